@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli.h"
+
+#include "commands.h"
+
+#include <QTextStream>
+
+namespace cli {
+
+namespace {
+
+const char *const generalHelp
+    = "Usage: corvix-cli COMMAND [OPTIONS] [ARGUMENTS]\n"
+      "\n"
+      "Carries a job exported by the estimating program (a Bidlo import file) into QuickBooks.\n"
+      "\n"
+      "Commands:\n"
+      "  view FILE            Show the job as the file viewer shows it.\n"
+      "  settings get|set     Read or change a stored setting.\n"
+      "\n"
+      "Run 'corvix-cli COMMAND --help' for the options of a command.\n"
+      "\n"
+      "Environment:\n"
+      "  CORVIX_HOME          Program folder (log files, customfields.inc); default: the folder\n"
+      "                       of the program.\n"
+      "  CORVIX_SETTINGS      INI file that holds the settings instead of the user's own store.\n";
+
+} // namespace
+
+int usageError(Console console, const QString &message, const QString &helpText)
+{
+    console.err << "corvix-cli: " << message << "\n\n" << helpText << Qt::flush;
+    return UsageError;
+}
+
+int run(const QStringList &arguments, Console console)
+{
+    const QString help = QString::fromLatin1(generalHelp);
+    if (arguments.isEmpty())
+        return usageError(console, QStringLiteral("no command given"), help);
+
+    const QString command = arguments.first();
+    const QStringList rest = arguments.mid(1);
+    if (command == QLatin1String("--help") || command == QLatin1String("-h")
+        || command == QLatin1String("help")) {
+        console.out << help << Qt::flush;
+        return Success;
+    }
+    if (command == QLatin1String("--version")) {
+        console.out << "corvix-cli " << CORVIX_VERSION << Qt::endl;
+        return Success;
+    }
+    if (command == QLatin1String("view"))
+        return runView(rest, console);
+    if (command == QLatin1String("settings"))
+        return runSettings(rest, console);
+    return usageError(console, QStringLiteral("unknown command '%1'").arg(command), help);
+}
+
+} // namespace cli

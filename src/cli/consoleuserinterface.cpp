@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "consoleuserinterface.h"
+
+#include <QTextStream>
+
+namespace cli {
+
+ConsoleUserInterface::ConsoleUserInterface(QTextStream &out, QTextStream &err, bool errIsTerminal)
+    : m_out(out)
+    , m_err(err)
+    , m_errIsTerminal(errIsTerminal)
+{}
+
+ConsoleUserInterface::~ConsoleUserInterface()
+{
+    endStatusLine();
+}
+
+void ConsoleUserInterface::showMessage(const QString &text,
+                                       shell::MessageIcon icon,
+                                       const QString &title)
+{
+    Q_UNUSED(title)
+    endStatusLine();
+    const bool isProblem = icon == shell::MessageIcon::Critical
+                           || icon == shell::MessageIcon::Exclamation;
+    QTextStream &stream = isProblem ? m_err : m_out;
+    stream << text << Qt::endl;
+}
+
+void ConsoleUserInterface::setStatus(const QString &text)
+{
+    if (m_quiet || text == m_lastStatus)
+        return;
+    m_lastStatus = text;
+    if (m_errIsTerminal) {
+        m_err << "\r\033[K" << text << Qt::flush;
+        m_statusLineOpen = true;
+    } else {
+        m_err << text << Qt::endl;
+    }
+}
+
+void ConsoleUserInterface::endStatusLine()
+{
+    if (m_statusLineOpen) {
+        m_err << Qt::endl;
+        m_statusLineOpen = false;
+    }
+}
+
+} // namespace cli

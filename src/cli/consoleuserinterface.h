@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "shell/userinterface.h"
+
+class QTextStream;
+
+namespace cli {
+
+// Prints what the desktop program would show: message-box texts as they stand (errors and
+// warnings on the error stream, everything else on the output stream) and status texts on the
+// error stream. On a terminal each status text replaces the one before; elsewhere every new text
+// gets a line of its own.
+class ConsoleUserInterface : public shell::UserInterface
+{
+public:
+    ConsoleUserInterface(QTextStream &out, QTextStream &err, bool errIsTerminal);
+    ~ConsoleUserInterface() override;
+
+    void showMessage(const QString &text, shell::MessageIcon icon, const QString &title) override;
+    void setStatus(const QString &text) override;
+
+    // Statuses are not printed at all (for output meant for other programs).
+    void setQuiet(bool quiet) { m_quiet = quiet; }
+
+private:
+    void endStatusLine();
+
+    QTextStream &m_out;
+    QTextStream &m_err;
+    bool m_errIsTerminal;
+    bool m_quiet = false;
+    bool m_statusLineOpen = false;
+    QString m_lastStatus;
+};
+
+} // namespace cli

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commands.h"
+
+#include "settings/settingsstore.h"
+
+#include <QTextStream>
+
+namespace cli {
+
+namespace {
+
+const char *const settingsHelp
+    = "Usage: corvix-cli settings get SECTION KEY [DEFAULT]\n"
+      "       corvix-cli settings set SECTION KEY VALUE\n"
+      "\n"
+      "Reads or writes one setting of the store that the desktop program uses. Sections are\n"
+      "\"Program Settings\", \"CustomFields\" and \"Help\"; keys are written as the program stores\n"
+      "them, spaces included, for example:\n"
+      "  corvix-cli settings set \"Program Settings\" \"Existing Tax Name\" \"State Tax\"\n"
+      "\n"
+      "get prints the stored text, or DEFAULT (empty when not given) when the key was never\n"
+      "written. CORVIX_SETTINGS, when set, names the INI file that holds the settings.\n";
+
+} // namespace
+
+int runSettings(const QStringList &arguments, Console console)
+{
+    const QString help = QString::fromLatin1(settingsHelp);
+    if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
+        console.out << help << Qt::flush;
+        return Success;
+    }
+    const QString action = arguments.value(0);
+    if (action == QLatin1String("get")) {
+        if (arguments.size() < 3 || arguments.size() > 4)
+            return usageError(console, QStringLiteral("settings get takes SECTION KEY [DEFAULT]"), help);
+        settings::SettingsStore store;
+        console.out << store.read(arguments.at(1), arguments.at(2), arguments.value(3)) << Qt::endl;
+        return Success;
+    }
+    if (action == QLatin1String("set")) {
+        if (arguments.size() != 4)
+            return usageError(console, QStringLiteral("settings set takes SECTION KEY VALUE"), help);
+        settings::SettingsStore store;
+        store.write(arguments.at(1), arguments.at(2), arguments.at(3));
+        if (!store.flush()) {
+            console.err << "ERROR: The settings could not be saved to " << store.location()
+                        << ". Please check that the file can be written." << Qt::endl;
+            return Failure;
+        }
+        return Success;
+    }
+    return usageError(console,
+                      action.isEmpty() ? QStringLiteral("settings needs get or set")
+                                       : QStringLiteral("unknown settings action '%1'").arg(action),
+                      help);
+}
+
+} // namespace cli

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+namespace settings {
+
+class SettingsStore;
+
+// The settings the rest of the program reads from memory. They are loaded from the store at
+// start-up and change only when the settings dialog is saved; the seven import stage switches and
+// the custom-field mapping are not here, because they are read from the store when needed.
+struct ProgramSettings
+{
+    QString companyFile;
+    QString incomeAccount = QStringLiteral("Income");
+    QString expenseAccount = QStringLiteral("Expense");
+    QString incomeAccountType = QStringLiteral("Income");
+    QString expenseAccountType = QStringLiteral("Expense");
+    bool newTax = false;
+    QString taxVendor = QStringLiteral("State Department of Taxation");
+    QString taxRate = QStringLiteral("0.00");
+    QString existingTaxName;
+    bool useCustom = false;
+
+    // Start-up reads the tax settings first, then (after the window has restored its drive and
+    // folder) the account, company-file and custom-field settings.
+    void loadTaxSettings(const SettingsStore &store);
+    void loadAccountSettings(const SettingsStore &store);
+    // Both, in start-up order: what a program without drive and folder pickers does.
+    void load(const SettingsStore &store);
+};
+
+} // namespace settings

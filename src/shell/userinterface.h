@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+namespace shell {
+
+// The icon of a message box; it also tells the command line which stream a message belongs on.
+enum class MessageIcon { None, Information, Exclamation, Critical };
+
+// How the core speaks to the person using it. The desktop program shows message boxes and the
+// progress window, the command line prints, and the tests record. The core never includes a widget.
+class UserInterface
+{
+public:
+    virtual ~UserInterface() = default;
+
+    // A message box with an OK button. The title is the program's unless a caller names one.
+    virtual void showMessage(const QString &text,
+                             MessageIcon icon,
+                             const QString &title = QStringLiteral("Corvix"))
+        = 0;
+
+    // The progress window's status text. It is set even when the window is not shown.
+    virtual void setStatus(const QString &text) = 0;
+
+    // Called often during long work so that pending window events can run; implementations decide
+    // how often that is worth doing.
+    virtual void processEvents() {}
+};
+
+} // namespace shell

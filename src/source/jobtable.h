@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace source {
+
+// The source file as a table of texts: row 0 the master record, rows 1 to lastRow() - 1 the detail
+// records, row lastRow() the customer record; column 0 holds the record letter and data columns are
+// numbered from 1. A fresh table has one row of one column, the form it has before any file is read.
+class JobTable
+{
+public:
+    static constexpr int columnCount = 30;
+
+    JobTable();
+
+    // Replaces the contents by rows x columns empty texts.
+    void reset(int rows, int columns);
+    // Back to the one-cell form of a program that has read nothing.
+    void clear() { reset(1, 1); }
+
+    int rowCount() const { return m_rows; }
+    int columns() const { return m_columns; }
+    int lastRow() const { return m_rows - 1; }
+    bool contains(int row, int column) const
+    {
+        return row >= 0 && row < m_rows && column >= 0 && column < m_columns;
+    }
+
+    // The cell's text; empty for a cell outside the table.
+    QString value(int row, int column) const
+    {
+        return contains(row, column) ? m_cells.at(index(row, column)) : QString();
+    }
+    // Direct access to a cell that must exist.
+    QString &cell(int row, int column)
+    {
+        Q_ASSERT(contains(row, column));
+        return m_cells[index(row, column)];
+    }
+    const QString &cell(int row, int column) const
+    {
+        Q_ASSERT(contains(row, column));
+        return m_cells[index(row, column)];
+    }
+    QStringList row(int row) const;
+
+private:
+    qsizetype index(int row, int column) const { return qsizetype(row) * m_columns + column; }
+
+    int m_rows = 0;
+    int m_columns = 0;
+    QList<QString> m_cells;
+};
+
+} // namespace source

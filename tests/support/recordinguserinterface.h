@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "shell/userinterface.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace testsupport {
+
+// Records what the core would have shown, for the tests to check.
+class RecordingUserInterface : public shell::UserInterface
+{
+public:
+    struct Message
+    {
+        QString text;
+        shell::MessageIcon icon;
+        QString title;
+    };
+
+    void showMessage(const QString &text, shell::MessageIcon icon, const QString &title) override
+    {
+        messages.append({text, icon, title});
+    }
+    void setStatus(const QString &text) override { statuses.append(text); }
+
+    QList<Message> messages;
+    QStringList statuses;
+};
+
+} // namespace testsupport
