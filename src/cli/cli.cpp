@@ -10,7 +10,7 @@ namespace cli {
 namespace {
 
 const char *const generalHelp
-    = "Usage: corvix-cli COMMAND [OPTIONS] [ARGUMENTS]\n"
+    = "Usage: corvix-cli [--processor sandbox|quickbooks] COMMAND [OPTIONS] [ARGUMENTS]\n"
       "\n"
       "Carries a job exported by the estimating program (a Bidlo import file) into QuickBooks.\n"
       "\n"
@@ -23,7 +23,9 @@ const char *const generalHelp
       "Environment:\n"
       "  CORVIX_HOME          Program folder (log files, customfields.inc); default: the folder\n"
       "                       of the program.\n"
-      "  CORVIX_SETTINGS      INI file that holds the settings instead of the user's own store.\n";
+      "  CORVIX_SETTINGS      INI file that holds the settings instead of the user's own store.\n"
+      "  CORVIX_PROCESSOR     Request processor: sandbox (the embedded sandbox company) or\n"
+      "                       quickbooks (QuickBooks Desktop, Windows only). --processor wins.\n";
 
 } // namespace
 
@@ -33,9 +35,21 @@ int usageError(Console console, const QString &message, const QString &helpText)
     return UsageError;
 }
 
-int run(const QStringList &arguments, Console console)
+int run(const QStringList &commandLine, Console console)
 {
     const QString help = QString::fromLatin1(generalHelp);
+    // Options that apply to every command stand before the command's name.
+    QStringList arguments = commandLine;
+    while (!arguments.isEmpty() && arguments.first().startsWith(QLatin1String("--processor"))) {
+        const QString option = arguments.takeFirst();
+        if (option.startsWith(QLatin1String("--processor="))) {
+            console.processor = option.section(QLatin1Char('='), 1);
+        } else if (option == QLatin1String("--processor") && !arguments.isEmpty()) {
+            console.processor = arguments.takeFirst();
+        } else {
+            return usageError(console, QStringLiteral("--processor needs a backend name"), help);
+        }
+    }
     if (arguments.isEmpty())
         return usageError(console, QStringLiteral("no command given"), help);
 

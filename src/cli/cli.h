@@ -16,6 +16,9 @@ struct Console
     QTextStream &out;
     QTextStream &err;
     bool errIsTerminal = false;
+    // The request-processor backend named by --processor; empty means CORVIX_PROCESSOR or the
+    // platform's default.
+    QString processor = {};
 };
 
 // Runs corvix-cli with the arguments that follow the program name and returns its exit status.

@@ -22,8 +22,8 @@ void ConsoleUserInterface::showMessage(const QString &text,
 {
     Q_UNUSED(title)
     endStatusLine();
-    const bool isProblem = icon == shell::MessageIcon::Critical
-                           || icon == shell::MessageIcon::Exclamation;
+    const bool isProblem
+        = icon == shell::MessageIcon::Critical || icon == shell::MessageIcon::Exclamation;
     QTextStream &stream = isProblem ? m_err : m_out;
     stream << text << Qt::endl;
 }

@@ -14,7 +14,8 @@ const char *const settingsHelp
       "       corvix-cli settings set SECTION KEY VALUE\n"
       "\n"
       "Reads or writes one setting of the store that the desktop program uses. Sections are\n"
-      "\"Program Settings\", \"CustomFields\" and \"Help\"; keys are written as the program stores\n"
+      "\"Program Settings\", \"CustomFields\" and \"Help\"; keys are written as the program "
+      "stores\n"
       "them, spaces included, for example:\n"
       "  corvix-cli settings set \"Program Settings\" \"Existing Tax Name\" \"State Tax\"\n"
       "\n"
@@ -33,7 +34,9 @@ int runSettings(const QStringList &arguments, Console console)
     const QString action = arguments.value(0);
     if (action == QLatin1String("get")) {
         if (arguments.size() < 3 || arguments.size() > 4)
-            return usageError(console, QStringLiteral("settings get takes SECTION KEY [DEFAULT]"), help);
+            return usageError(console,
+                              QStringLiteral("settings get takes SECTION KEY [DEFAULT]"),
+                              help);
         settings::SettingsStore store;
         console.out << store.read(arguments.at(1), arguments.at(2), arguments.value(3)) << Qt::endl;
         return Success;

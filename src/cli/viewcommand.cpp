@@ -38,7 +38,8 @@ QString jsonString(const QString &text)
             break;
         default:
             if (character.unicode() < 0x20)
-                quoted.append(QStringLiteral("\\u%1").arg(character.unicode(), 4, 16, QLatin1Char('0')));
+                quoted.append(
+                    QStringLiteral("\\u%1").arg(character.unicode(), 4, 16, QLatin1Char('0')));
             else
                 quoted.append(character);
         }
@@ -132,8 +133,8 @@ int runView(const QStringList &arguments, Console console)
                       QStringLiteral("format"),
                       QStringLiteral("table")});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The Bidlo import file."));
-    const QString help = parser.helpText().replace(QLatin1String("corvix-cli"),
-                                                   QLatin1String("corvix-cli view"));
+    const QString help
+        = parser.helpText().replace(QLatin1String("corvix-cli"), QLatin1String("corvix-cli view"));
 
     if (!parser.parse(QStringList{QStringLiteral("corvix-cli")} + arguments))
         return usageError(console, parser.errorText(), help);
@@ -171,8 +172,8 @@ int runView(const QStringList &arguments, Console console)
         printJson(console.out, table);
         return Success;
     }
-    const source::BidloGrid grid = source::buildBidloGrid(table,
-                                                          source::readColumnDescriptionLines());
+    const source::BidloGrid grid
+        = source::buildBidloGrid(table, source::readColumnDescriptionLines());
     if (format == QLatin1String("csv"))
         printCsv(console.out, grid);
     else

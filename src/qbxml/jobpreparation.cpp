@@ -78,9 +78,8 @@ common::Result<QList<ValueMapping>> readValueMappings(const JobRecords &records,
                     .arg(field.name, mapCol.trimmed())
                     .arg(source::JobTable::columnCount - 1)};
         }
-        mappings.append({field.name,
-                         store.read(keys::customFields, keys::mapRow(field.slot)),
-                         int(column)});
+        mappings.append(
+            {field.name, store.read(keys::customFields, keys::mapRow(field.slot)), int(column)});
     }
     return mappings;
 }
@@ -89,10 +88,10 @@ common::Result<QList<ValueMapping>> readValueMappings(const JobRecords &records,
 
 void gatherAccounts(JobRecords &records, const settings::ProgramSettings &settings)
 {
-    records.accounts[expenseAccountIndex] = accountFromSetting(settings.expenseAccount,
-                                                               settings.expenseAccountType);
-    records.accounts[incomeAccountIndex] = accountFromSetting(settings.incomeAccount,
-                                                              settings.incomeAccountType);
+    records.accounts[expenseAccountIndex]
+        = accountFromSetting(settings.expenseAccount, settings.expenseAccountType);
+    records.accounts[incomeAccountIndex]
+        = accountFromSetting(settings.incomeAccount, settings.incomeAccountType);
 }
 
 void gatherCustomers(JobRecords &records, const source::JobTable &table)
@@ -202,14 +201,14 @@ common::Status gatherItems(JobRecords &records,
             item.fullName = currentParent + QLatin1Char(':') + item.name;
         }
         item.salesTaxCode = table.value(row, taxableColumn) == QLatin1String("Y")
-                                ? QStringLiteral("Tax")
-                                : QStringLiteral("Non");
+            ? QStringLiteral("Tax")
+            : QStringLiteral("Non");
         item.salesDesc = table.value(row, descriptionColumn);
         item.salesPrice = common::withoutThousandsSeparators(table.value(row, salesPriceColumn));
         item.incomeAccount = settings.incomeAccount;
         item.purchaseDesc = item.salesDesc;
-        item.purchaseCost = common::withoutThousandsSeparators(
-            table.value(row, purchaseCostColumn));
+        item.purchaseCost
+            = common::withoutThousandsSeparators(table.value(row, purchaseCostColumn));
         item.expenseAccount = settings.expenseAccount;
         item.quantity = common::withoutThousandsSeparators(table.value(row, quantityColumn));
         item.prefVendor = table.value(row, vendorColumn).left(nameLength);

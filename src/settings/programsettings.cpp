@@ -10,7 +10,8 @@ void ProgramSettings::loadTaxSettings(const SettingsStore &store)
 {
     const QString &section = keys::programSettings;
     newTax = isTrue(store.read(section, keys::newTax, QStringLiteral("false")));
-    taxVendor = store.read(section, keys::taxVendor, QStringLiteral("State Department of Taxation"));
+    taxVendor
+        = store.read(section, keys::taxVendor, QStringLiteral("State Department of Taxation"));
     taxRate = store.read(section, keys::taxRate, QStringLiteral("0.00"));
     existingTaxName = store.read(section, keys::existingTaxName);
 }

@@ -108,8 +108,8 @@ bool isRecordLetter(const QString &field)
 
 // Fills the table from the fields of the text; false when the text ends too early, with the row
 // that was being read.
-bool parseFields(const QString &text, int lastRow, JobTable &table, shell::UserInterface &ui,
-                 int &failedRow)
+bool parseFields(
+    const QString &text, int lastRow, JobTable &table, shell::UserInterface &ui, int &failedRow)
 {
     FieldReader reader(text, ui);
 
@@ -143,8 +143,8 @@ bool parseFields(const QString &text, int lastRow, JobTable &table, shell::UserI
         if (*lookAhead == QLatin1String("C"))
             break;
         const double share = double(row) / double(lastRow - 1) * 100.0;
-        ui.setStatus(QStringLiteral("Reading Bidlo File...%1%")
-                         .arg(qint64(common::roundHalfEven(share))));
+        ui.setStatus(
+            QStringLiteral("Reading Bidlo File...%1%").arg(qint64(common::roundHalfEven(share))));
     }
 
     failedRow = customerRow;

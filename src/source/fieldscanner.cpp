@@ -40,7 +40,7 @@ bool FieldScanner::atFieldEnd() const
         return true;
     // A lone CR is data; only CR LF ends a line.
     return character == QLatin1Char('\r') && m_position + 1 < m_text.size()
-           && m_text[m_position + 1] == QLatin1Char('\n');
+        && m_text[m_position + 1] == QLatin1Char('\n');
 }
 
 void FieldScanner::consumeTerminator()

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace processor {
+
+// A failed call of the request processor. The description is the processor's own text (QuickBooks'
+// error description); the code is its HRESULT where there is one. This is the one exception that
+// crosses layers: the exchange does not catch it, the caller's error handler does.
+class ProcessorError : public std::runtime_error
+{
+public:
+    explicit ProcessorError(const QString &description, quint32 code = 0)
+        : std::runtime_error(description.toStdString())
+        , m_description(description)
+        , m_code(code)
+    {}
+
+    const QString &description() const { return m_description; }
+    quint32 code() const { return m_code; }
+
+private:
+    QString m_description;
+    quint32 m_code;
+};
+
+// How a session opens the company file.
+enum class FileMode { SingleUser = 0, MultiUser = 1, DoNotCare = 2 };
+
+// QuickBooks' request processor: connect, begin a session on a company file, send qbXML request
+// texts and get response texts back, end the session, disconnect. Every failed call throws
+// ProcessorError. One object serves one exchange and is then destroyed.
+class RequestProcessor
+{
+public:
+    virtual ~RequestProcessor() = default;
+
+    virtual QString processRequest(const QString &ticket, const QString &request) = 0;
+    virtual void openConnection(const QString &applicationId, const QString &applicationName) = 0;
+    virtual void closeConnection() = 0;
+    // An empty company file means the company that QuickBooks has open.
+    virtual QString beginSession(const QString &companyFile, FileMode mode) = 0;
+    virtual void endSession(const QString &ticket) = 0;
+};
+
+// Makes a fresh request processor for each exchange.
+using RequestProcessorFactory = std::function<std::unique_ptr<RequestProcessor>()>;
+
+} // namespace processor
