@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "exchange.h"
+
+#include "common/programfolder.h"
+#include "common/windows1252.h"
+#include "qbxml/requestdocument.h"
+#include "qbxml/versionnegotiation.h"
+#include "shell/appstate.h"
+
+#include <QFile>
+
+namespace qbxml {
+
+namespace {
+
+// Rewrites every character for which keep() is false as &#N;. A surrogate pair counts as the one
+// character it stands for; an unpaired surrogate, which no encoding can carry, as U+FFFD.
+template<typename Keep>
+QString withCharacterReferences(const QString &text, Keep keep)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        const QChar character = text.at(index);
+        char32_t code = character.unicode();
+        if (character.isHighSurrogate() && index + 1 < text.size()
+            && text.at(index + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(character, text.at(++index));
+        } else if (character.isSurrogate()) {
+            code = QChar::ReplacementCharacter;
+        }
+        if (code <= 0xFFFF && keep(QChar(char16_t(code))))
+            result.append(QChar(char16_t(code)));
+        else
+            result += QStringLiteral("&#") + QString::number(quint32(code)) + QLatin1Char(';');
+    }
+    return result;
+}
+
+// Logs are Windows-1252 text. A character that code page cannot hold is written as a character
+// reference rather than as '?', so the log still shows what was sent or received.
+void writeLog(const QString &fileName, const QString &text)
+{
+    const QString logText = withCharacterReferences(text, [](QChar character) {
+        return common::fitsWindows1252(QString(character));
+    });
+    const QByteArray bytes = common::encodeWindows1252(logText + QStringLiteral("\r\n"));
+    const QString path = common::programFilePath(fileName);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
+        || !file.flush()) {
+        throw processor::ProcessorError(
+            QStringLiteral("Cannot write the log file %1: %2").arg(path, file.errorString()));
+    }
+}
+
+} // namespace
+
+QString requestLogName(Channel channel)
+{
+    switch (channel) {
+    case Channel::Import:
+        return QStringLiteral("XMLreq.log");
+    case Channel::Query:
+        return QStringLiteral("REQ_XMLreq.log");
+    case Channel::Delete:
+        return QStringLiteral("DEL_XMLreq.log");
+    }
+    Q_UNREACHABLE();
+}
+
+QString responseLogName(Channel channel)
+{
+    switch (channel) {
+    case Channel::Import:
+        return QStringLiteral("XMLres.log");
+    case Channel::Query:
+        return QStringLiteral("REQ_XMLres.log");
+    case Channel::Delete:
+        return QStringLiteral("DEL_XMLres.log");
+    }
+    Q_UNREACHABLE();
+}
+
+QString declareLatin1Encoding(const QString &requestText)
+{
+    QString rewritten = requestText;
+    rewritten.replace(QStringLiteral("xml version=\"1.0\""),
+                      QStringLiteral("xml version=\"1.0\" encoding=\"ISO-8859-1\""));
+    return rewritten;
+}
+
+QString latin1CharacterReferences(const QString &text)
+{
+    return withCharacterReferences(text,
+                                   [](QChar character) { return character.unicode() < 0x100; });
+}
+
+ExchangeSession::ExchangeSession(const processor::RequestProcessorFactory &factory,
+                                 shell::AppState &state,
+                                 Channel channel)
+    : m_processor(factory())
+    , m_state(state)
+    , m_channel(channel)
+{
+    if (!m_processor)
+        throw processor::ProcessorError(
+            QStringLiteral("No QuickBooks request processor is available"));
+    m_processor->openConnection(QStringLiteral("330"), QStringLiteral("Corvix"));
+    m_connectionOpen = true;
+    try {
+        m_ticket = m_processor->beginSession(m_state.settings.companyFile,
+                                             processor::FileMode::DoNotCare);
+        m_sessionOpen = true;
+    } catch (...) {
+        // The destructor does not run for an object whose constructor threw.
+        close();
+        throw;
+    }
+}
+
+ExchangeSession::~ExchangeSession()
+{
+    close();
+}
+
+void ExchangeSession::close() noexcept
+{
+    if (m_sessionOpen) {
+        m_sessionOpen = false;
+        try {
+            m_processor->endSession(m_ticket);
+        } catch (...) {
+            // Clean-up after another failure: that failure is the one to report.
+        }
+    }
+    if (m_connectionOpen) {
+        m_connectionOpen = false;
+        try {
+            m_processor->closeConnection();
+        } catch (...) {
+        }
+    }
+}
+
+QString ExchangeSession::send(const RequestDocument &document, shell::UserInterface &ui)
+{
+    return sendText(document.toString(), ui);
+}
+
+QString ExchangeSession::sendText(const QString &body, shell::UserInterface &ui)
+{
+    if (!m_sessionOpen)
+        throw processor::ProcessorError(QStringLiteral("The QuickBooks session has already ended"));
+
+    const bool import = m_channel == Channel::Import;
+    QString &keptRequest = import ? m_state.importRequest : m_state.queryRequest;
+    QString &keptResponse = import ? m_state.importResponse : m_state.queryResponse;
+
+    const QString version = queryHostVersion(*m_processor, m_ticket);
+    keptRequest = buildRequestText(version, body, ui);
+    writeLog(requestLogName(m_channel), keptRequest);
+
+    // The text sent declares its encoding, and whatever that encoding cannot hold travels as a
+    // character reference.
+    keptRequest = latin1CharacterReferences(declareLatin1Encoding(keptRequest));
+    keptResponse = m_processor->processRequest(m_ticket, keptRequest);
+    writeLog(responseLogName(m_channel), keptResponse);
+
+    // A failed EndSession still reaches the caller; the destructor then closes the connection.
+    m_sessionOpen = false;
+    m_processor->endSession(m_ticket);
+    m_connectionOpen = false;
+    m_processor->closeConnection();
+    return keptResponse;
+}
+
+} // namespace qbxml

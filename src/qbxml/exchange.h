@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "processor/requestprocessor.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace shell {
+struct AppState;
+class UserInterface;
+} // namespace shell
+
+namespace qbxml {
+
+class RequestDocument;
+
+// The three roads to QuickBooks. Each has its own pair of log files in the program folder; the
+// import keeps its texts in importRequest/importResponse, the query and delete channels share
+// queryRequest/queryResponse.
+enum class Channel { Import, Query, Delete };
+
+// The file names of a channel's request and response logs.
+QString requestLogName(Channel channel);
+QString responseLogName(Channel channel);
+
+// One exchange with QuickBooks. Making the session creates a fresh request processor, opens the
+// connection as application "330" named "Corvix" and begins a session on the company file of the
+// settings (an empty one meaning the company QuickBooks has open). While the object lives the
+// caller builds its request document; send() then asks for the qbXML version, writes the request
+// text, logs it, sends it, logs the response and ends the session and the connection.
+//
+// Whatever fails after the session began (the caller's own building included), the destructor
+// ends the session and closes the connection before the processor goes, ignoring failures of
+// those two calls so that the error that brought it there is the one the caller sees.
+//
+//     ExchangeSession session(factory, state, Channel::Import);
+//     RequestDocument document(state.requestCounter);
+//     addAccount(document, state.records.accounts[0]);
+//     session.send(document, ui);
+//     parseAddResponses(state);
+class ExchangeSession
+{
+public:
+    // Throws processor::ProcessorError when the connection or the session cannot be opened.
+    ExchangeSession(const processor::RequestProcessorFactory &factory,
+                    shell::AppState &state,
+                    Channel channel);
+    ~ExchangeSession();
+
+    ExchangeSession(const ExchangeSession &) = delete;
+    ExchangeSession &operator=(const ExchangeSession &) = delete;
+
+    // Sends the document and returns the response text, which is also kept in the channel's
+    // response text. The channel's request text holds the text actually sent: it declares
+    // encoding="ISO-8859-1" and writes every character outside ISO-8859-1 as a character
+    // reference. The request log holds the text from before the encoding declaration was added.
+    // Logs are replaced, Windows-1252 text ending in CR LF.
+    //
+    // Throws processor::ProcessorError when a processor call fails, when a log file cannot be
+    // written, and when the session was already sent.
+    QString send(const RequestDocument &document, shell::UserInterface &ui);
+    // The same for a body that is already serialized.
+    QString sendText(const QString &body, shell::UserInterface &ui);
+
+    processor::RequestProcessor &processor() { return *m_processor; }
+    const QString &ticket() const { return m_ticket; }
+
+private:
+    void close() noexcept;
+
+    std::unique_ptr<processor::RequestProcessor> m_processor;
+    shell::AppState &m_state;
+    Channel m_channel;
+    QString m_ticket;
+    bool m_connectionOpen = false;
+    bool m_sessionOpen = false;
+};
+
+// Adds encoding="ISO-8859-1" to every occurrence of xml version="1.0" in the text, wherever it
+// stands (data included).
+QString declareLatin1Encoding(const QString &requestText);
+
+// Writes every character outside ISO-8859-1 (U+0100 and above) as a decimal character reference
+// &#N;, a pair of surrogates as the one character it stands for.
+QString latin1CharacterReferences(const QString &text);
+
+} // namespace qbxml

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QString>
+
+namespace qbxml {
+
+// What QuickBooks does with the remaining requests of a document when one of them fails.
+enum class OnError { ContinueOnError, StopOnError };
+
+// One qbXML request document: the QBXML element holding one QBXMLMsgsRq element, to which request
+// builders append their requests. The document carries no XML declaration or processing
+// instruction of its own; the request text written around it by buildRequestText adds the only
+// one.
+//
+// Every request takes the next id from the program-wide request counter the document was made
+// with, so ids stay unique for the whole run of the program, across documents. The counter must
+// outlive the document.
+class RequestDocument
+{
+public:
+    explicit RequestDocument(qint64 &requestCounter, OnError onError = OnError::ContinueOnError);
+
+    QDomDocument &document() { return m_document; }
+    const QDomDocument &document() const { return m_document; }
+    // The QBXML element.
+    QDomElement root() const { return m_root; }
+    // The QBXMLMsgsRq element the requests go into.
+    QDomElement messages() const { return m_messages; }
+
+    // Appends a request element such as <AccountAddRq requestID="7"> to the messages element,
+    // taking the next request id. When contentName is given (AccountAdd, ...), an element of that
+    // name is appended inside the request and returned; otherwise (queries, deletions) the
+    // request element itself is returned.
+    QDomElement appendRequest(const QString &requestName, const QString &contentName = QString());
+
+    // Appends <name>value</name> to the parent and returns it. The element is written even when
+    // the value is empty. Characters that XML 1.0 does not allow in a document (control
+    // characters other than tab, line feed and carriage return, unpaired surrogates) are left
+    // out, because a single one would make QuickBooks reject the whole document.
+    QDomElement appendText(QDomElement parent, const QString &name, const QString &value);
+
+    // Appends an empty container element such as BillAddress and returns it.
+    QDomElement appendElement(QDomElement parent, const QString &name);
+
+    // Appends a reference to a list record by full name, <name><FullName>text</FullName></name>,
+    // and returns the reference element. Written even when the full name is empty.
+    QDomElement appendReference(QDomElement parent, const QString &name, const QString &fullName);
+
+    // The document as one line of text, without indentation or line breaks.
+    QString toString() const;
+
+    // The text as XML may hold it: the characters XML 1.0 forbids removed.
+    static QString xmlSafeText(const QString &text);
+
+private:
+    qint64 *m_requestCounter;
+    QDomDocument m_document;
+    QDomElement m_root;
+    QDomElement m_messages;
+};
+
+} // namespace qbxml

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+class QDomDocument;
+
+namespace shell {
+struct AppState;
+}
+
+namespace qbxml {
+
+// Turning QuickBooks' response texts into result records: one record per response element of the
+// kinds the program sends, grouped by kind in a fixed order (so not in request order), and the
+// number of the estimate a response reports.
+
+// Loads a response text into the document. A document type declaration with an internal subset
+// (where entities would be declared) is refused, so neither entity expansion nor external entities
+// can come into play; QuickBooks never sends one. On failure returns false and, when reason is
+// given, sets it to a readable reason with the line and column where reading stopped.
+bool loadResponse(const QString &text, QDomDocument &document, QString *reason = nullptr);
+
+// Reads the import channel's response text (importResponse) into state.results and, when an
+// estimate is reported, state.estimateNumber. Returns false, after appending an error record
+// "XML Document Response failed to load, reason: ...", when the text does not load.
+bool parseAddResponses(shell::AppState &state);
+
+// The same for the query and delete channels' response text (queryResponse).
+bool parseQueryResponses(shell::AppState &state);
+
+// Appends one record to state.results for every element of that name in the response, in
+// document order: its severity ("Warn" a warning, "Error" an error, anything else information,
+// and a status message saying a name is "already in use" or "already exists" always a warning) and
+// the message "<kind text> [RequestID:<id>] <status message>". A missing attribute reads as empty
+// text. Every EstimateRet/RefNumber below such an element is stored in state.estimateNumber, the
+// last one found winning.
+void collectStatuses(const QDomDocument &response,
+                     const QString &elementName,
+                     const QString &kindText,
+                     shell::AppState &state);
+
+} // namespace qbxml
