@@ -133,8 +133,11 @@ int runView(const QStringList &arguments, Console console)
                       QStringLiteral("format"),
                       QStringLiteral("table")});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The Bidlo import file."));
-    const QString help
-        = parser.helpText().replace(QLatin1String("corvix-cli"), QLatin1String("corvix-cli view"));
+    // The parser names whatever program runs it; the usage line names the command.
+    QString help = parser.helpText();
+    help.replace(0,
+                 help.indexOf(QLatin1Char('\n')),
+                 QStringLiteral("Usage: corvix-cli view [options] FILE"));
 
     if (!parser.parse(QStringList{QStringLiteral("corvix-cli")} + arguments))
         return usageError(console, parser.errorText(), help);

@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/cli.h"
+#include "support/testfiles.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+namespace {
+
+struct Outcome
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Outcome runCli(const QStringList &arguments)
+{
+    Outcome outcome;
+    QTextStream out(&outcome.out);
+    QTextStream err(&outcome.err);
+    outcome.status = cli::run(arguments, {out, err, false});
+    out.flush();
+    err.flush();
+    return outcome;
+}
+
+const QString exampleJob = QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel.txt");
+
+} // namespace
+
+class tst_Cli : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_folder;
+
+private slots:
+    void initTestCase()
+    {
+        // The program folder (customfields.inc) is the build's, the settings a file of the test's.
+        qputenv("CORVIX_HOME", CORVIX_BINARY_DIR);
+        qputenv("CORVIX_SETTINGS", m_folder.filePath(QStringLiteral("settings.ini")).toLocal8Bit());
+    }
+
+    void viewJsonPrintsEveryRowAsStored()
+    {
+        QTemporaryDir folder;
+        const QString job = testsupport::writeFile(folder, QStringLiteral("job.txt"), [] {
+            QFile file(exampleJob);
+            file.open(QIODevice::ReadOnly);
+            return file.readAll();
+        }());
+        const Outcome outcome = runCli(
+            {QStringLiteral("view"), job, QStringLiteral("--format"), QStringLiteral("json")});
+        QCOMPARE(outcome.status, 0);
+        QVERIFY(outcome.out.startsWith(QLatin1String("{\"lastRow\": 19, \"rows\": [[\"M\", ")));
+        QVERIFY(outcome.err.isEmpty());
+        const QJsonObject json = QJsonDocument::fromJson(outcome.out.toUtf8()).object();
+        QCOMPARE(json.value(QLatin1String("lastRow")).toInt(), 19);
+        const QJsonArray rows = json.value(QLatin1String("rows")).toArray();
+        QCOMPARE(rows.size(), 20);
+        for (const QJsonValue &row : rows)
+            QCOMPARE(row.toArray().size(), 30);
+        const QJsonArray stud = rows.at(2).toArray();
+        QCOMPARE(stud.at(29).toString(), QStringLiteral("2\"x4\" x 92-5/8\" stud, kiln dried"));
+        QCOMPARE(rows.at(10).toArray().at(17).toString(), QStringLiteral("1,250.00"));
+        QCOMPARE(rows.at(19).toArray().at(2).toString(), QStringLiteral("Renée Henderson"));
+    }
+
+    void viewTableShowsDescriptionsAndRecords()
+    {
+        const Outcome outcome = runCli({QStringLiteral("view"), exampleJob});
+        QCOMPARE(outcome.status, 0);
+        const QStringList lines = outcome.out.split(QLatin1Char('\n'));
+        QVERIFY(lines.first().startsWith(QLatin1String("Field #1  ")));
+        // Master description, its underline, the master record, then the detail description.
+        QVERIFY(lines.at(1).contains(QLatin1String("Estimate Date")));
+        QVERIFY(lines.at(3).contains(QLatin1String("Henderson Kitchen Remodel")));
+        QVERIFY(lines.at(4).contains(QLatin1String("Vendor Name")));
+        QVERIFY(outcome.out.contains(QStringLiteral("Renée Henderson")));
+    }
+
+    void viewCsvQuotesWhereNeeded()
+    {
+        const Outcome outcome
+            = runCli({QStringLiteral("view"), exampleJob, QStringLiteral("--format=csv")});
+        QCOMPARE(outcome.status, 0);
+        QVERIFY(
+            outcome.out.contains(QLatin1String("\"2\"\"x4\"\" x 92-5/8\"\" stud, kiln dried\"")));
+    }
+
+    void viewFailures_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a Bidlo file")
+            << QByteArray("D,1,2\r\n") << "ERROR: Not a valid Bidlo Import File!";
+        QTest::newRow("truncated")
+            << QByteArray("M,1,2,3\r\nC,1\r\n") << "ERROR: The Bidlo Import File";
+    }
+    void viewFailures()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QTemporaryDir folder;
+        const Outcome outcome
+            = runCli({QStringLiteral("view"),
+                      testsupport::writeFile(folder, QStringLiteral("x.txt"), bytes)});
+        QCOMPARE(outcome.status, 1);
+        QVERIFY2(outcome.err.startsWith(message), qPrintable(outcome.err));
+        QVERIFY(outcome.out.isEmpty());
+    }
+
+    void viewMissingFile()
+    {
+        const QString path = m_folder.filePath(QStringLiteral("absent.txt"));
+        const Outcome outcome = runCli({QStringLiteral("view"), path});
+        QCOMPARE(outcome.status, 1);
+        QCOMPARE(outcome.err,
+                 QStringLiteral("ERROR: ") + path + QStringLiteral(" DOES NOT EXIST!\n"));
+    }
+
+    void settingsSetThenGet()
+    {
+        QCOMPARE(runCli({QStringLiteral("settings"),
+                         QStringLiteral("get"),
+                         QStringLiteral("Program Settings"),
+                         QStringLiteral("Tax Rate"),
+                         QStringLiteral("0.00")})
+                     .out,
+                 QStringLiteral("0.00\n"));
+        QCOMPARE(runCli({QStringLiteral("settings"),
+                         QStringLiteral("set"),
+                         QStringLiteral("Program Settings"),
+                         QStringLiteral("Tax Rate"),
+                         QStringLiteral("8.25")})
+                     .status,
+                 0);
+        QCOMPARE(runCli({QStringLiteral("settings"),
+                         QStringLiteral("get"),
+                         QStringLiteral("Program Settings"),
+                         QStringLiteral("Tax Rate"),
+                         QStringLiteral("0.00")})
+                     .out,
+                 QStringLiteral("8.25\n"));
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no command") << QStringList{};
+        QTest::newRow("unknown command") << QStringList{"frobnicate"};
+        QTest::newRow("view without file") << QStringList{"view"};
+        QTest::newRow("unknown format") << QStringList{"view", "x.txt", "--format", "xml"};
+        QTest::newRow("settings without action") << QStringList{"settings"};
+        QTest::newRow("set without value") << QStringList{"settings", "set", "A", "B"};
+        QTest::newRow("processor without name") << QStringList{"--processor"};
+    }
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        const Outcome outcome = runCli(arguments);
+        QCOMPARE(outcome.status, 2);
+        QVERIFY(outcome.err.startsWith(QLatin1String("corvix-cli: ")));
+        QVERIFY(outcome.err.contains(QLatin1String("Usage: corvix-cli")));
+    }
+
+    void helpEverywhere_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("general") << QStringList{"--help"};
+        QTest::newRow("view") << QStringList{"view", "--help"};
+        QTest::newRow("settings") << QStringList{"settings", "--help"};
+    }
+    void helpEverywhere()
+    {
+        QFETCH(QStringList, arguments);
+        const Outcome outcome = runCli(arguments);
+        QCOMPARE(outcome.status, 0);
+        QVERIFY(outcome.out.contains(QLatin1String("Usage: corvix-cli")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_Cli)
+#include "tst_cli.moc"
