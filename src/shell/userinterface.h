@@ -27,6 +27,13 @@ public:
     // Called often during long work so that pending window events can run; implementations decide
     // how often that is worth doing.
     virtual void processEvents() {}
+
+    // The progress window of an import: shown at the start of the run, closed at its end.
+    virtual void openStatusWindow() {}
+    virtual void closeStatusWindow() {}
+
+    // Shows the settings window (not modally), for the user to fill in what an import lacks.
+    virtual void openSettingsWindow() {}
 };
 
 } // namespace shell

@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "importrun.h"
+
+#include "appstate.h"
+#include "qbxml/exchange.h"
+#include "qbxml/jobpreparation.h"
+#include "qbxml/listbuilders.h"
+#include "qbxml/requestdocument.h"
+#include "qbxml/responseparser.h"
+#include "settings/settingskeys.h"
+#include "settings/settingsstore.h"
+#include "source/bidloreader.h"
+#include "userinterface.h"
+
+namespace shell {
+
+namespace {
+
+namespace keys = settings::keys;
+
+// A step of the run that cannot go on; its description reaches the run's error handler like a
+// failure of QuickBooks.
+struct RunFailure
+{
+    QString description;
+};
+
+void require(const common::Status &status)
+{
+    if (!status.ok())
+        throw RunFailure{status.error()};
+}
+
+} // namespace
+
+ImportRun::ImportRun(AppState &state,
+                     settings::SettingsStore &store,
+                     UserInterface &ui,
+                     processor::RequestProcessorFactory processorFactory)
+    : m_state(state)
+    , m_store(store)
+    , m_ui(ui)
+    , m_processorFactory(std::move(processorFactory))
+{}
+
+ImportOutcome ImportRun::start(const QString &selectedFileName, const QString &path)
+{
+    if (!passesStartChecks(selectedFileName, path))
+        return ImportOutcome::Refused;
+    return run(path);
+}
+
+bool ImportRun::passesStartChecks(const QString &selectedFileName, const QString &path)
+{
+    if (selectedFileName.isEmpty()) {
+        m_ui.showMessage(QStringLiteral("Please select a file to import"), MessageIcon::Information);
+        return false;
+    }
+    if (!source::isBidloFile(path)) {
+        m_ui.showMessage(QStringLiteral("ERROR: Not a valid Bidlo Import File!"),
+                         MessageIcon::Critical);
+        return false;
+    }
+    // The settings window stores the word True, older settings "1": either asks for a tax name.
+    const bool useExistingTax = settings::isTrue(
+        m_store.read(keys::programSettings, keys::useExistingTax, QStringLiteral("1")));
+    if (useExistingTax && m_store.read(keys::programSettings, keys::existingTaxName).isEmpty()) {
+        m_ui.showMessage(QStringLiteral(
+                             "Please specify your existing tax name under program settings."),
+                         MessageIcon::Information);
+        m_ui.openSettingsWindow();
+        return false;
+    }
+    return true;
+}
+
+ImportOutcome ImportRun::run(const QString &path)
+{
+    m_state.results.clear();
+    m_documentHandedOver = false;
+    m_ui.openStatusWindow();
+
+    if (!source::readBidloFile(path, m_state.jobTable, m_ui)) {
+        m_ui.closeStatusWindow();
+        return ImportOutcome::NotSent;
+    }
+
+    try {
+        buildAndSend(path);
+    } catch (const processor::ProcessorError &error) {
+        handleError(error.description());
+    } catch (const RunFailure &failure) {
+        handleError(failure.description);
+    }
+    return m_documentHandedOver ? ImportOutcome::Completed : ImportOutcome::NotSent;
+}
+
+bool ImportRun::stageEnabled(const QString &switchKey) const
+{
+    return m_store.read(keys::programSettings, switchKey, QStringLiteral("1"))
+        == QLatin1String("1");
+}
+
+void ImportRun::buildAndSend(const QString &path)
+{
+    Q_UNUSED(path)
+    m_state.importRequest.clear();
+    m_state.importResponse.clear();
+    m_state.estimateNumber.clear();
+
+    // The session stays open while the document is built; leaving this scope by an error still
+    // ends it and closes the connection.
+    qbxml::ExchangeSession session(m_processorFactory, m_state, qbxml::Channel::Import);
+    qbxml::RequestDocument document(m_state.requestCounter);
+    qbxml::JobRecords &records = m_state.records;
+    const settings::ProgramSettings &programSettings = m_state.settings;
+
+    m_ui.setStatus(QStringLiteral("Gathering Account info..."));
+    qbxml::gatherAccounts(records, programSettings);
+    m_ui.setStatus(QStringLiteral("Gathering Customer info..."));
+    qbxml::gatherCustomers(records, m_state.jobTable);
+    m_ui.setStatus(QStringLiteral("Gathering Vendor info..."));
+    qbxml::gatherVendors(records, m_state.jobTable);
+    m_ui.setStatus(QStringLiteral("Gathering Custom Def info..."));
+    qbxml::gatherCustomFieldNames(records, programSettings, m_store);
+    m_ui.setStatus(QStringLiteral("Gathering Items info..."));
+    require(qbxml::gatherItems(records, m_state.jobTable, programSettings, m_store));
+    if (programSettings.newTax)
+        qbxml::gatherSalesTax(records, programSettings);
+
+    if (stageEnabled(keys::importAccounts)) {
+        m_ui.setStatus(QStringLiteral("Creating Account Requests..."));
+        for (const qbxml::AccountRecord &account : records.accounts)
+            qbxml::addAccount(document, account);
+    }
+    if (stageEnabled(keys::importCustomers)) {
+        m_ui.setStatus(QStringLiteral("Creating Customer Requests..."));
+        for (const qbxml::CustomerRecord &customer : records.customers)
+            qbxml::addCustomer(document, customer);
+    }
+    if (stageEnabled(keys::importVendors)) {
+        m_ui.setStatus(QStringLiteral("Creating Vendor Requests..."));
+        for (const qbxml::VendorRecord &vendor : std::as_const(records.vendors))
+            qbxml::addVendor(document, vendor);
+    }
+    if (programSettings.newTax)
+        qbxml::addSalesTaxItem(document, records.salesTax);
+
+    m_ui.setStatus(QStringLiteral("Importing Data into Quickbooks..."));
+    m_documentHandedOver = true;
+    session.send(document, m_ui);
+
+    if (qbxml::parseAddResponses(m_state)) {
+        reportEstimate();
+    } else {
+        qbxml::ResultRecord &failure = m_state.results.last();
+        failure.kind = qbxml::ResultKind::Error;
+        failure.message = QStringLiteral("Program Error: Error while parsing response XML!");
+    }
+    m_ui.closeStatusWindow();
+}
+
+void ImportRun::reportEstimate()
+{
+    if (!stageEnabled(keys::importEstimate))
+        return;
+    if (!m_state.estimateNumber.isEmpty()) {
+        m_ui.showMessage(QStringLiteral("Estimate #") + m_state.estimateNumber
+                             + QStringLiteral(" has been sucessfully created"),
+                         MessageIcon::None,
+                         QStringLiteral("Success"));
+    } else {
+        m_ui.showMessage(QStringLiteral(
+                             "Could not locate Estimate #.\nThis may have been the result "
+                             "of possible errors during import\nPlease check the status "
+                             "log for more details."),
+                         MessageIcon::None);
+    }
+}
+
+void ImportRun::handleError(const QString &description)
+{
+    if (description.contains(QLatin1String("is not running"))) {
+        m_ui.showMessage(QStringLiteral(
+                             "Quickbooks is not running.\nPlease specify the name and path to your "
+                             "quickbooks company file under the settings section.\nIf you leave "
+                             "that setting blank, you must have Quickbooks running whenever you "
+                             "attempt an import."),
+                         MessageIcon::Critical);
+    } else if (description.contains(QLatin1String("Could not determine"))) {
+        m_ui.showMessage(QStringLiteral("Could not connect to Quickbooks file\n\n")
+                             + m_state.settings.companyFile
+                             + QStringLiteral("\n\nPlease verify that this is the correct company "
+                                              "file.\nIf this is incorrect, you can change the "
+                                              "file path and name under the settings section."),
+                         MessageIcon::None);
+    } else if (description.contains(QLatin1String("This application is not allowed"))) {
+        m_ui.showMessage(
+            QStringLiteral("Corvid has not been granted access to your Quickbooks data file.\n\n"
+                           "You must open Quickbooks, and then click on import.\n\nA message will "
+                           "display asking if you wish to grant access to Corvid.\nYou must click "
+                           "YES to allow Corvid to be able to import."),
+            MessageIcon::Critical);
+    } else {
+        m_ui.showMessage(description, MessageIcon::Exclamation, QStringLiteral("Error"));
+    }
+    m_state.results.append(
+        {qbxml::ResultKind::Error, QStringLiteral("Program Error: ") + description});
+    m_ui.closeStatusWindow();
+}
+
+} // namespace shell

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "processor/requestprocessor.h"
+
+#include <QString>
+
+namespace settings {
+class SettingsStore;
+}
+
+namespace shell {
+
+struct AppState;
+class UserInterface;
+
+// How far an import got.
+enum class ImportOutcome {
+    Refused,  // a start check failed; nothing was read or sent
+    NotSent,  // the run ended before its document was handed to QuickBooks
+    Completed // the document was handed over; the result records tell how it went
+};
+
+// One import of a Bidlo file into QuickBooks, shared by the desktop program, the command line and
+// the tests. The checks of the Import File button come first, then the run: read the file, open a
+// session, prepare the job records, build one request document stage by stage as the settings
+// allow, send it, and turn the response into result records. Every outcome reaches the user
+// through the user interface and the state's result records; a failure never escapes.
+class ImportRun
+{
+public:
+    ImportRun(AppState &state,
+              settings::SettingsStore &store,
+              UserInterface &ui,
+              processor::RequestProcessorFactory processorFactory);
+
+    // The Import File button: the start checks, then the run. selectedFileName is the file list's
+    // selection (empty when nothing is selected); path is the full path formed from it.
+    ImportOutcome start(const QString &selectedFileName, const QString &path);
+
+    // The start checks alone: true when the run may begin.
+    bool passesStartChecks(const QString &selectedFileName, const QString &path);
+
+    // The run itself, without the start checks.
+    ImportOutcome run(const QString &path);
+
+private:
+    bool stageEnabled(const QString &switchKey) const;
+    void buildAndSend(const QString &path);
+    void handleError(const QString &description);
+    void reportEstimate();
+
+    AppState &m_state;
+    settings::SettingsStore &m_store;
+    UserInterface &m_ui;
+    processor::RequestProcessorFactory m_processorFactory;
+    bool m_documentHandedOver = false;
+};
+
+} // namespace shell
