@@ -53,7 +53,7 @@ bool declaresEntities(const QString &text, QString *reason)
         if (!reader.entityDeclarations().isEmpty() || reader.text().contains(QLatin1Char('['))) {
             if (reason) {
                 *reason = QStringLiteral("The document type declaration has an internal subset; "
-                                         "declared entities are not accepted (line %1, column %2)")
+                                         "declared entities are not accepted. Line %1, column %2.")
                               .arg(reader.lineNumber())
                               .arg(reader.columnNumber());
             }
@@ -99,7 +99,7 @@ bool loadResponse(const QString &text, QDomDocument &document, QString *reason)
     if (document.setContent(text, &message, &line, &column))
         return true;
     if (reason)
-        *reason = QStringLiteral("%1 (line %2, column %3)").arg(message).arg(line).arg(column);
+        *reason = QStringLiteral("%1 Line %2, column %3.").arg(message).arg(line).arg(column);
     return false;
 }
 

@@ -18,7 +18,7 @@ namespace qbxml {
 // Loads a response text into the document. A document type declaration with an internal subset
 // (where entities would be declared) is refused, so neither entity expansion nor external entities
 // can come into play; QuickBooks never sends one. On failure returns false and, when reason is
-// given, sets it to a readable reason with the line and column where reading stopped.
+// given, sets it to a readable reason followed by the line and column where reading stopped.
 bool loadResponse(const QString &text, QDomDocument &document, QString *reason = nullptr);
 
 // Reads the import channel's response text (importResponse) into state.results and, when an

@@ -1,0 +1,292 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "qbxml/responseparser.h"
+#include "shell/appstate.h"
+
+#include <QDomDocument>
+#include <QTest>
+
+using namespace qbxml;
+
+namespace {
+
+using Records = QList<ResultRecord>;
+
+QString response(const QString &statuses)
+{
+    return QStringLiteral(
+               "<?xml version=\"1.0\" ?><QBXML><QBXMLMsgsRs onError=\"continueOnError\">")
+        + statuses + QStringLiteral("</QBXMLMsgsRs></QBXML>");
+}
+
+QString status(const QString &name,
+               const QString &id,
+               const QString &severity,
+               const QString &message,
+               const QString &content = QString())
+{
+    return QStringLiteral("<%1 requestID=\"%2\" statusCode=\"0\" statusSeverity=\"%3\" "
+                          "statusMessage=\"%4\">%5</%1>")
+        .arg(name, id, severity, message, content);
+}
+
+ResultRecord info(const QString &message)
+{
+    return {ResultKind::Information, message};
+}
+ResultRecord warning(const QString &message)
+{
+    return {ResultKind::Warning, message};
+}
+ResultRecord error(const QString &message)
+{
+    return {ResultKind::Error, message};
+}
+
+const QString inUse
+    = QStringLiteral("The name &quot;Expense&quot; of the list element is already in use.");
+
+} // namespace
+
+class tst_ResponseParser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void addResponses_data();
+    void addResponses();
+    void queryResponsesAreGroupedInTheirOwnOrder();
+    void responseThatDoesNotLoad_data();
+    void responseThatDoesNotLoad();
+    void doctypeWithoutInternalSubsetLoads();
+};
+
+void tst_ResponseParser::addResponses_data()
+{
+    QTest::addColumn<QString>("statuses");
+    QTest::addColumn<Records>("records");
+    QTest::addColumn<QString>("estimateNumber");
+
+    QTest::newRow("message format")
+        << status(QStringLiteral("CustomerAddRs"),
+                  QStringLiteral("3"),
+                  QStringLiteral("Info"),
+                  QStringLiteral("Status OK"))
+        << Records{info(QStringLiteral("Add Customer [RequestID:3] Status OK"))} << QString();
+    QTest::newRow("severities") << status(QStringLiteral("VendorAddRs"),
+                                          QStringLiteral("1"),
+                                          QStringLiteral("Warn"),
+                                          QStringLiteral("w"))
+            + status(QStringLiteral("VendorAddRs"),
+                     QStringLiteral("2"),
+                     QStringLiteral("Error"),
+                     QStringLiteral("e"))
+            + status(QStringLiteral("VendorAddRs"),
+                     QStringLiteral("3"),
+                     QStringLiteral("Info"),
+                     QStringLiteral("i"))
+            + status(QStringLiteral("VendorAddRs"),
+                     QStringLiteral("4"),
+                     QStringLiteral("error"),
+                     QStringLiteral("lower case is not Error"))
+                                << Records{warning(QStringLiteral("Add Vendor [RequestID:1] w")),
+                                           error(QStringLiteral("Add Vendor [RequestID:2] e")),
+                                           info(QStringLiteral("Add Vendor [RequestID:3] i")),
+                                           info(QStringLiteral(
+                                               "Add Vendor [RequestID:4] lower case is not Error"))}
+                                << QString();
+    QTest::newRow("name in use is a warning")
+        << status(QStringLiteral("AccountAddRs"),
+                  QStringLiteral("1"),
+                  QStringLiteral("Error"),
+                  inUse)
+        << Records{warning(QStringLiteral(
+               "Add Account [RequestID:1] The name \"Expense\" of the list element is already "
+               "in use."))}
+        << QString();
+    QTest::newRow("already exists, but not capitalised")
+        << status(QStringLiteral("DataExtDefAddRs"),
+                  QStringLiteral("1"),
+                  QStringLiteral("Error"),
+                  QStringLiteral("Field already exists"))
+            + status(QStringLiteral("DataExtDefAddRs"),
+                     QStringLiteral("2"),
+                     QStringLiteral("Error"),
+                     QStringLiteral("Field Already exists"))
+        << Records{warning(QStringLiteral("Add Custom Field [RequestID:1] Field already exists")),
+                   error(QStringLiteral("Add Custom Field [RequestID:2] Field Already exists"))}
+        << QString();
+    // Records are grouped by response kind in a fixed order, not in document order.
+    QTest::newRow("grouped by kind")
+        << status(QStringLiteral("PurchaseOrderAddRs"),
+                  QStringLiteral("9"),
+                  QStringLiteral("Info"),
+                  QStringLiteral("ok"))
+            + status(QStringLiteral("VendorAddRs"),
+                     QStringLiteral("5"),
+                     QStringLiteral("Info"),
+                     QStringLiteral("ok"))
+            + status(QStringLiteral("AccountAddRs"),
+                     QStringLiteral("6"),
+                     QStringLiteral("Info"),
+                     QStringLiteral("ok"))
+            + status(QStringLiteral("ItemNonInventoryModRs"),
+                     QStringLiteral("8"),
+                     QStringLiteral("Info"),
+                     QStringLiteral("ok"))
+            + status(QStringLiteral("ItemNonInventoryAddRs"),
+                     QStringLiteral("7"),
+                     QStringLiteral("Info"),
+                     QStringLiteral("ok"))
+            + status(QStringLiteral("ItemSalesTaxAddRs"),
+                     QStringLiteral("10"),
+                     QStringLiteral("Info"),
+                     QStringLiteral("ok"))
+            + status(QStringLiteral("DataExtAddRs"),
+                     QStringLiteral("11"),
+                     QStringLiteral("Info"),
+                     QStringLiteral("ok"))
+            + status(QStringLiteral("TxnDelRs"),
+                     QStringLiteral("12"),
+                     QStringLiteral("Error"),
+                     QStringLiteral("not read"))
+        << Records{info(QStringLiteral("Add Account [RequestID:6] ok")),
+                   info(QStringLiteral("Add Vendor [RequestID:5] ok")),
+                   info(QStringLiteral("Add Item [RequestID:7] ok")),
+                   info(QStringLiteral("Modify Existing Item [RequestID:8] ok")),
+                   info(QStringLiteral("Add Sales Tax Item [RequestID:10] ok")),
+                   info(QStringLiteral("Add Custom Data [RequestID:11] ok")),
+                   info(QStringLiteral("Add PO [RequestID:9] ok"))}
+        << QString();
+    QTest::newRow("estimate number")
+        << status(QStringLiteral("EstimateAddRs"),
+                  QStringLiteral("4"),
+                  QStringLiteral("Info"),
+                  QStringLiteral("Status OK"),
+                  QStringLiteral("<EstimateRet><TxnID>1-2</TxnID><RefNumber>57</RefNumber>"
+                                 "</EstimateRet>"))
+        << Records{info(QStringLiteral("Add Estimate [RequestID:4] Status OK"))}
+        << QStringLiteral("57");
+    // Only the four attributes are read; a missing one reads as empty text.
+    QTest::newRow("missing attributes")
+        << QStringLiteral("<AccountAddRs statusCode=\"3000\"/>")
+        << Records{info(QStringLiteral("Add Account [RequestID:] "))} << QString();
+    QTest::newRow("nothing expected") << QString() << Records{} << QString();
+}
+
+void tst_ResponseParser::addResponses()
+{
+    QFETCH(QString, statuses);
+    QFETCH(Records, records);
+    QFETCH(QString, estimateNumber);
+
+    shell::AppState state;
+    state.importResponse = response(statuses);
+    state.queryResponse = QStringLiteral("not read by the import's parser");
+    QVERIFY(parseAddResponses(state));
+    QCOMPARE(state.results, records);
+    QCOMPARE(state.estimateNumber, estimateNumber);
+}
+
+void tst_ResponseParser::queryResponsesAreGroupedInTheirOwnOrder()
+{
+    shell::AppState state;
+    state.results = {error(QStringLiteral("an earlier record"))};
+    state.estimateNumber = QStringLiteral("12");
+    const auto estimate = [](const QString &number) {
+        return QStringLiteral("<EstimateRet><RefNumber>%1</RefNumber></EstimateRet>").arg(number);
+    };
+    state.queryResponse
+        = response(status(QStringLiteral("PurchaseOrderQueryRs"),
+                          QStringLiteral("4"),
+                          QStringLiteral("Info"),
+                          QStringLiteral("ok"))
+                   + status(QStringLiteral("EstimateQueryRs"),
+                            QStringLiteral("3"),
+                            QStringLiteral("Info"),
+                            QStringLiteral("ok"),
+                            estimate(QStringLiteral("58")) + estimate(QStringLiteral("60")))
+                   + status(QStringLiteral("ListDelRs"),
+                            QStringLiteral("2"),
+                            QStringLiteral("Error"),
+                            QStringLiteral("in use"))
+                   + status(QStringLiteral("ItemNonInventoryQueryRs"),
+                            QStringLiteral("1"),
+                            QStringLiteral("Warn"),
+                            QStringLiteral("no match"))
+                   + status(QStringLiteral("EstimateAddRs"),
+                            QStringLiteral("5"),
+                            QStringLiteral("Info"),
+                            QStringLiteral("not a query")));
+    QVERIFY(parseQueryResponses(state));
+    QCOMPARE(state.results,
+             (Records{error(QStringLiteral("an earlier record")),
+                      warning(QStringLiteral("Item Query Request [RequestID:1] no match")),
+                      error(QStringLiteral("Delete Request [RequestID:2] in use")),
+                      info(QStringLiteral("Estimate Query Request [RequestID:3] ok")),
+                      info(QStringLiteral("PO Query Request [RequestID:4] ok"))}));
+    // The last estimate listed wins.
+    QCOMPARE(state.estimateNumber, QStringLiteral("60"));
+}
+
+void tst_ResponseParser::responseThatDoesNotLoad_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("not well-formed") << QStringLiteral("<QBXML><QBXMLMsgsRs></QBXML>");
+    QTest::newRow("internal entity")
+        << QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE QBXML [<!ENTITY name \"Evil\">]>"
+                          "<QBXML><QBXMLMsgsRs>")
+            + status(QStringLiteral("AccountAddRs"),
+                     QStringLiteral("1"),
+                     QStringLiteral("Info"),
+                     QStringLiteral("&name;"))
+            + QStringLiteral("</QBXMLMsgsRs></QBXML>");
+    QTest::newRow("external entity")
+        << QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE QBXML [<!ENTITY secret SYSTEM "
+                          "\"file:///etc/passwd\">]><QBXML><QBXMLMsgsRs><EstimateAddRs "
+                          "statusSeverity=\"Info\"><EstimateRet><RefNumber>&secret;</RefNumber>"
+                          "</EstimateRet></EstimateAddRs></QBXMLMsgsRs></QBXML>");
+    QString laughs = QStringLiteral("<!ENTITY l0 \"lol\">");
+    for (int level = 1; level < 10; ++level)
+        laughs += QStringLiteral("<!ENTITY l%1 \"%2\">")
+                      .arg(level)
+                      .arg(QStringLiteral("&l%1;").arg(level - 1).repeated(10));
+    QTest::newRow("billion laughs") << QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE QBXML [")
+            + laughs
+            + QStringLiteral("]><QBXML><QBXMLMsgsRs><AccountAddRs statusSeverity=\"Info\" "
+                             "statusMessage=\"&l9;\"/></QBXMLMsgsRs></QBXML>");
+}
+
+void tst_ResponseParser::responseThatDoesNotLoad()
+{
+    QFETCH(QString, text);
+    shell::AppState state;
+    state.results = {info(QStringLiteral("an earlier record"))};
+    state.importResponse = text;
+    QVERIFY(!parseAddResponses(state));
+    QCOMPARE(state.results.size(), 2);
+    QCOMPARE(state.results.first(), info(QStringLiteral("an earlier record")));
+    QCOMPARE(state.results.last().kind, ResultKind::Error);
+    const QString prefix = QStringLiteral("XML Document Response failed to load, reason: ");
+    QVERIFY2(state.results.last().message.startsWith(prefix),
+             qPrintable(state.results.last().message));
+    QVERIFY(state.results.last().message.size() > prefix.size());
+    QVERIFY(state.estimateNumber.isEmpty());
+}
+
+// Refusing entity declarations must not refuse the declarations a qbXML 1.x answer carries.
+void tst_ResponseParser::doctypeWithoutInternalSubsetLoads()
+{
+    shell::AppState state;
+    state.importResponse = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<!DOCTYPE QBXML PUBLIC "
+        "'-//INTUIT//DTD QBXML QBD 1.0//EN' 'http://developer.intuit.com'><QBXML><QBXMLMsgsRs>"
+        "<VendorAddRs requestID=\"2\" statusCode=\"0\" statusSeverity=\"Info\" "
+        "statusMessage=\"Caf&#233; &amp; Co\"/></QBXMLMsgsRs></QBXML>");
+    QVERIFY(parseAddResponses(state));
+    QCOMPARE(state.results,
+             Records{info(QStringLiteral("Add Vendor [RequestID:2] Caf\u00e9 & Co"))});
+}
+
+QTEST_GUILESS_MAIN(tst_ResponseParser)
+#include "tst_responseparser.moc"
