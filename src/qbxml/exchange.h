@@ -83,7 +83,9 @@ private:
 QString declareLatin1Encoding(const QString &requestText);
 
 // Writes every character outside ISO-8859-1 (U+0100 and above) as a decimal character reference
-// &#N;, a pair of surrogates as the one character it stands for.
+// &#N;, a pair of surrogates as the one character it stands for. The whole request text is
+// rewritten, which is sound because request documents hold their values as text nodes and
+// attributes only (no CDATA sections or comments, where a reference would not be read as one).
 QString latin1CharacterReferences(const QString &text);
 
 } // namespace qbxml
