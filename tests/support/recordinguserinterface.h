@@ -24,9 +24,13 @@ public:
         messages.append({text, icon, title});
     }
     void setStatus(const QString &text) override { statuses.append(text); }
+    void openStatusWindow() override { windowEvents.append(QStringLiteral("status shown")); }
+    void closeStatusWindow() override { windowEvents.append(QStringLiteral("status closed")); }
+    void openSettingsWindow() override { windowEvents.append(QStringLiteral("settings shown")); }
 
     QList<Message> messages;
     QStringList statuses;
+    QStringList windowEvents;
 };
 
 } // namespace testsupport
