@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "processorfactory.h"
+
+#include "sandbox/sandboxprocessor.h"
+
+namespace processor {
+
+QString resolvedBackendName(const QString &backendName)
+{
+    QString name = backendName.trimmed();
+    if (name.isEmpty())
+        name = qEnvironmentVariable("CORVIX_PROCESSOR").trimmed();
+    if (name.isEmpty()) {
+#ifdef Q_OS_WIN
+        name = QStringLiteral("quickbooks");
+#else
+        name = QStringLiteral("sandbox");
+#endif
+    }
+    return name.toLower();
+}
+
+common::Result<RequestProcessorFactory> makeProcessorFactory(const QString &backendName)
+{
+    const QString name = resolvedBackendName(backendName);
+    if (name == QLatin1String("sandbox"))
+        return sandbox::sandboxProcessorFactory();
+    if (name == QLatin1String("quickbooks")) {
+#ifdef Q_OS_WIN
+        // The COM backend (processor/com/) plugs in here once it exists.
+        return common::Failure{QStringLiteral("The QuickBooks request processor is not part of "
+                                              "this build yet; use --processor sandbox.")};
+#else
+        return common::Failure{QStringLiteral("QuickBooks Desktop can only be reached on "
+                                              "Windows; use --processor sandbox.")};
+#endif
+    }
+    return common::Failure{QStringLiteral("Unknown request processor \"%1\": use sandbox or "
+                                          "quickbooks.")
+                               .arg(backendName.trimmed().isEmpty() ? name : backendName.trimmed())};
+}
+
+} // namespace processor

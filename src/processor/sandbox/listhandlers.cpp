@@ -1,0 +1,346 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "companyfile.h"
+#include "listrecords.h"
+#include "qbxmlrules.h"
+#include "requesthandlers.h"
+#include "requestreader.h"
+#include "retfilter.h"
+
+#include <algorithm>
+
+namespace processor::sandbox {
+
+namespace {
+
+// QuickBooks keeps at most five levels in a hierarchical list: sublevels 0 to 4.
+constexpr int deepestSublevel = 4;
+
+QString savingError(const ListKind &kind, const QString &element, const QString &reason)
+{
+    return QStringLiteral("There was an error when saving a %1 list, element \"%2\". QuickBooks "
+                          "error message: %3")
+        .arg(kind.listType, element, reason);
+}
+
+// Copies a request's field into the form the company keeps: references reduced to their ListID,
+// element-only content without its layout whitespace.
+XmlNode storedField(const XmlNode &node, const QHash<const XmlNode *, QString> &references)
+{
+    XmlNode stored;
+    stored.name = node.name;
+    const auto reference = references.constFind(&node);
+    if (reference != references.constEnd()) {
+        XmlNode listId;
+        listId.name = QStringLiteral("ListID");
+        listId.text = reference.value();
+        stored.children.append(listId);
+        return stored;
+    }
+    if (node.rule && node.rule->type != ValueType::Complex) {
+        stored.text = node.text;
+        return stored;
+    }
+    for (const XmlNode &child : node.children)
+        stored.children.append(storedField(child, references));
+    return stored;
+}
+
+bool isEmptyValue(const XmlNode &node)
+{
+    return node.children.isEmpty() && node.rule && node.rule->type != ValueType::Complex
+        && node.text.trimmed().isEmpty();
+}
+
+// Amounts as QuickBooks returns them: two decimals.
+QString amountText(const QString &amount)
+{
+    bool ok = false;
+    const double value = amount.toDouble(&ok);
+    return ok ? QString::number(value, 'f', 2) : QStringLiteral("0.00");
+}
+
+// Every reference aggregate among the request's fields, except the parent (handled apart).
+void collectReferences(const XmlNode &node, QList<const XmlNode *> &found)
+{
+    for (const XmlNode &child : node.children) {
+        if (child.rule && !child.rule->referenceList.isEmpty()) {
+            if (child.name != QLatin1String("ParentRef"))
+                found.append(&child);
+        } else {
+            collectReferences(child, found);
+        }
+    }
+}
+
+RequestOutcome addListRecord(RequestContext &context, const ListKind &kind)
+{
+    CompanyFile &company = context.company;
+    const XmlNode &add = *context.request.child(kind.addElement);
+    const QString name = add.childText(QStringLiteral("Name"));
+
+    if (name.trimmed().isEmpty())
+        return RequestOutcome::error(3180,
+                                     savingError(kind,
+                                                 name,
+                                                 QStringLiteral("A name is "
+                                                                "required.")));
+    if (name.contains(QLatin1Char(':')))
+        return RequestOutcome::error(
+            3090,
+            QStringLiteral("There was an error when storing \"%1\" in the \"%2\" field.QuickBooks "
+                           "error message: Names in this list cannot contain a colon.The colon is "
+                           "a special character used to indicate a parent/child relationship.")
+                .arg(name, kind.nameField));
+
+    ListRecord record;
+    record.listType = kind.listType;
+    record.nameSpace = kind.nameSpace;
+    record.name = name;
+    record.fullName = name;
+    const QString active = add.childText(QStringLiteral("IsActive")).trimmed();
+    record.active = active != QLatin1String("false") && active != QLatin1String("0");
+
+    if (const XmlNode *parentRef = add.child(QStringLiteral("ParentRef"))) {
+        const ReferenceLookup parent = lookUpReference(company, *parentRef);
+        if (parent.named) {
+            if (!parent.record)
+                return RequestOutcome::error(3140, invalidReference(*parentRef, parent, kind));
+            if (parent.record->sublevel >= deepestSublevel)
+                return RequestOutcome::error(
+                    3180,
+                    savingError(kind,
+                                name,
+                                QStringLiteral("A list can have no more than five levels.")));
+            record.parentId = parent.record->listId;
+            record.sublevel = parent.record->sublevel + 1;
+            record.fullName = parent.record->fullName + QLatin1Char(':') + name;
+        }
+    }
+    if (company.fullNameInUse(kind.nameSpace, record.fullName))
+        return RequestOutcome::error(3100,
+                                     QStringLiteral(
+                                         "The name \"%1\" of the list element is already in use.")
+                                         .arg(record.fullName));
+
+    QList<const XmlNode *> referenceNodes;
+    collectReferences(add, referenceNodes);
+    QHash<const XmlNode *, QString> references;
+    for (const XmlNode *node : std::as_const(referenceNodes)) {
+        const ReferenceLookup target = lookUpReference(company, *node);
+        if (!target.named)
+            continue;
+        if (!target.record)
+            return RequestOutcome::error(3140, invalidReference(*node, target, kind));
+        references.insert(node, target.record->listId);
+    }
+
+    XmlNode fields;
+    fields.name = QStringLiteral("Fields");
+    for (const XmlNode &child : add.children) {
+        static const QStringList kept = {QStringLiteral("Name"),
+                                         QStringLiteral("IsActive"),
+                                         QStringLiteral("ParentRef"),
+                                         QStringLiteral("OpenBalance"),
+                                         QStringLiteral("OpenBalanceDate")};
+        if (kept.contains(child.name) || isEmptyValue(child))
+            continue;
+        if (child.rule && !child.rule->referenceList.isEmpty() && !references.contains(&child))
+            continue; // a reference that names nothing is no reference
+        if (child.name == QLatin1String("BarCode")) {
+            const QString barCode = child.childText(QStringLiteral("BarCodeValue"));
+            if (!barCode.isEmpty()) {
+                XmlNode value;
+                value.name = QStringLiteral("BarCodeValue");
+                value.text = barCode;
+                fields.children.append(value);
+            }
+            continue;
+        }
+        fields.children.append(storedField(child, references));
+    }
+    // A new record's balance is its opening balance.
+    for (const QString &balance : kind.balanceFields) {
+        XmlNode node;
+        node.name = balance;
+        node.text = amountText(add.childText(QStringLiteral("OpenBalance")));
+        fields.children.append(node);
+    }
+
+    record.listId = company.newListId(context.now);
+    record.timeCreated = CompanyFile::timestamp(context.now);
+    record.timeModified = record.timeCreated;
+    record.editSequence = QString::number(context.now.toSecsSinceEpoch());
+    XmlWriter fieldWriter;
+    fieldWriter.node(fields);
+    record.fields = fieldWriter.text();
+    company.insert(record);
+
+    RequestOutcome outcome;
+    if (context.includeRetData) {
+        XmlWriter out(RequestContext::retDepth);
+        out.node(filterRetElements(retElement(company, kind, record), context.request));
+        outcome.body = out.text();
+    }
+    return outcome;
+}
+
+// The key that puts a hierarchical list in QuickBooks' order: each parent directly followed by
+// its children.
+QString sortKey(const ListRecord &record)
+{
+    QString key = CompanyFile::nameKey(record.fullName);
+    key.replace(QLatin1Char(':'), QChar(1));
+    return key;
+}
+
+bool matchesFilters(const XmlNode &request, const ListRecord &record, CompanyFile &company)
+{
+    const QString activeStatus = request.childText(QStringLiteral("ActiveStatus"));
+    if ((activeStatus.isEmpty() || activeStatus == QLatin1String("ActiveOnly")) && !record.active)
+        return false;
+    if (activeStatus == QLatin1String("InactiveOnly") && record.active)
+        return false;
+    const QString fullName = CompanyFile::nameKey(record.fullName);
+    if (const XmlNode *filter = request.child(QStringLiteral("NameFilter"))) {
+        const QString criterion = filter->childText(QStringLiteral("MatchCriterion"));
+        const QString wanted = CompanyFile::nameKey(filter->childText(QStringLiteral("Name")));
+        if (criterion == QLatin1String("StartsWith") && !fullName.startsWith(wanted))
+            return false;
+        if (criterion == QLatin1String("Contains") && !fullName.contains(wanted))
+            return false;
+        if (criterion == QLatin1String("EndsWith") && !fullName.endsWith(wanted))
+            return false;
+    }
+    if (const XmlNode *range = request.child(QStringLiteral("NameRangeFilter"))) {
+        const QString from = CompanyFile::nameKey(range->childText(QStringLiteral("FromName")));
+        const QString to = CompanyFile::nameKey(range->childText(QStringLiteral("ToName")));
+        if (!from.isEmpty() && fullName < from)
+            return false;
+        if (!to.isEmpty() && fullName > to && !fullName.startsWith(to))
+            return false;
+    }
+    const QList<const XmlNode *> types = request.childrenNamed(QStringLiteral("AccountType"));
+    if (!types.isEmpty()) {
+        const XmlNode fields = readStoredFragment(record.fields);
+        const QString type = fields.childText(QStringLiteral("AccountType"));
+        if (std::none_of(types.begin(), types.end(), [&type](const XmlNode *node) {
+                return node->text == type;
+            }))
+            return false;
+    }
+    Q_UNUSED(company);
+    return true;
+}
+
+RequestOutcome queryListRecords(RequestContext &context, const ListKind &kind)
+{
+    CompanyFile &company = context.company;
+    const XmlNode &request = context.request;
+    QList<ListRecord> found;
+    QString missing;
+
+    const QList<const XmlNode *> listIds = request.childrenNamed(QStringLiteral("ListID"));
+    const QList<const XmlNode *> fullNames = request.childrenNamed(QStringLiteral("FullName"));
+    if (!listIds.isEmpty() || !fullNames.isEmpty()) {
+        // Named records come back in the order asked, whether active or not.
+        for (const XmlNode *node : listIds.isEmpty() ? fullNames : listIds) {
+            const std::optional<ListRecord> record = listIds.isEmpty()
+                ? company.findByFullName(kind.listTypes(), node->text)
+                : company.findById(kind.listTypes(), node->text);
+            if (record)
+                found.append(*record);
+            else if (missing.isEmpty())
+                missing = node->text;
+        }
+    } else {
+        const QList<ListRecord> records = company.listRecords(kind.listTypes());
+        for (const ListRecord &record : records) {
+            if (matchesFilters(request, record, company))
+                found.append(record);
+        }
+        std::stable_sort(found.begin(), found.end(), [](const ListRecord &a, const ListRecord &b) {
+            return sortKey(a) < sortKey(b);
+        });
+        bool ok = false;
+        const int maxReturned = request.childText(QStringLiteral("MaxReturned")).toInt(&ok);
+        if (ok && maxReturned < found.size())
+            found = found.mid(0, maxReturned);
+    }
+
+    RequestOutcome outcome;
+    if (!missing.isEmpty()) {
+        outcome.statusCode = 500;
+        outcome.severity = QStringLiteral("Warn");
+        outcome.message = QStringLiteral("The query request has not been fully completed. There "
+                                         "was a required element (\"%1\") that could not be "
+                                         "found in QuickBooks.")
+                              .arg(missing);
+    } else if (found.isEmpty()) {
+        outcome.statusCode = 1;
+        outcome.message
+            = QStringLiteral("A query request did not find a matching object in QuickBooks");
+    }
+    if (context.includeRetData) {
+        XmlWriter out(RequestContext::retDepth);
+        for (const ListRecord &record : std::as_const(found))
+            out.node(filterRetElements(retElement(company, kind, record), request));
+        outcome.body = out.text();
+    }
+    return outcome;
+}
+
+RequestOutcome addAccount(RequestContext &context)
+{
+    return addListRecord(context, listKind(QStringLiteral("Account")));
+}
+
+RequestOutcome addCustomer(RequestContext &context)
+{
+    return addListRecord(context, listKind(QStringLiteral("Customer")));
+}
+
+RequestOutcome addVendor(RequestContext &context)
+{
+    return addListRecord(context, listKind(QStringLiteral("Vendor")));
+}
+
+RequestOutcome addSalesTaxItem(RequestContext &context)
+{
+    return addListRecord(context, listKind(QStringLiteral("ItemSalesTax")));
+}
+
+RequestOutcome queryAccounts(RequestContext &context)
+{
+    return queryListRecords(context, listKind(QStringLiteral("Account")));
+}
+
+RequestOutcome queryCustomers(RequestContext &context)
+{
+    return queryListRecords(context, listKind(QStringLiteral("Customer")));
+}
+
+RequestOutcome queryVendors(RequestContext &context)
+{
+    return queryListRecords(context, listKind(QStringLiteral("Vendor")));
+}
+
+RequestOutcome querySalesTaxItems(RequestContext &context)
+{
+    return queryListRecords(context, listKind(QStringLiteral("ItemSalesTax")));
+}
+
+} // namespace
+
+void addListHandlers(HandlerTable &table)
+{
+    table.insert(QStringLiteral("AccountAddRq"), &addAccount);
+    table.insert(QStringLiteral("CustomerAddRq"), &addCustomer);
+    table.insert(QStringLiteral("VendorAddRq"), &addVendor);
+    table.insert(QStringLiteral("ItemSalesTaxAddRq"), &addSalesTaxItem);
+    table.insert(QStringLiteral("AccountQueryRq"), &queryAccounts);
+    table.insert(QStringLiteral("CustomerQueryRq"), &queryCustomers);
+    table.insert(QStringLiteral("VendorQueryRq"), &queryVendors);
+    table.insert(QStringLiteral("ItemSalesTaxQueryRq"), &querySalesTaxItems);
+}
+
+} // namespace processor::sandbox

@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "listrecords.h"
+
+#include "qbxmlrules.h"
+#include "requestreader.h"
+
+#include <QHash>
+
+namespace processor::sandbox {
+
+namespace {
+
+QStringList words(const char *text)
+{
+    return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+const QHash<QString, ListKind> &kinds()
+{
+    static const QHash<QString, ListKind> table = [] {
+        QHash<QString, ListKind> result;
+        auto add = [&result](ListKind kind) {
+            result.insert(kind.listType, kind);
+        };
+        add({QStringLiteral("Account"),
+             QStringLiteral("Account"),
+             QStringLiteral("AccountAdd"),
+             QStringLiteral("AccountRet"),
+             QStringLiteral("account name"),
+             true,
+             {QStringLiteral("Balance"), QStringLiteral("TotalBalance")},
+             words("IsActive ParentRef Sublevel AccountType DetailAccountType SpecialAccountType "
+                   "IsTaxAccount AccountNumber BankNumber LastCheckNumber Desc Balance "
+                   "TotalBalance SalesTaxCodeRef TaxLineInfoRet CashFlowClassification "
+                   "CurrencyRef DataExtRet")});
+        add({QStringLiteral("Customer"),
+             QStringLiteral("Name"),
+             QStringLiteral("CustomerAdd"),
+             QStringLiteral("CustomerRet"),
+             QStringLiteral("customer name"),
+             true,
+             {QStringLiteral("Balance"), QStringLiteral("TotalBalance")},
+             words("IsActive ClassRef ParentRef Sublevel CompanyName Salutation FirstName "
+                   "MiddleName LastName Suffix JobTitle BillAddress BillAddressBlock ShipAddress "
+                   "ShipAddressBlock ShipToAddress PrintAs Phone Mobile Pager AltPhone Fax Email "
+                   "Cc Contact AltContact AdditionalContactRef ContactsRet CustomerTypeRef "
+                   "TermsRef SalesRepRef Balance TotalBalance SalesTaxCodeRef ItemSalesTaxRef "
+                   "SalesTaxCountry ResaleNumber AccountNumber CreditLimit "
+                   "PreferredPaymentMethodRef CreditCardInfo JobStatus JobStartDate "
+                   "JobProjectedEndDate JobEndDate JobDesc JobTypeRef Notes AdditionalNotesRet "
+                   "IsStatementWithParent DeliveryMethod PreferredDeliveryMethod PriceLevelRef "
+                   "ExternalGUID TaxRegistrationNumber CurrencyRef DataExtRet")});
+        add({QStringLiteral("Vendor"),
+             QStringLiteral("Name"),
+             QStringLiteral("VendorAdd"),
+             QStringLiteral("VendorRet"),
+             QStringLiteral("vendor name"),
+             false,
+             {QStringLiteral("Balance")},
+             words("IsActive ClassRef IsTaxAgency CompanyName Salutation FirstName MiddleName "
+                   "LastName Suffix JobTitle VendorAddress VendorAddressBlock ShipAddress Phone "
+                   "Mobile Pager AltPhone Fax Email Cc Contact AltContact AdditionalContactRef "
+                   "ContactsRet NameOnCheck AccountNumber Notes AdditionalNotesRet VendorTypeRef "
+                   "TermsRef CreditLimit VendorTaxIdent IsVendorEligibleFor1099 Balance "
+                   "BillingRateRef ExternalGUID SalesTaxCodeRef SalesTaxCountry IsSalesTaxAgency "
+                   "SalesTaxReturnRef TaxRegistrationNumber ReportingPeriod "
+                   "IsTaxTrackedOnPurchases TaxOnPurchasesAccountRef IsTaxTrackedOnSales "
+                   "TaxOnSalesAccountRef IsTaxOnTax PrefillAccountRef CurrencyRef DataExtRet")});
+        add({QStringLiteral("ItemSalesTax"),
+             QStringLiteral("Item"),
+             QStringLiteral("ItemSalesTaxAdd"),
+             QStringLiteral("ItemSalesTaxRet"),
+             QStringLiteral("item name"),
+             false,
+             {},
+             words("BarCodeValue IsActive ClassRef ItemDesc TaxRate TaxVendorRef "
+                   "SalesTaxReturnLineRef ExternalGUID DataExtRet")});
+        add({QStringLiteral("SalesTaxCode"),
+             QStringLiteral("SalesTaxCode"),
+             QString(),
+             QStringLiteral("SalesTaxCodeRet"),
+             QStringLiteral("sales tax code name"),
+             false,
+             {},
+             words("IsActive IsTaxable Desc")});
+        return result;
+    }();
+    return table;
+}
+
+XmlNode textNode(const QString &name, const QString &text)
+{
+    XmlNode node;
+    node.name = name;
+    node.text = text;
+    return node;
+}
+
+// Adds the FullName a stored reference (ListID only) has now.
+XmlNode completed(CompanyFile &company, const XmlNode &node)
+{
+    XmlNode result = node;
+    result.children.clear();
+    for (const XmlNode &child : node.children)
+        result.children.append(completed(company, child));
+    if (node.name.endsWith(QLatin1String("Ref")) && node.child(QStringLiteral("ListID"))
+        && !node.child(QStringLiteral("FullName"))) {
+        const std::optional<ListRecord> target
+            = company.findById(node.childText(QStringLiteral("ListID")));
+        if (target)
+            result.children.append(textNode(QStringLiteral("FullName"), target->fullName));
+    }
+    return result;
+}
+
+} // namespace
+
+const ListKind &listKind(const QString &listType)
+{
+    const auto found = kinds().constFind(listType);
+    Q_ASSERT(found != kinds().constEnd());
+    return found.value();
+}
+
+bool isKnownListType(const QString &listType)
+{
+    return kinds().contains(listType);
+}
+
+QStringList referenceListTypes(const QString &referenceList)
+{
+    if (referenceList == QLatin1String("ItemSalesTax"))
+        return {QStringLiteral("ItemSalesTax"), QStringLiteral("ItemSalesTaxGroup")};
+    if (referenceList == QLatin1String("Entity"))
+        return {QStringLiteral("Customer"),
+                QStringLiteral("Vendor"),
+                QStringLiteral("Employee"),
+                QStringLiteral("OtherName")};
+    // Lists the sandbox does not keep (classes, terms, currencies, ...) are empty: a reference
+    // into one never resolves, as in a new company without such records.
+    return {referenceList};
+}
+
+ReferenceLookup lookUpReference(CompanyFile &company, const XmlNode &reference)
+{
+    ReferenceLookup lookup;
+    const QString listId = reference.childText(QStringLiteral("ListID"));
+    const QString fullName = reference.childText(QStringLiteral("FullName"));
+    if (listId.isEmpty() && fullName.isEmpty())
+        return lookup;
+    lookup.named = true;
+    const QStringList types = referenceListTypes(reference.rule->referenceList);
+    if (!listId.isEmpty()) {
+        lookup.shown = listId;
+        lookup.record = company.findById(types, listId);
+    } else {
+        lookup.shown = fullName;
+        lookup.record = company.findByFullName(types, fullName);
+    }
+    return lookup;
+}
+
+QString invalidReference(const XmlNode &reference,
+                         const ReferenceLookup &lookup,
+                         const ListKind &context)
+{
+    return QStringLiteral("There is an invalid reference to QuickBooks %1 \"%2\" in the %3.  "
+                          "QuickBooks error message: Invalid argument.  The specified record does "
+                          "not exist in the list.")
+        .arg(reference.rule->referenceList, lookup.shown, context.listType);
+}
+
+XmlNode retElement(CompanyFile &company, const ListKind &kind, const ListRecord &record)
+{
+    XmlNode ret;
+    ret.name = kind.retElement;
+    ret.children.append(textNode(QStringLiteral("ListID"), record.listId));
+    ret.children.append(textNode(QStringLiteral("TimeCreated"), record.timeCreated));
+    ret.children.append(textNode(QStringLiteral("TimeModified"), record.timeModified));
+    ret.children.append(textNode(QStringLiteral("EditSequence"), record.editSequence));
+    ret.children.append(textNode(QStringLiteral("Name"), record.name));
+    if (kind.hasFullName)
+        ret.children.append(textNode(QStringLiteral("FullName"), record.fullName));
+    const XmlNode fields = readStoredFragment(record.fields);
+    for (const QString &name : kind.retOrder) {
+        if (name == QLatin1String("IsActive")) {
+            ret.children.append(
+                textNode(name, record.active ? QStringLiteral("true") : QStringLiteral("false")));
+        } else if (name == QLatin1String("ParentRef")) {
+            if (!record.parentId.isEmpty()) {
+                XmlNode parent;
+                parent.name = name;
+                parent.children.append(textNode(QStringLiteral("ListID"), record.parentId));
+                ret.children.append(completed(company, parent));
+            }
+        } else if (name == QLatin1String("Sublevel")) {
+            ret.children.append(textNode(name, QString::number(record.sublevel)));
+        } else {
+            for (const XmlNode *field : fields.childrenNamed(name))
+                ret.children.append(completed(company, *field));
+        }
+    }
+    return ret;
+}
+
+} // namespace processor::sandbox

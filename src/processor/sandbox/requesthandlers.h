@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "xmlnode.h"
+#include "xmlwriter.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+namespace processor::sandbox {
+
+class CompanyFile;
+
+// The answer to one request: QuickBooks' status code, severity and message, and the response's
+// content (the *Ret elements), already written.
+struct RequestOutcome
+{
+    int statusCode = 0;
+    QString severity = QStringLiteral("Info");
+    QString message = QStringLiteral("Status OK");
+    QString body;
+    XmlAttributes extraAttributes; // after the status attributes, e.g. retCount
+
+    bool isError() const { return severity == QLatin1String("Error"); }
+    static RequestOutcome error(int code, const QString &message)
+    {
+        return {code, QStringLiteral("Error"), message, {}, {}};
+    }
+};
+
+// What a handler works with: the company (inside the document's transaction), the request
+// element (checked against its schema rule), the document's qbXML version and the time of the
+// exchange.
+struct RequestContext
+{
+    CompanyFile &company;
+    const XmlNode &request;
+    int version = 0;
+    QDateTime now;
+    bool includeRetData = true;
+    // Indentation depth of the *Ret elements in the response.
+    static constexpr int retDepth = 3;
+};
+
+using RequestHandler = RequestOutcome (*)(RequestContext &context);
+using HandlerTable = QHash<QString, RequestHandler>;
+
+// Each group of request types adds its handlers, keyed by the request element's name
+// ("AccountAddRq"). A request type is served when it has a rule (qbxmlrules.cpp) and a handler.
+void addHostHandlers(HandlerTable &table);
+void addListHandlers(HandlerTable &table);
+
+const HandlerTable &requestHandlers();
+
+// Runs a request document on the company and returns QuickBooks' response text. The accepted
+// requests are committed together at the end; a document refused as a whole changes nothing.
+// Throws ProcessorError: parse errors (0x80040400), an unknown version (0x80040423),
+// rollbackOnError (0x80040413), a fault of the company file (0x80040402). The detail, when
+// given, receives a description of the fault for a person to read.
+QString processDocument(CompanyFile &company, const QString &requestText, QString *detail);
+
+} // namespace processor::sandbox

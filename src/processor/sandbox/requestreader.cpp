@@ -1,0 +1,380 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "requestreader.h"
+
+#include "qbxmlrules.h"
+#include "sandboxerrors.h"
+
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+namespace processor::sandbox {
+
+namespace {
+
+[[noreturn]] void reject(const QString &detail)
+{
+    throw RequestRejected(ParseError, detail);
+}
+
+bool isBlank(const QString &text)
+{
+    for (const QChar character : text) {
+        if (character != QLatin1Char(' ') && character != QLatin1Char('\t')
+            && character != QLatin1Char('\n') && character != QLatin1Char('\r'))
+            return false;
+    }
+    return true;
+}
+
+QString position(const QXmlStreamReader &reader)
+{
+    return QStringLiteral("line %1, column %2").arg(reader.lineNumber()).arg(reader.columnNumber());
+}
+
+// Reads the element the reader stands on, with everything inside it.
+XmlNode readElement(QXmlStreamReader &reader)
+{
+    XmlNode node;
+    node.name = reader.name().toString();
+    if (!reader.namespaceUri().isEmpty() || !reader.namespaceDeclarations().isEmpty())
+        reject(QStringLiteral("element %1 uses a namespace (%2); qbXML has none")
+                   .arg(node.name, position(reader)));
+    const QXmlStreamAttributes attributes = reader.attributes();
+    for (const QXmlStreamAttribute &attribute : attributes)
+        node.attributes.append({attribute.qualifiedName().toString(), attribute.value().toString()});
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            node.children.append(readElement(reader));
+            break;
+        case QXmlStreamReader::Characters:
+            node.text += reader.text();
+            break;
+        case QXmlStreamReader::EndElement:
+            return node;
+        case QXmlStreamReader::EntityReference:
+            reject(QStringLiteral("entity reference &%1; at %2")
+                       .arg(reader.name().toString(), position(reader)));
+        default:
+            break; // comments and processing instructions carry no data
+        }
+    }
+    reject(QStringLiteral("not well-formed: %1 at %2").arg(reader.errorString(), position(reader)));
+}
+
+// The one DOCTYPE QuickBooks knows: qbXML's public identifier with its version, in either
+// quote, optionally followed by a system identifier. An internal subset (entity declarations and
+// the like) never matches, and nothing of the DOCTYPE is ever fetched.
+QString doctypeVersion(QXmlStreamReader &reader)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^<!DOCTYPE\s+QBXML\s+PUBLIC\s+(["'])-//INTUIT//DTD QBXML QBD ([0-9]+\.[0-9]+)//EN\1(?:\s+(["'])[^"'\[\]<>]*\3)?\s*>$)"));
+    const QString doctype = reader.text().toString();
+    if (!reader.entityDeclarations().isEmpty() || !reader.notationDeclarations().isEmpty())
+        reject(QStringLiteral("the DOCTYPE declares entities or notations"));
+    const QRegularExpressionMatch match = pattern.match(doctype);
+    if (!match.hasMatch())
+        reject(QStringLiteral("a DOCTYPE other than qbXML's: %1").arg(doctype.left(200)));
+    return match.captured(2);
+}
+
+QString instructionVersion(const QString &data)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\s*version\s*=\s*(["'])([^"']*)\1\s*$)"));
+    const QRegularExpressionMatch match = pattern.match(data);
+    if (!match.hasMatch())
+        reject(QStringLiteral("the qbxml processing instruction names no version: %1").arg(data));
+    return match.captured(2);
+}
+
+void checkAttributes(const XmlNode &node, const QList<AttributeRule> &rules)
+{
+    for (const auto &attribute : node.attributes) {
+        const AttributeRule *rule = nullptr;
+        for (const AttributeRule &candidate : rules) {
+            if (candidate.name == attribute.first)
+                rule = &candidate;
+        }
+        if (!rule)
+            reject(
+                QStringLiteral("attribute %1 is not allowed on %2").arg(attribute.first, node.name));
+        if (!rule->values.isEmpty() && !rule->values.contains(attribute.second))
+            reject(QStringLiteral("attribute %1 of %2 has the value \"%3\"")
+                       .arg(attribute.first, node.name, attribute.second));
+    }
+    for (const AttributeRule &rule : rules) {
+        if (rule.required && !node.hasAttribute(rule.name))
+            reject(QStringLiteral("%1 needs the attribute %2").arg(node.name, rule.name));
+    }
+}
+
+bool nullable(const Particle &particle);
+
+bool nullableContent(const Particle &particle)
+{
+    switch (particle.kind) {
+    case Particle::Kind::Element:
+        return false;
+    case Particle::Kind::Sequence:
+        for (const Particle &child : particle.children) {
+            if (!nullable(child))
+                return false;
+        }
+        return true;
+    case Particle::Kind::Choice:
+        for (const Particle &child : particle.children) {
+            if (nullable(child))
+                return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+bool nullable(const Particle &particle)
+{
+    return particle.minOccurs == 0 || nullableContent(particle);
+}
+
+// True when an element of that name can begin the particle.
+bool canStart(const Particle &particle, const QString &name)
+{
+    switch (particle.kind) {
+    case Particle::Kind::Element:
+        return particle.name == name;
+    case Particle::Kind::Sequence:
+        for (const Particle &child : particle.children) {
+            if (canStart(child, name))
+                return true;
+            if (!nullable(child))
+                return false;
+        }
+        return false;
+    case Particle::Kind::Choice:
+        for (const Particle &child : particle.children) {
+            if (canStart(child, name))
+                return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+QStringList firstNames(const Particle &particle)
+{
+    if (particle.kind == Particle::Kind::Element)
+        return {particle.name};
+    QStringList names;
+    for (const Particle &child : particle.children) {
+        names += firstNames(child);
+        if (particle.kind == Particle::Kind::Sequence && !nullable(child))
+            break;
+    }
+    return names;
+}
+
+void checkElement(XmlNode &node, const Particle &rule, int version);
+
+// Matches a list of sibling elements against a content model. qbXML's content models are
+// deterministic (each element name picks one path), so a greedy walk decides like a validator.
+class ContentMatcher
+{
+public:
+    ContentMatcher(XmlNode &parent, int version)
+        : m_parent(parent)
+        , m_version(version)
+    {}
+
+    void matchAll(const QList<Particle> &sequence)
+    {
+        for (const Particle &particle : sequence)
+            match(particle);
+        if (m_position < m_parent.children.size())
+            reject(QStringLiteral("element %1 is not expected at this place in %2")
+                       .arg(m_parent.children.at(m_position).name, m_parent.name));
+    }
+
+private:
+    void match(const Particle &particle)
+    {
+        int count = 0;
+        while ((particle.maxOccurs < 0 || count < particle.maxOccurs)
+               && m_position < m_parent.children.size()
+               && canStart(particle, m_parent.children.at(m_position).name)) {
+            const qsizetype before = m_position;
+            matchOnce(particle);
+            ++count;
+            if (m_position == before)
+                break;
+        }
+        if (count < particle.minOccurs && !(count == 0 && nullableContent(particle)))
+            reject(QStringLiteral("%1 lacks a required element (%2)")
+                       .arg(m_parent.name, firstNames(particle).join(QLatin1String(" | "))));
+    }
+
+    void matchOnce(const Particle &particle)
+    {
+        switch (particle.kind) {
+        case Particle::Kind::Element:
+            checkElement(m_parent.children[m_position], particle, m_version);
+            ++m_position;
+            break;
+        case Particle::Kind::Sequence:
+            for (const Particle &child : particle.children)
+                match(child);
+            break;
+        case Particle::Kind::Choice: {
+            const QString name = m_parent.children.at(m_position).name;
+            for (const Particle &branch : particle.children) {
+                if (canStart(branch, name)) {
+                    match(branch);
+                    break;
+                }
+            }
+            break;
+        }
+        }
+    }
+
+    XmlNode &m_parent;
+    int m_version;
+    qsizetype m_position = 0;
+};
+
+void checkElement(XmlNode &node, const Particle &rule, int version)
+{
+    if (rule.sinceVersion > version)
+        reject(QStringLiteral("element %1 is newer than the declared qbXML version").arg(node.name));
+    checkAttributes(node, rule.attributes);
+    node.rule = &rule;
+    if (rule.type == ValueType::Complex) {
+        if (!isBlank(node.text))
+            reject(QStringLiteral("element %1 holds text").arg(node.name));
+        ContentMatcher(node, version).matchAll(rule.children);
+        return;
+    }
+    if (!node.children.isEmpty())
+        reject(QStringLiteral("element %1 holds elements").arg(node.name));
+    bool valid = isValidValue(rule.type, node.text);
+    if (valid && rule.type == ValueType::Enumeration)
+        valid = rule.enumeration.contains(node.text);
+    if (valid && rule.type == ValueType::Integer) {
+        const qint64 value = node.text.simplified().toLongLong();
+        valid = (!rule.hasMinimum || value >= rule.minimum)
+            && (!rule.hasMaximum || value <= rule.maximum);
+    }
+    if (!valid)
+        reject(QStringLiteral("\"%1\" is not a valid value of %2").arg(node.text, node.name));
+}
+
+void readMessageSet(XmlNode &messageSet, RequestDocument &document)
+{
+    static const QList<AttributeRule> attributes = {
+        {QStringLiteral("onError"),
+         true,
+         {QStringLiteral("continueOnError"),
+          QStringLiteral("rollbackOnError"),
+          QStringLiteral("stopOnError")}},
+        {QStringLiteral("oldMessageSetID"), false, {}},
+        {QStringLiteral("newMessageSetID"), false, {}},
+        {QStringLiteral("responseData"),
+         false,
+         {QStringLiteral("includeAll"), QStringLiteral("includeNone")}},
+    };
+    checkAttributes(messageSet, attributes);
+    if (!isBlank(messageSet.text))
+        reject(QStringLiteral("QBXMLMsgsRq holds text"));
+    const QString onError = messageSet.attribute(QStringLiteral("onError"));
+    document.onError = onError == QLatin1String("continueOnError") ? OnError::ContinueOnError
+        : onError == QLatin1String("rollbackOnError")              ? OnError::RollbackOnError
+                                                                   : OnError::StopOnError;
+    document.includeResponseData
+        = messageSet.attribute(QStringLiteral("responseData")) != QLatin1String("includeNone");
+    for (XmlNode &request : messageSet.children) {
+        const Particle *rule = requestRule(request.name);
+        if (!rule)
+            reject(QStringLiteral("the sandbox does not support %1").arg(request.name));
+        checkElement(request, *rule, document.versionValue);
+    }
+    document.requests = messageSet.children;
+}
+
+} // namespace
+
+RequestDocument readRequestDocument(const QString &text)
+{
+    QXmlStreamReader reader(text);
+    RequestDocument document;
+    XmlNode root;
+    bool haveRoot = false;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartDocument:
+            if (reader.documentVersion() != QLatin1String("1.0"))
+                reject(QStringLiteral("XML version %1").arg(reader.documentVersion()));
+            break;
+        case QXmlStreamReader::DTD: {
+            const QString version = doctypeVersion(reader);
+            if (document.version.isEmpty())
+                document.version = version;
+            break;
+        }
+        case QXmlStreamReader::ProcessingInstruction:
+            if (!haveRoot && reader.processingInstructionTarget() == QLatin1String("qbxml")
+                && document.version.isEmpty())
+                document.version
+                    = instructionVersion(reader.processingInstructionData().toString());
+            break;
+        case QXmlStreamReader::StartElement:
+            root = readElement(reader);
+            haveRoot = true;
+            break;
+        case QXmlStreamReader::EntityReference:
+            reject(QStringLiteral("entity reference &%1;").arg(reader.name().toString()));
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        reject(
+            QStringLiteral("not well-formed: %1 at %2").arg(reader.errorString(), position(reader)));
+    if (!haveRoot)
+        reject(QStringLiteral("no document element"));
+    if (document.version.isEmpty())
+        reject(QStringLiteral("no qbXML version: neither <?qbxml version=\"...\"?> nor the qbXML "
+                              "DOCTYPE"));
+    if (!supportedVersions().contains(document.version))
+        throw RequestRejected(UnknownQbxmlVersion,
+                              QStringLiteral("unknown qbXML version %1").arg(document.version));
+    document.versionValue = versionNumber(document.version);
+
+    if (root.name != QLatin1String("QBXML"))
+        reject(QStringLiteral("the document element is %1, not QBXML").arg(root.name));
+    if (!root.attributes.isEmpty())
+        reject(QStringLiteral("QBXML takes no attributes"));
+    if (!isBlank(root.text))
+        reject(QStringLiteral("QBXML holds text"));
+    if (root.children.size() > 1)
+        reject(QStringLiteral("QBXML holds more than one message set"));
+    if (root.children.isEmpty())
+        return document;
+    XmlNode &messageSet = root.children.first();
+    if (messageSet.name != QLatin1String("QBXMLMsgsRq"))
+        reject(QStringLiteral("the sandbox does not support %1").arg(messageSet.name));
+    document.hasMessageSet = true;
+    readMessageSet(messageSet, document);
+    return document;
+}
+
+XmlNode readStoredFragment(const QString &text)
+{
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            return readElement(reader);
+    }
+    return XmlNode();
+}
+
+} // namespace processor::sandbox

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "processor/requestprocessor.h"
+
+#include <memory>
+
+namespace processor::sandbox {
+
+class CompanyFile;
+
+// The sandbox company behind the request-processor interface: QuickBooks Desktop's calls, call
+// order and failures, served from SQLite company files. One object serves one exchange: one
+// connection, and one session at a time on it. Several objects may hold sessions on the same
+// company at once.
+class SandboxProcessor : public RequestProcessor
+{
+public:
+    SandboxProcessor();
+    ~SandboxProcessor() override;
+
+    QString processRequest(const QString &ticket, const QString &request) override;
+    void openConnection(const QString &applicationId, const QString &applicationName) override;
+    void closeConnection() override;
+    // An empty company file means the sandbox's open company (see sandboxhost.h); on first use
+    // that is the default company, created on the spot.
+    QString beginSession(const QString &companyFile, FileMode mode) override;
+    void endSession(const QString &ticket) override;
+
+    // The company file of the session, absolute; empty without a session.
+    QString currentCompanyFile() const;
+    // What was wrong with the last request refused as a whole, for a person to read (QuickBooks
+    // reports only its parse-error HRESULT); empty when the last call succeeded.
+    QString lastErrorDetail() const { return m_detail; }
+
+private:
+    void checkSession(const QString &ticket) const;
+
+    bool m_connected = false;
+    QString m_applicationName;
+    QString m_ticket;
+    std::unique_ptr<CompanyFile> m_company;
+    QString m_detail;
+};
+
+// Makes a SandboxProcessor for every exchange.
+RequestProcessorFactory sandboxProcessorFactory();
+
+} // namespace processor::sandbox
