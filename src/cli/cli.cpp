@@ -17,6 +17,7 @@ const char *const generalHelp
       "Commands:\n"
       "  view FILE            Show the job as the file viewer shows it.\n"
       "  settings get|set     Read or change a stored setting.\n"
+      "  sandbox ...          Manage the sandbox company (new, open, send, list, ...).\n"
       "\n"
       "Run 'corvix-cli COMMAND --help' for the options of a command.\n"
       "\n"
@@ -68,6 +69,8 @@ int run(const QStringList &commandLine, Console console)
         return runView(rest, console);
     if (command == QLatin1String("settings"))
         return runSettings(rest, console);
+    if (command == QLatin1String("sandbox"))
+        return runSandbox(rest, console);
     return usageError(console, QStringLiteral("unknown command '%1'").arg(command), help);
 }
 

@@ -8,6 +8,7 @@ namespace cli {
 // One function per command; each gets the arguments after the command's name.
 int runView(const QStringList &arguments, Console console);
 int runSettings(const QStringList &arguments, Console console);
+int runSandbox(const QStringList &arguments, Console console);
 
 // Reports a usage error with the command's help and returns UsageError.
 int usageError(Console console, const QString &message, const QString &helpText);

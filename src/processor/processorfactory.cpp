@@ -20,7 +20,7 @@ QString resolvedBackendName(const QString &backendName)
     return name.toLower();
 }
 
-common::Result<RequestProcessorFactory> makeProcessorFactory(const QString &backendName)
+common::Result<RequestProcessorFactory> requestProcessorFactory(const QString &backendName)
 {
     const QString name = resolvedBackendName(backendName);
     if (name == QLatin1String("sandbox"))

@@ -13,9 +13,9 @@ namespace processor {
 // environment variable CORVIX_PROCESSOR, and an empty one of those to the platform's default:
 // quickbooks on Windows, sandbox elsewhere. Names compare case-insensitively; an unknown name,
 // or quickbooks where QuickBooks cannot run, is a failure with a message for the user.
-common::Result<RequestProcessorFactory> makeProcessorFactory(const QString &backendName = {});
+common::Result<RequestProcessorFactory> requestProcessorFactory(const QString &backendName = {});
 
-// The backend name makeProcessorFactory() would use for the given name.
+// The backend name requestProcessorFactory() would use for the given name.
 QString resolvedBackendName(const QString &backendName);
 
 } // namespace processor
