@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "processor/requestprocessor.h"
+
+#include <QList>
+#include <QString>
+
+namespace qbxml {
+class RequestDocument;
+struct ItemRecord;
+struct VendorRecord;
+} // namespace qbxml
+
+namespace shell {
+struct AppState;
+struct ExistingTransaction;
+class UserInterface;
+} // namespace shell
+
+namespace removal {
+
+// The queries that find out which of the job's records QuickBooks already holds: its items (by
+// full name, so that an import can modify them instead of adding them again, and so that the
+// removal window can list them), and the estimates and purchase orders of its customer:job and
+// vendors.
+//
+// Each request... function is one complete exchange on the query channel: it empties the kept
+// query texts, opens its own connection and session (inside an import this is a second session
+// beside the import's own, which stays open), sends one document, logs request and response, closes
+// the session, reads what it asked for, and appends one result record per query response. A
+// response that cannot be read leaves the items as they were and the lists empty, and its
+// failure record reads "Program Error: Error while parsing REQ response XML (During Request for
+// existing QB Items!". A failure of the request processor is not handled here: it throws
+// processor::ProcessorError, after the session has been ended, for the caller's handler.
+//
+// The records of the response are read by element name. On QuickBooks' responses these are the
+// elements at the fixed positions the answers usually have (ListID 0, EditSequence 3 and FullName
+// 5 of an item; TxnID 0, the customer or vendor reference 5 and RefNumber 8 of a transaction);
+// by name they are still found when an optional element such as ClassRef or TxnNumber shifts the
+// positions.
+
+// One ItemNonInventoryQueryRq asking for the item by its full name.
+void addItemQuery(qbxml::RequestDocument &document, const qbxml::ItemRecord &item);
+// One EstimateQueryRq, or one PurchaseOrderQueryRq, for all of the company's transactions of that
+// kind.
+void addEstimateQuery(qbxml::RequestDocument &document);
+void addPOQuery(qbxml::RequestDocument &document);
+
+// For every ItemNonInventoryRet of the response, in order: the first item whose full name equals
+// the returned FullName exactly (letter case counts) gets its ListID and EditSequence. Items that
+// nothing matches keep what they had; a response that does not load changes nothing.
+void parseExistingItems(const QString &response, QList<qbxml::ItemRecord> &items);
+
+// The estimates of the response whose customer reference contains the job's customer:job full
+// name (a longer name that contains it is taken too), in response order.
+QList<shell::ExistingTransaction> parseExistingEstimates(const QString &response,
+                                                         const QString &jobFullName);
+
+// The purchase orders of the response whose vendor reference contains the name of one of the
+// job's vendors, each taken once, in response order. A vendor with an empty name matches nothing:
+// the empty text is part of every name, and would list every purchase order of the company.
+QList<shell::ExistingTransaction> parseExistingPOs(const QString &response,
+                                                   const QList<qbxml::VendorRecord> &vendors);
+
+// The item query: one document with one query per item of state.records.items, in table order
+// (the vendor items by the vendor's name), then marks the items found. Sets the status text
+// "Gathering QB Items Info..." first.
+void requestExistingItems(const processor::RequestProcessorFactory &factory,
+                          shell::AppState &state,
+                          shell::UserInterface &ui);
+
+// The estimate query: replaces state.existingEstimates by the job's estimates (emptied first, so
+// that a failed exchange leaves it empty). The estimate number
+// of the state ends up holding the last estimate number the response lists, the job's or not.
+void requestExistingEstimates(const processor::RequestProcessorFactory &factory,
+                              shell::AppState &state,
+                              shell::UserInterface &ui);
+
+// The purchase-order query: replaces state.existingPOs by the purchase orders of the job's vendors
+// (emptied first, like the estimates).
+void requestExistingPOs(const processor::RequestProcessorFactory &factory,
+                        shell::AppState &state,
+                        shell::UserInterface &ui);
+
+} // namespace removal
