@@ -1,25 +1,77 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/programsettings.h"
+#include "processor/processorfactory.h"
+#include "screenshots.h"
 #include "settings/settingsstore.h"
 #include "shell/appstate.h"
+#include "shell/ui/frmmain.h"
+#include "shell/ui/messagebox.h"
+#include "shell/ui/uiresources.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QCommandLineParser>
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvix"));
+    QApplication::setApplicationVersion(QStringLiteral(CORVIX_VERSION));
+    QApplication::setWindowIcon(shell::applicationIcon());
 
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Corvix carries a job from a Bidlo import file into QuickBooks Desktop."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption
+        processorOption(QStringLiteral("processor"),
+                        QStringLiteral(
+                            "Where jobs go: \"quickbooks\" or \"sandbox\" (the built-in sandbox "
+                            "company). Default: CORVIX_PROCESSOR, else quickbooks on Windows and "
+                            "sandbox elsewhere."),
+                        QStringLiteral("NAME"));
+    const QCommandLineOption
+        screenshotsOption(QStringLiteral("screenshots"),
+                          QStringLiteral(
+                              "Renders every window, filled with JOB_FILE and its import, to "
+                              "OUT_DIR/<window>.png and ends (for tools/screenshots)."),
+                          QStringLiteral("OUT_DIR"));
+    parser.addOption(processorOption);
+    parser.addOption(screenshotsOption);
+    parser.addPositionalArgument(QStringLiteral("JOB_FILE"),
+                                 QStringLiteral("With --screenshots: the job to show."),
+                                 QStringLiteral("[JOB_FILE]"));
+    parser.process(application);
+
+    const common::Result<processor::RequestProcessorFactory> factory
+        = processor::requestProcessorFactory(parser.value(processorOption));
+    if (!factory) {
+        shell::MessageBox::show(nullptr, factory.error(), shell::MessageIcon::Critical);
+        return 2;
+    }
+
+    // The program-wide data and the settings store live as long as the program; the windows
+    // borrow them.
     shell::AppState state;
     settings::SettingsStore store;
-    state.settings.load(store);
 
-    // The main window arrives with the desktop program's own work; until then the program only
-    // shows that it has loaded its settings.
-    QLabel placeholder(QStringLiteral("Corvix %1\nSettings: %2")
-                           .arg(QStringLiteral(CORVIX_VERSION), store.location()));
-    placeholder.setWindowTitle(QStringLiteral("Corvix"));
-    placeholder.show();
+    if (parser.isSet(screenshotsOption)) {
+        const QStringList jobs = parser.positionalArguments();
+        if (jobs.size() != 1)
+            parser.showHelp(2);
+        return app::renderScreenshots(state,
+                                      store,
+                                      factory.value(),
+                                      parser.value(screenshotsOption),
+                                      jobs.first());
+    }
+
+    shell::FrmMain window(state, store, factory.value());
+    QObject::connect(&window,
+                     &shell::FrmMain::closed,
+                     &application,
+                     &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    window.startUp();
+    window.show();
     return application.exec();
 }

@@ -1,0 +1,176 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "screenshots.h"
+
+#include "help/ui/frmabout.h"
+#include "help/ui/frmhelp.h"
+#include "help/ui/frmupdate.h"
+#include "shell/appstate.h"
+#include "shell/ui/frmmain.h"
+#include "shell/ui/frmresults.h"
+#include "shell/ui/frmstatus.h"
+#include "shell/ui/messagebox.h"
+#include "shell/ui/picturebutton.h"
+#include "source/ui/frmviewbidlofile.h"
+#include "source/ui/mapcolnum.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTextStream>
+#include <QThread>
+
+namespace app {
+
+namespace {
+
+// Lets the windows lay themselves out and paint, and the folder tree fill in the background.
+void settle(int milliseconds = 150)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+class Camera
+{
+public:
+    explicit Camera(const QString &folder)
+        : m_folder(folder)
+    {}
+
+    void take(QWidget *window, const QString &name)
+    {
+        window->show();
+        window->raise();
+        settle();
+        const QString path = m_folder.filePath(name + QStringLiteral(".png"));
+        if (window->grab().save(path)) {
+            QTextStream(stdout) << path << Qt::endl;
+        } else {
+            QTextStream(stderr) << "could not save " << path << Qt::endl;
+            m_failed = true;
+        }
+    }
+
+    bool failed() const { return m_failed; }
+
+private:
+    QDir m_folder;
+    bool m_failed = false;
+};
+
+void moveMouseOver(QWidget *widget)
+{
+    const QPointF centre = QRectF(widget->rect()).center();
+    QMouseEvent move(QEvent::MouseMove,
+                     centre,
+                     widget->mapToGlobal(centre),
+                     Qt::NoButton,
+                     Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &move);
+}
+
+} // namespace
+
+int renderScreenshots(shell::AppState &state,
+                      settings::SettingsStore &store,
+                      const processor::RequestProcessorFactory &processorFactory,
+                      const QString &outputFolder,
+                      const QString &jobFile)
+{
+    const QFileInfo job(jobFile);
+    if (!job.isFile() || !QDir().mkpath(outputFolder)) {
+        QTextStream(stderr) << "screenshots: no job file " << jobFile << " or no folder "
+                            << outputFolder << Qt::endl;
+        return 2;
+    }
+    Camera camera(outputFolder);
+    // Nobody is there to close message boxes: each is answered and kept for its own picture.
+    shell::MessageBox::setAutoAnswer(QMessageBox::Ok);
+
+    shell::FrmMain main(state, store, processorFactory);
+    main.startUp();
+    main.setFolderPath(job.absolutePath());
+    main.selectFile(job.fileName());
+    main.show();
+    settle(800);
+    moveMouseOver(main.findChild<QWidget *>(QStringLiteral("PicGo")));
+    camera.take(&main, QStringLiteral("FrmMain"));
+    main.resetPics();
+
+    auto *menu = main.findChild<QMenu *>(QStringLiteral("MnuHidden"));
+    menu->adjustSize();
+    camera.take(menu, QStringLiteral("MnuHidden"));
+    menu->hide();
+
+    {
+        shell::FrmStatus status(&main);
+        status.setStatusText(QStringLiteral("Reading Bidlo File...67%"));
+        camera.take(&status, QStringLiteral("FrmStatus"));
+    }
+
+    main.startImport();
+    const QList<shell::MessageBox::Shown> messages = shell::MessageBox::shownMessages();
+    if (!messages.isEmpty()) {
+        const shell::MessageBox::Shown &last = messages.last();
+        QMessageBox *box = shell::MessageBox::create(&main, last.text, last.icon, last.title);
+        camera.take(box, QStringLiteral("MessageBox"));
+        delete box;
+    }
+
+    main.showResults();
+    auto *results = main.findChild<shell::FrmResults *>();
+    camera.take(results, QStringLiteral("FrmResults"));
+    results->viewRequest();
+    camera.take(results, QStringLiteral("FrmResults-Request"));
+    results->viewResponse();
+    camera.take(results, QStringLiteral("FrmResults-Response"));
+    results->close();
+
+    main.viewBidloFile();
+    auto *viewer = main.findChild<source::FrmViewBidloFile *>();
+    viewer->resize(1100, 440);
+    camera.take(viewer, QStringLiteral("FrmViewBidloFile"));
+    viewer->close();
+
+    {
+        source::MapColNum columns(&main);
+        columns.getFields(QStringLiteral("D"));
+        columns.setWindowTitle(QStringLiteral("View Column Mappings - Detail (D)"));
+        camera.take(&columns, QStringLiteral("MapColNum"));
+    }
+
+    main.showHelp();
+    auto *help = main.findChild<help::FrmHelp *>();
+    moveMouseOver(help->findChild<QWidget *>(QStringLiteral("LblWebsite")));
+    camera.take(help, QStringLiteral("FrmHelp"));
+    help->close();
+
+    {
+        help::FrmAbout about(&main);
+        camera.take(&about, QStringLiteral("FrmAbout"));
+    }
+    {
+        help::FrmUpdate update(&main);
+        update.advanceAnimation();
+        update.advanceAnimation();
+        camera.take(&update, QStringLiteral("FrmUpdate"));
+    }
+
+    main.userInterface().openSettingsWindow();
+    auto *placeholder = main.findChild<QWidget *>(QStringLiteral("SettingsPlaceholder"));
+    if (placeholder)
+        camera.take(placeholder, QStringLiteral("SettingsPlaceholder"));
+
+    main.close();
+    return camera.failed() ? 1 : 0;
+}
+
+} // namespace app

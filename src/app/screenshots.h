@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "processor/requestprocessor.h"
+
+#include <QString>
+
+namespace settings {
+class SettingsStore;
+}
+namespace shell {
+struct AppState;
+}
+
+namespace app {
+
+// Shows every window of the program, filled with the job file and an import of it, and saves
+// each one to outputFolder/<window name>.png; nothing waits for a person. Returns the exit
+// status: 0 when every picture was saved.
+int renderScreenshots(shell::AppState &state,
+                      settings::SettingsStore &store,
+                      const processor::RequestProcessorFactory &processorFactory,
+                      const QString &outputFolder,
+                      const QString &jobFile);
+
+} // namespace app

@@ -1,0 +1,498 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "frmmain.h"
+
+#include "frmresults.h"
+#include "help/ui/frmhelp.h"
+#include "help/ui/frmupdate.h"
+#include "messagebox.h"
+#include "picturebutton.h"
+#include "settings/settingskeys.h"
+#include "settings/settingsstore.h"
+#include "shell/appstate.h"
+#include "shell/importrun.h"
+#include "source/bidloreader.h"
+#include "source/ui/frmviewbidlofile.h"
+#include "uiresources.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStorageInfo>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace shell {
+
+namespace keys = settings::keys;
+
+namespace {
+
+QString nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(QDir::cleanPath(path));
+}
+
+} // namespace
+
+FrmMain::FrmMain(AppState &state,
+                 settings::SettingsStore &store,
+                 processor::RequestProcessorFactory processorFactory,
+                 QWidget *parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_store(store)
+    , m_processorFactory(std::move(processorFactory))
+    , m_ui(this)
+{
+    setObjectName(QStringLiteral("FrmMain"));
+    setWindowTitle(QStringLiteral("Corvix"));
+    setWindowIcon(applicationIcon());
+    setFont(formFont());
+    buildWindow();
+    m_ui.setSettingsWindowOpener([this] {
+        if (m_settingsOpener)
+            m_settingsOpener(false);
+        else
+            showSettingsPlaceholder(false);
+    });
+}
+
+FrmMain::~FrmMain() = default;
+
+void FrmMain::buildWindow()
+{
+    m_frame
+        = new QGroupBox(QStringLiteral("Please select a file to import into QuickBooks..."), this);
+    m_frame->setObjectName(QStringLiteral("Frame1"));
+    m_frame->setFont(formFont());
+
+    m_drives = new QComboBox(m_frame);
+    m_drives->setObjectName(QStringLiteral("Drive1"));
+    fillDrives();
+    connect(m_drives, &QComboBox::activated, this, [this](int index) {
+        setFolderPath(m_drives->itemData(index).toString());
+    });
+
+    m_folderModel = new QFileSystemModel(this);
+    m_folderModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    m_folderModel->setRootPath(QString());
+    m_folders = new QTreeView(m_frame);
+    m_folders->setObjectName(QStringLiteral("Dir1"));
+    m_folders->setModel(m_folderModel);
+    for (int column = 1; column < m_folderModel->columnCount(); ++column)
+        m_folders->hideColumn(column);
+    m_folders->setHeaderHidden(true);
+    m_folders->setSortingEnabled(true);
+    m_folders->sortByColumn(0, Qt::AscendingOrder);
+    connect(m_folders->selectionModel(),
+            &QItemSelectionModel::currentChanged,
+            this,
+            [this](const QModelIndex &current) {
+                const QString folder = m_folderModel->filePath(current);
+                if (!folder.isEmpty() && QDir::cleanPath(folder) != m_folder)
+                    setFolderPath(folder);
+            });
+
+    // The folder's complete file list; only its ".txt" entries reach the visible list.
+    m_fileList = new QListWidget(this);
+    m_fileList->setObjectName(QStringLiteral("File1"));
+    m_fileList->hide();
+
+    m_files = new QListWidget(m_frame);
+    m_files->setObjectName(QStringLiteral("LstFiles"));
+    m_files->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_files->setMouseTracking(true);
+    m_files->viewport()->setMouseTracking(true);
+    m_files->viewport()->installEventFilter(this);
+
+    m_menu = new QMenu(QStringLiteral("hiddenmenu"), this);
+    m_menu->setObjectName(QStringLiteral("MnuHidden"));
+    QAction *viewAction = m_menu->addAction(QStringLiteral("View Bidlo File..."));
+    viewAction->setObjectName(QStringLiteral("MnuViewBidloFile"));
+    connect(viewAction, &QAction::triggered, this, &FrmMain::viewBidloFile);
+    m_removeAction = m_menu->addAction(QStringLiteral("Remove Items from Quickbooks..."));
+    m_removeAction->setObjectName(QStringLiteral("MnuRemovefromQB"));
+    m_removeAction->setEnabled(false);
+    connect(m_removeAction, &QAction::triggered, this, &FrmMain::removeFromQuickbooks);
+
+    auto *folderLabel = new QLabel(QStringLiteral("Drive and folder:"), m_frame);
+    auto *fileLabel = new QLabel(QStringLiteral("Bidlo import files (*.txt):"), m_frame);
+    auto *pickers = new QVBoxLayout;
+    pickers->addWidget(folderLabel);
+    pickers->addWidget(m_drives);
+    pickers->addWidget(m_folders, 1);
+    auto *fileColumn = new QVBoxLayout;
+    fileColumn->addWidget(fileLabel);
+    fileColumn->addWidget(m_files, 1);
+    auto *frameLayout = new QHBoxLayout(m_frame);
+    frameLayout->setContentsMargins(12, 16, 12, 12);
+    frameLayout->setSpacing(12);
+    frameLayout->addLayout(pickers, 1);
+    frameLayout->addLayout(fileColumn, 1);
+
+    // The picture buttons, left to right, each with its caption underneath.
+    struct ButtonSpec
+    {
+        const char *name;
+        const char *image;
+        const char *caption;
+        void (FrmMain::*action)();
+    };
+    const ButtonSpec specs[] = {
+        {"PicHelp", "help", "Help", &FrmMain::showHelp},
+        {"PicResults", "results", "Results", &FrmMain::showResults},
+        {"PicSettings", "settings", "Settings", &FrmMain::showSettings},
+        {"PicGo", "go", "Import File", &FrmMain::startImport},
+    };
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addStretch(1);
+    for (const ButtonSpec &spec : specs) {
+        const QString image = QLatin1String(spec.image);
+        auto *button = new PictureButton(picture(image),
+                                         picture(image + QStringLiteral("-highlighted")),
+                                         this);
+        button->setObjectName(QLatin1String(spec.name));
+        button->setToolTip(QLatin1String(spec.caption));
+        connect(button, &PictureButton::hovered, this, [this, button] { highlight(button); });
+        connect(button, &PictureButton::clicked, this, spec.action);
+        m_buttons.append(button);
+
+        auto *caption = new QLabel(QLatin1String(spec.caption), this);
+        caption->setObjectName(QStringLiteral("Label2"));
+        caption->setFont(formFont());
+        caption->setAlignment(Qt::AlignHCenter);
+
+        auto *column = new QVBoxLayout;
+        column->setSpacing(4);
+        column->addWidget(button, 0, Qt::AlignHCenter);
+        column->addWidget(caption);
+        auto *holder = new QWidget(this);
+        holder->setMinimumWidth(96);
+        holder->setLayout(column);
+        buttonRow->addWidget(holder);
+    }
+    buttonRow->addStretch(1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(12);
+    layout->addWidget(m_frame, 1);
+    layout->addLayout(buttonRow);
+
+    // Moving over the window's background, the frame or the file list puts the pictures back.
+    setMouseTracking(true);
+    m_frame->setMouseTracking(true);
+    installEventFilter(this);
+    m_frame->installEventFilter(this);
+    for (QWidget *holder : findChildren<QWidget *>()) {
+        if (holder->parentWidget() == this && holder != m_frame) {
+            holder->setMouseTracking(true);
+            holder->installEventFilter(this);
+        }
+    }
+
+    resize(680, 480);
+}
+
+void FrmMain::fillDrives()
+{
+    QStringList roots;
+    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
+        // Mounts of single files (as containers have) are no place to look for a folder.
+        if (volume.isValid() && volume.isReady() && QFileInfo(volume.rootPath()).isDir())
+            roots.append(nativePath(volume.rootPath()));
+    }
+    const QString currentRoot = nativePath(QStorageInfo(QDir::currentPath()).rootPath());
+    if (!roots.contains(currentRoot))
+        roots.append(currentRoot);
+    roots.removeDuplicates();
+    roots.sort(Qt::CaseInsensitive);
+    for (const QString &root : std::as_const(roots)) {
+        const QString name = QStorageInfo(root).displayName();
+        const QString text = name.isEmpty() || name == root
+            ? root
+            : root + QStringLiteral("  [") + name + QLatin1Char(']');
+        m_drives->addItem(text, root);
+    }
+    m_drives->setCurrentIndex(m_drives->findData(currentRoot));
+}
+
+void FrmMain::startUp()
+{
+    m_state.results.clear();
+    m_state.records = qbxml::JobRecords{};
+    m_state.jobTable.clear();
+
+    help::FrmUpdate::runAtStartUp(this);
+
+    m_state.settings.loadTaxSettings(m_store);
+
+    // A stored drive or folder that is gone is passed over: the pickers keep what they show.
+    const QString drive = m_store.read(keys::programSettings, keys::drivePath, drivePath());
+    setDrivePath(drive);
+    const QString folder = m_store.read(keys::programSettings,
+                                        keys::dirPath,
+                                        m_folder.isEmpty() ? QDir::currentPath() : folderPath());
+    if (!setFolderPath(folder) && m_folder.isEmpty())
+        setFolderPath(QDir::currentPath());
+    folderChanged();
+
+    m_state.settings.loadAccountSettings(m_store);
+}
+
+QString FrmMain::drivePath() const
+{
+    return m_drives->currentData().toString();
+}
+
+bool FrmMain::setDrivePath(const QString &drive)
+{
+    const int index = m_drives->findData(nativePath(drive));
+    if (drive.isEmpty() || index < 0)
+        return false;
+    m_drives->setCurrentIndex(index);
+    return setFolderPath(drive);
+}
+
+QString FrmMain::folderPath() const
+{
+    return QDir::toNativeSeparators(m_folder);
+}
+
+bool FrmMain::setFolderPath(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !info.isDir())
+        return false;
+    m_folder = QDir::cleanPath(info.absoluteFilePath());
+
+    const QModelIndex index = m_folderModel->index(m_folder);
+    if (index.isValid()) {
+        const QSignalBlocker blocker(m_folders->selectionModel());
+        m_folders->setCurrentIndex(index);
+        for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+            m_folders->expand(parent);
+        m_folders->scrollTo(index);
+    }
+    // The drive list follows the folder to its volume.
+    const int drive = m_drives->findData(nativePath(QStorageInfo(m_folder).rootPath()));
+    if (drive >= 0)
+        m_drives->setCurrentIndex(drive);
+
+    folderChanged();
+    return true;
+}
+
+void FrmMain::folderChanged()
+{
+    m_fileList->clear();
+    m_files->clear();
+    if (m_folder.isEmpty())
+        return;
+    m_fileList->addItems(
+        QDir(m_folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware));
+    for (int row = 0; row < m_fileList->count(); ++row) {
+        const QString name = m_fileList->item(row)->text();
+        if (name.right(4).toLower() == QLatin1String(".txt"))
+            m_files->addItem(name);
+    }
+}
+
+QString FrmMain::selectedFileName() const
+{
+    const QList<QListWidgetItem *> selected = m_files->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->text();
+}
+
+bool FrmMain::selectFile(const QString &fileName)
+{
+    const QList<QListWidgetItem *> found = m_files->findItems(fileName, Qt::MatchExactly);
+    if (found.isEmpty())
+        return false;
+    m_files->setCurrentItem(found.first());
+    found.first()->setSelected(true);
+    return true;
+}
+
+QString FrmMain::sourcePath() const
+{
+    return QDir::toNativeSeparators(QDir(m_folder).filePath(selectedFileName()));
+}
+
+void FrmMain::startImport()
+{
+    // Pending events run while the file is read and sent; a second click waits for the first.
+    if (m_importRunning)
+        return;
+    m_importRunning = true;
+    ImportRun run(m_state, m_store, m_ui, m_processorFactory);
+    run.start(selectedFileName(), sourcePath());
+    m_importRunning = false;
+}
+
+void FrmMain::showSettings()
+{
+    if (m_settingsOpener)
+        m_settingsOpener(true);
+    else
+        showSettingsPlaceholder(true);
+}
+
+void FrmMain::showSettingsPlaceholder(bool modal)
+{
+    if (m_settingsPlaceholder) {
+        m_settingsPlaceholder->raise();
+        m_settingsPlaceholder->activateWindow();
+        return;
+    }
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("SettingsPlaceholder"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Corvix Settings"));
+    auto *text = new QLabel(
+        QStringLiteral(
+            "<p><b>The settings window is not part of this version of Corvix yet.</b></p>"
+            "<p>Until it arrives, settings can be read and changed with the command "
+            "line, for example:</p>"
+            "<pre>corvix-cli settings set \"Program Settings\" \"Existing Tax Name\" "
+            "\"State Sales Tax\"</pre>"
+            "<p>The settings are kept in:<br><code>%1</code></p>"
+            "<p>Changes take effect at the next start of Corvix.</p>")
+            .arg(m_store.location().toHtmlEscaped()),
+        dialog);
+    text->setObjectName(QStringLiteral("LblPlaceholder"));
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(text);
+    layout->addWidget(buttons);
+    dialog->resize(520, dialog->sizeHint().height());
+    m_settingsPlaceholder = dialog;
+    if (modal) {
+        dialog->exec();
+    } else {
+        dialog->show();
+    }
+}
+
+void FrmMain::showResults()
+{
+    if (!m_results)
+        m_results = new FrmResults(m_state, this);
+    m_results->show();
+    m_results->raise();
+    m_results->activateWindow();
+}
+
+void FrmMain::showHelp()
+{
+    if (!m_help)
+        m_help = new help::FrmHelp(m_store, this);
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
+}
+
+void FrmMain::viewBidloFile()
+{
+    const QString path = sourcePath();
+    if (!source::isBidloFile(path)) {
+        m_ui.showMessage(QStringLiteral("ERROR: Not a valid Bidlo Import File!"),
+                         MessageIcon::Critical,
+                         QStringLiteral("Corvix"));
+        return;
+    }
+    if (!m_viewer)
+        m_viewer = new source::FrmViewBidloFile(m_state.jobTable, m_ui, this);
+    m_viewer->setWindowTitle(QStringLiteral("View Bidlo File - ") + selectedFileName());
+    m_viewer->show();
+    m_viewer->raise();
+    m_viewer->getBidlo(path);
+}
+
+void FrmMain::removeFromQuickbooks()
+{
+    if (m_removalOpener)
+        m_removalOpener(sourcePath());
+}
+
+void FrmMain::setSettingsWindowOpener(std::function<void(bool)> opener)
+{
+    m_settingsOpener = std::move(opener);
+}
+
+void FrmMain::setRemovalWindowOpener(std::function<void(const QString &)> opener)
+{
+    m_removalOpener = std::move(opener);
+    m_removeAction->setEnabled(bool(m_removalOpener));
+}
+
+void FrmMain::resetPics()
+{
+    for (PictureButton *button : std::as_const(m_buttons))
+        button->setHighlighted(false);
+    unsetCursor();
+}
+
+void FrmMain::highlight(PictureButton *button)
+{
+    // Moving straight from one picture to another leaves the first lit until the pointer
+    // crosses the background.
+    setCursor(linkPointer());
+    button->setHighlighted(true);
+}
+
+void FrmMain::showFileMenu(const QPoint &globalPosition)
+{
+    if (selectedFileName().isEmpty())
+        return;
+    m_menu->popup(globalPosition);
+}
+
+bool FrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        resetPics();
+    } else if (event->type() == QEvent::MouseButtonRelease && watched == m_files->viewport()) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::RightButton)
+            showFileMenu(mouse->globalPosition().toPoint());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FrmMain::closeEvent(QCloseEvent *event)
+{
+    // An import in progress keeps the window (and the state it works on) alive.
+    if (m_importRunning) {
+        event->ignore();
+        return;
+    }
+    m_store.write(keys::programSettings, keys::drivePath, drivePath());
+    m_store.write(keys::programSettings, keys::dirPath, folderPath());
+    m_store.flush();
+
+    // Closing the main window ends the program: every other window goes with it.
+    for (QWidget *child : findChildren<QWidget *>()) {
+        if (child->isWindow() && child->isVisible())
+            child->close();
+    }
+    m_ui.closeStatusWindow();
+    event->accept();
+    emit closed();
+}
+
+} // namespace shell

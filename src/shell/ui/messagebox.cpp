@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "messagebox.h"
+
+namespace shell {
+
+namespace {
+
+QList<QMessageBox::StandardButton> nextAnswers;
+QMessageBox::StandardButton autoAnswer = QMessageBox::NoButton;
+QList<MessageBox::Shown> answeredMessages;
+
+QMessageBox::Icon boxIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::None:
+        return QMessageBox::NoIcon;
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Exclamation:
+        return QMessageBox::Warning;
+    case MessageIcon::Critical:
+        return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+void MessageBox::show(QWidget *parent, const QString &text, MessageIcon icon, const QString &title)
+{
+    ask(parent, text, icon, title, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+QMessageBox::StandardButton MessageBox::ask(QWidget *parent,
+                                            const QString &text,
+                                            MessageIcon icon,
+                                            const QString &title,
+                                            QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton)
+{
+    if (!nextAnswers.isEmpty() || autoAnswer != QMessageBox::NoButton) {
+        answeredMessages.append({text, icon, title});
+        return nextAnswers.isEmpty() ? autoAnswer : nextAnswers.takeFirst();
+    }
+    QMessageBox *box = create(parent, text, icon, title, buttons);
+    box->setDefaultButton(defaultButton);
+    const auto answer = static_cast<QMessageBox::StandardButton>(box->exec());
+    delete box;
+    return answer;
+}
+
+QMessageBox *MessageBox::create(QWidget *parent,
+                                const QString &text,
+                                MessageIcon icon,
+                                const QString &title,
+                                QMessageBox::StandardButtons buttons)
+{
+    auto *box = new QMessageBox(boxIcon(icon), title, text, buttons, parent);
+    box->setObjectName(QStringLiteral("MessageBox"));
+    return box;
+}
+
+void MessageBox::setNextAnswer(QMessageBox::StandardButton button)
+{
+    nextAnswers.append(button);
+}
+
+void MessageBox::setAutoAnswer(QMessageBox::StandardButton button)
+{
+    autoAnswer = button;
+}
+
+QList<MessageBox::Shown> MessageBox::shownMessages()
+{
+    return answeredMessages;
+}
+
+void MessageBox::clearShownMessages()
+{
+    answeredMessages.clear();
+    nextAnswers.clear();
+}
+
+} // namespace shell

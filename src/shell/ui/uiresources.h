@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QCursor>
+#include <QFont>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+namespace shell {
+
+// Registers the pictures of corvix.qrc. The windows live in a static library, whose resources
+// are only linked in when something asks for them; every window calls this, only the first call
+// does anything.
+void initResources();
+
+// A picture of the program's resource file by its name without extension ("go",
+// "go-highlighted", "information", ...).
+QPixmap picture(const QString &name);
+QIcon pictureIcon(const QString &name);
+
+// The program's own icon, at every size it is drawn in.
+QIcon applicationIcon();
+
+// The windows' text font (Verdana where installed, a similar sans-serif elsewhere).
+QFont formFont(int pointSize = 0);
+// The progress text's font (Lucida Console where installed, a monospaced one elsewhere).
+QFont consoleFont();
+
+// The pointer shown over the picture links of the main and help windows.
+QCursor linkPointer();
+
+} // namespace shell

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "widgetuserinterface.h"
+
+#include "frmstatus.h"
+#include "messagebox.h"
+
+#include <QCoreApplication>
+
+namespace shell {
+
+namespace {
+
+constexpr qint64 eventIntervalMs = 20;
+
+} // namespace
+
+WidgetUserInterface::WidgetUserInterface(QWidget *window)
+    : m_window(window)
+{
+    m_sinceEvents.start();
+}
+
+WidgetUserInterface::~WidgetUserInterface()
+{
+    delete m_status;
+}
+
+void WidgetUserInterface::showMessage(const QString &text, MessageIcon icon, const QString &title)
+{
+    MessageBox::show(m_window, text, icon, title);
+}
+
+void WidgetUserInterface::setStatus(const QString &text)
+{
+    FrmStatus *status = ensureStatusWindow();
+    status->setStatusText(text);
+    if (status->isVisible())
+        runPendingEvents();
+}
+
+void WidgetUserInterface::processEvents()
+{
+    if (m_sinceEvents.elapsed() >= eventIntervalMs)
+        runPendingEvents();
+}
+
+void WidgetUserInterface::openStatusWindow()
+{
+    FrmStatus *status = ensureStatusWindow();
+    status->show();
+    status->raise();
+    runPendingEvents();
+}
+
+void WidgetUserInterface::closeStatusWindow()
+{
+    delete m_status;
+}
+
+void WidgetUserInterface::openSettingsWindow()
+{
+    if (m_settingsOpener)
+        m_settingsOpener();
+}
+
+void WidgetUserInterface::setSettingsWindowOpener(std::function<void()> opener)
+{
+    m_settingsOpener = std::move(opener);
+}
+
+FrmStatus *WidgetUserInterface::statusWindow() const
+{
+    return m_status;
+}
+
+FrmStatus *WidgetUserInterface::ensureStatusWindow()
+{
+    if (!m_status)
+        m_status = new FrmStatus(m_window);
+    return m_status;
+}
+
+void WidgetUserInterface::runPendingEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_sinceEvents.restart();
+}
+
+} // namespace shell

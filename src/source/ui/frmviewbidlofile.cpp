@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "frmviewbidlofile.h"
+
+#include "shell/ui/uiresources.h"
+#include "shell/userinterface.h"
+#include "source/bidlogrid.h"
+#include "source/bidloreader.h"
+#include "source/jobtable.h"
+
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace source {
+
+namespace {
+
+// 2000 twips, the width every column starts with.
+constexpr int columnWidth = 133;
+
+QTreeWidgetItem *addLine(QTreeWidget *list, const QStringList &cells, bool bold)
+{
+    auto *item = new QTreeWidgetItem(list, cells);
+    if (bold) {
+        QFont font = list->font();
+        font.setBold(true);
+        for (int column = 0; column < cells.size(); ++column)
+            item->setFont(column, font);
+    }
+    return item;
+}
+
+} // namespace
+
+FrmViewBidloFile::FrmViewBidloFile(JobTable &table, shell::UserInterface &ui, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_table(table)
+    , m_ui(ui)
+{
+    setObjectName(QStringLiteral("FrmViewBidloFile"));
+    setWindowTitle(QStringLiteral("View Bidlo File"));
+    setWindowIcon(shell::applicationIcon());
+
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("LV"));
+    m_list->setFont(shell::formFont());
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setAlternatingRowColors(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_list);
+    resize(960, 420);
+}
+
+void FrmViewBidloFile::printHeader(const QString &descriptionLine)
+{
+    const QStringList descriptions = columnDescriptions(descriptionLine);
+    if (!descriptions.isEmpty())
+        addLine(m_list, descriptions, true);
+}
+
+void FrmViewBidloFile::getBidlo(const QString &path)
+{
+    m_list->clear();
+    m_list->setColumnCount(0);
+    if (!readBidloFile(path, m_table, m_ui))
+        return;
+
+    const QStringList descriptionLines = readColumnDescriptionLines();
+    const BidloGrid grid = buildBidloGrid(m_table, {});
+    m_list->setHeaderLabels(grid.headings);
+    for (int column = 0; column < grid.headings.size(); ++column)
+        m_list->setColumnWidth(column, columnWidth);
+
+    // The grid without descriptions holds the master line, the detail lines and the customer
+    // line; the description lines go above their blocks.
+    const qsizetype detailCount = grid.lines.size() - 2;
+    printHeader(descriptionLines.value(0));
+    addLine(m_list, grid.lines.first().cells, false);
+    printHeader(descriptionLines.value(1));
+    for (qsizetype line = 1; line <= detailCount; ++line) {
+        addLine(m_list, grid.lines.at(line).cells, false);
+        m_ui.processEvents();
+    }
+    printHeader(descriptionLines.value(2));
+    addLine(m_list, grid.lines.last().cells, false);
+}
+
+} // namespace source

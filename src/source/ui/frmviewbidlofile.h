@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QWidget>
+
+class QTreeWidget;
+
+namespace shell {
+class UserInterface;
+}
+
+namespace source {
+
+class JobTable;
+
+// The raw Bidlo file as a grid: 29 columns "Field #1" to "Field #29", the master, detail and
+// customer records one line each, with the bold description line of customfields.inc above each
+// block. One window serves the whole program; viewing another file replaces its contents.
+class FrmViewBidloFile : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The file is read into the program's job table; the reader's progress and messages go to the
+    // user interface.
+    FrmViewBidloFile(JobTable &table, shell::UserInterface &ui, QWidget *parent = nullptr);
+
+    // Reads the file at path and shows it. A file that cannot be read leaves the grid empty
+    // (the reader has told the user why).
+    void getBidlo(const QString &path);
+
+    // Adds one description line in bold: its entries after the first, which only labels the
+    // line. An empty line adds nothing.
+    void printHeader(const QString &descriptionLine);
+
+private:
+    JobTable &m_table;
+    shell::UserInterface &m_ui;
+    QTreeWidget *m_list;
+};
+
+} // namespace source
