@@ -31,8 +31,9 @@ inline QString document(const QString &requests,
                         const QString &onError = QStringLiteral("stopOnError"),
                         const QString &version = QStringLiteral("13.0"))
 {
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<?qbxml version=\"%1\"?>"
-                          "\r\n<QBXML><QBXMLMsgsRq onError=\"%2\">%3</QBXMLMsgsRq></QBXML>\r\n")
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<?qbxml version=\"%1\"?>"
+               "\r\n<QBXML><QBXMLMsgsRq onError=\"%2\">%3</QBXMLMsgsRq></QBXML>\r\n")
         .arg(version, onError, requests);
 }
 
@@ -74,8 +75,10 @@ inline bool schemaCheck(const QString &xml, bool &valid, QString *messages = nul
     QFile file(folder.filePath(QStringLiteral("document.xml")));
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    // ISO-8859-1 as declared; the tests' documents carry other characters as references.
-    file.write(xml.toLatin1());
+    // Requests declare ISO-8859-1 (other characters come as references); responses declare no
+    // encoding and so are UTF-8.
+    const bool latin1 = xml.left(100).contains(QLatin1String("ISO-8859-1"));
+    file.write(latin1 ? xml.toLatin1() : xml.toUtf8());
     file.close();
     QProcess process;
     process.start(xmllint,
@@ -149,12 +152,26 @@ public:
         bool valid = false;
         QString messages;
         if (schemaCheck(response, valid, &messages) && !valid)
-            qWarning("response breaks the schema: %s\n%s", qPrintable(messages),
+            qWarning("response breaks the schema: %s\n%s",
+                     qPrintable(messages),
                      qPrintable(response));
-        m_lastResponseValid = valid || QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty();
+        m_lastResponseValid
+            = valid || QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty();
         return response;
     }
-    QList<Response> send(const QString &request) { return responses(sendText(request)); }
+    // Sends a document that is expected to be accepted; a refusal is reported and answers with
+    // no responses at all.
+    QList<Response> send(const QString &request)
+    {
+        try {
+            return responses(sendText(request));
+        } catch (const processor::ProcessorError &error) {
+            qWarning("document refused: %s (%s)",
+                     qPrintable(error.description()),
+                     qPrintable(m_processor.lastErrorDetail()));
+            return {};
+        }
+    }
     bool lastResponseValid() const { return m_lastResponseValid; }
 
     processor::sandbox::SandboxProcessor &processor() { return m_processor; }

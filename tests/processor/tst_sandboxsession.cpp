@@ -83,9 +83,10 @@ void tst_SandboxSession::firstUseCreatesAndOpensTheDefaultCompany()
     QCOMPARE(codes, (QStringList{QStringLiteral("Tax"), QStringLiteral("Non")}));
 
     // The customer's sales-tax code reference resolves against them.
-    const auto customer = exchange.send(document(
-        customerAdd(QStringLiteral("Acme"),
-                    QStringLiteral("<SalesTaxCodeRef><FullName>non</FullName></SalesTaxCodeRef>"))));
+    const auto customer = exchange.send(
+        document(customerAdd(QStringLiteral("Acme"),
+                             QStringLiteral(
+                                 "<SalesTaxCodeRef><FullName>non</FullName></SalesTaxCodeRef>"))));
     QCOMPARE(customer.first().statusCode(), 0);
     QCOMPARE(customer.first().retText(QStringLiteral("SalesTaxCodeRef/FullName")),
              QStringLiteral("Non"));
@@ -168,9 +169,8 @@ void tst_SandboxSession::callsOutOfOrder()
                                       "name of your application.")));
 
     sandbox.openConnection(QStringLiteral("330"), QStringLiteral("Corvix"));
-    QCOMPARE(failureOf([&] {
-                 sandbox.openConnection(QStringLiteral("330"), QStringLiteral("Corvix"));
-             }),
+    QCOMPARE(failureOf(
+                 [&] { sandbox.openConnection(QStringLiteral("330"), QStringLiteral("Corvix")); }),
              qMakePair(0x80040412u,
                        QStringLiteral("You cannot make multiple successive calls to the "
                                       "\"OpenConnection\" method. Call \"CloseConnection\" before "
@@ -228,15 +228,28 @@ void tst_SandboxSession::backendChoice_data()
     QTest::addColumn<QString>("environment");
     QTest::addColumn<QString>("failure"); // part of the message, empty when the choice works
 
-    QTest::newRow("platform default") << "" << "" << "";
-    QTest::newRow("named") << "sandbox" << "" << "";
-    QTest::newRow("environment") << "" << "Sandbox" << "";
-    QTest::newRow("option wins over environment") << "sandbox" << "nonsense" << "";
-    QTest::newRow("unknown name") << "quickbook" << "" << "Unknown request processor \"quickbook\"";
-    QTest::newRow("unknown in environment") << "" << "mock" << "Unknown request processor \"mock\"";
+    QTest::newRow("platform default") << ""
+                                      << ""
+                                      << "";
+    QTest::newRow("named") << "sandbox"
+                           << ""
+                           << "";
+    QTest::newRow("environment") << ""
+                                 << "Sandbox"
+                                 << "";
+    QTest::newRow("option wins over environment") << "sandbox"
+                                                  << "nonsense"
+                                                  << "";
+    QTest::newRow("unknown name") << "quickbook"
+                                  << ""
+                                  << "Unknown request processor \"quickbook\"";
+    QTest::newRow("unknown in environment") << ""
+                                            << "mock"
+                                            << "Unknown request processor \"mock\"";
 #ifndef Q_OS_WIN
-    QTest::newRow("quickbooks off Windows")
-        << "quickbooks" << "" << "QuickBooks Desktop can only be reached on Windows";
+    QTest::newRow("quickbooks off Windows") << "quickbooks"
+                                            << ""
+                                            << "QuickBooks Desktop can only be reached on Windows";
 #endif
 }
 

@@ -69,7 +69,7 @@ QString doctypeVersion(QXmlStreamReader &reader)
 {
     static const QRegularExpression pattern(QStringLiteral(
         R"(^<!DOCTYPE\s+QBXML\s+PUBLIC\s+(["'])-//INTUIT//DTD QBXML QBD ([0-9]+\.[0-9]+)//EN\1(?:\s+(["'])[^"'\[\]<>]*\3)?\s*>$)"));
-    const QString doctype = reader.text().toString();
+    const QString doctype = reader.text().toString().trimmed();
     if (!reader.entityDeclarations().isEmpty() || !reader.notationDeclarations().isEmpty())
         reject(QStringLiteral("the DOCTYPE declares entities or notations"));
     const QRegularExpressionMatch match = pattern.match(doctype);
