@@ -16,6 +16,7 @@ const char *const generalHelp
       "\n"
       "Commands:\n"
       "  view FILE            Show the job as the file viewer shows it.\n"
+      "  existing FILE        List the job's items, estimates and purchase orders in QuickBooks.\n"
       "  settings get|set     Read or change a stored setting.\n"
       "  sandbox ...          Manage the sandbox company (new, open, send, list, ...).\n"
       "\n"
@@ -67,6 +68,8 @@ int run(const QStringList &commandLine, Console console)
     }
     if (command == QLatin1String("view"))
         return runView(rest, console);
+    if (command == QLatin1String("existing"))
+        return runExisting(rest, console);
     if (command == QLatin1String("settings"))
         return runSettings(rest, console);
     if (command == QLatin1String("sandbox"))
