@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sandboxtesting.h"
+
+#include "cli/cli.h"
+
+#include <QFileInfo>
+#include <QTest>
+#include <QTextStream>
+
+using namespace sandboxtesting;
+
+namespace {
+
+struct Run
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Run runCli(const QStringList &arguments)
+{
+    Run run;
+    QTextStream out(&run.out);
+    QTextStream err(&run.err);
+    run.status = cli::run(arguments, cli::Console{out, err});
+    return run;
+}
+
+QString writeRequest(const ProgramFolder &home, const QString &name, const QString &text)
+{
+    const QString path = home.path(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text.toLatin1());
+    return path;
+}
+
+} // namespace
+
+class tst_SandboxCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void companiesSendAndList();
+    void failedCallsReportQuickBooksText();
+};
+
+void tst_SandboxCli::companiesSendAndList()
+{
+    ProgramFolder home;
+    const QString company = home.path(QStringLiteral("Jobs.qbsx"));
+    QCOMPARE(runCli({QStringLiteral("sandbox"), QStringLiteral("new"), company}).status, 0);
+    QCOMPARE(runCli({QStringLiteral("sandbox"), QStringLiteral("new"), company}).status, 1);
+    QCOMPARE(runCli({QStringLiteral("sandbox"), QStringLiteral("open"), company}).status, 0);
+    QVERIFY(runCli({QStringLiteral("sandbox"), QStringLiteral("status")})
+                .out.contains(QFileInfo(company).absoluteFilePath()));
+
+    // Latin-1 bytes as the importer writes them; "é" travels as a byte, not a reference.
+    const QString request
+        = writeRequest(home,
+                       QStringLiteral("job.xml"),
+                       document(vendorAdd(QString::fromUtf8("Café Supply"))
+                                + customerAdd(QStringLiteral("Acme"))
+                                + customerAdd(QStringLiteral("Deck"),
+                                              parentRef(QStringLiteral("Acme")))));
+    const Run sent = runCli({QStringLiteral("sandbox"), QStringLiteral("send"), request});
+    QCOMPARE(sent.status, 0);
+    QVERIFY(sent.err.isEmpty());
+    const auto answer = responses(sent.out);
+    QCOMPARE(answer.size(), 3);
+    QCOMPARE(answer.at(0).retText(QStringLiteral("Name")), QString::fromUtf8("Café Supply"));
+    bool valid = false;
+    if (schemaCheck(sent.out, valid))
+        QVERIFY(valid);
+
+    const Run customers
+        = runCli({QStringLiteral("sandbox"), QStringLiteral("list"), QStringLiteral("customers")});
+    QCOMPARE(customers.status, 0);
+    const QStringList lines = customers.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines.at(1).startsWith(QLatin1String("Acme ")));
+    QVERIFY(lines.at(2).startsWith(QLatin1String("Acme:Deck ")));
+    QVERIFY(runCli({QStringLiteral("sandbox"), QStringLiteral("list"), QStringLiteral("vendors")})
+                .out.contains(QString::fromUtf8("Café Supply")));
+    QVERIFY(runCli({QStringLiteral("sandbox"), QStringLiteral("list"), QStringLiteral("accounts")})
+                .out.contains(QLatin1String("no accounts")));
+    QCOMPARE(runCli({QStringLiteral("sandbox"), QStringLiteral("list"), QStringLiteral("jobs")})
+                 .status,
+             2);
+
+    // --company reaches another company without opening it.
+    const QString other = home.path(QStringLiteral("Other.qbsx"));
+    QCOMPARE(runCli({QStringLiteral("sandbox"), QStringLiteral("new"), other}).status, 0);
+    QVERIFY(runCli({QStringLiteral("sandbox"),
+                    QStringLiteral("list"),
+                    QStringLiteral("customers"),
+                    QStringLiteral("--company"),
+                    other})
+                .out.contains(QLatin1String("no customers")));
+    QCOMPARE(runCli({QStringLiteral("sandbox"), QStringLiteral("send"), QStringLiteral("--help")})
+                 .status,
+             0);
+}
+
+void tst_SandboxCli::failedCallsReportQuickBooksText()
+{
+    ProgramFolder home;
+    const QString request
+        = writeRequest(home, QStringLiteral("host.xml"), document(QStringLiteral("<HostQueryRq/>")));
+
+    QCOMPARE(runCli({QStringLiteral("sandbox"), QStringLiteral("deny"), QStringLiteral("Corvix")})
+                 .status,
+             0);
+    Run sent = runCli({QStringLiteral("sandbox"), QStringLiteral("send"), request});
+    QCOMPARE(sent.status, 1);
+    QVERIFY(sent.out.isEmpty());
+    QVERIFY(sent.err.startsWith(
+        QLatin1String("This application is not allowed to log into this QuickBooks company")));
+    QCOMPARE(runCli({QStringLiteral("sandbox"), QStringLiteral("allow"), QStringLiteral("Corvix")})
+                 .status,
+             0);
+    QCOMPARE(runCli({QStringLiteral("sandbox"), QStringLiteral("send"), request}).status, 0);
+
+    const QString broken = writeRequest(home,
+                                        QStringLiteral("broken.xml"),
+                                        document(QStringLiteral("<HostQueryRq><Oops/>"
+                                                                "</HostQueryRq>")));
+    sent = runCli({QStringLiteral("sandbox"), QStringLiteral("send"), broken});
+    QCOMPARE(sent.status, 1);
+    QVERIFY(sent.err.startsWith(
+        QLatin1String("QuickBooks found an error when parsing the provided XML text stream.\n")));
+
+    QCOMPARE(runCli({QStringLiteral("sandbox"), QStringLiteral("close")}).status, 0);
+    sent = runCli({QStringLiteral("sandbox"), QStringLiteral("send"), request});
+    QCOMPARE(sent.status, 1);
+    QVERIFY(sent.err.startsWith(QLatin1String("If QuickBooks is not running")));
+    QVERIFY(runCli({QStringLiteral("sandbox"), QStringLiteral("status")})
+                .out.contains(QLatin1String("No company is open.")));
+}
+
+QTEST_GUILESS_MAIN(tst_SandboxCli)
+#include "tst_sandboxcli.moc"
