@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -95,6 +96,12 @@ void FrmMain::buildWindow()
     m_folders->setHeaderHidden(true);
     m_folders->setSortingEnabled(true);
     m_folders->sortByColumn(0, Qt::AscendingOrder);
+    // The model lists folders in the background: once the folders on the way to the current one
+    // are known, the tree opens down to it.
+    connect(m_folderModel, &QFileSystemModel::directoryLoaded, this, [this](const QString &loaded) {
+        if (m_folder.startsWith(QDir::cleanPath(loaded)))
+            showFolderInTree();
+    });
     connect(m_folders->selectionModel(),
             &QItemSelectionModel::currentChanged,
             this,
@@ -128,18 +135,28 @@ void FrmMain::buildWindow()
 
     auto *folderLabel = new QLabel(QStringLiteral("Drive and folder:"), m_frame);
     auto *fileLabel = new QLabel(QStringLiteral("Bidlo import files (*.txt):"), m_frame);
-    auto *pickers = new QVBoxLayout;
-    pickers->addWidget(folderLabel);
-    pickers->addWidget(m_drives);
-    pickers->addWidget(m_folders, 1);
-    auto *fileColumn = new QVBoxLayout;
-    fileColumn->addWidget(fileLabel);
-    fileColumn->addWidget(m_files, 1);
-    auto *frameLayout = new QHBoxLayout(m_frame);
-    frameLayout->setContentsMargins(12, 16, 12, 12);
-    frameLayout->setSpacing(12);
-    frameLayout->addLayout(pickers, 1);
-    frameLayout->addLayout(fileColumn, 1);
+    m_folderLabel = new QLabel(m_frame);
+    m_folderLabel->setObjectName(QStringLiteral("LblFolder"));
+    m_folderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_folderLabel->setMinimumWidth(80);
+    m_folderLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QPalette muted = m_folderLabel->palette();
+    muted.setColor(QPalette::WindowText, QColor(0x4a, 0x55, 0x68));
+    m_folderLabel->setPalette(muted);
+
+    auto *frameLayout = new QGridLayout(m_frame);
+    frameLayout->setContentsMargins(12, 16, 12, 10);
+    frameLayout->setHorizontalSpacing(12);
+    frameLayout->setVerticalSpacing(6);
+    frameLayout->addWidget(folderLabel, 0, 0);
+    frameLayout->addWidget(fileLabel, 0, 1);
+    frameLayout->addWidget(m_drives, 1, 0);
+    frameLayout->addWidget(m_folders, 2, 0);
+    frameLayout->addWidget(m_files, 1, 1, 2, 1);
+    frameLayout->addWidget(m_folderLabel, 3, 0, 1, 2);
+    frameLayout->setRowStretch(2, 1);
+    frameLayout->setColumnStretch(0, 1);
+    frameLayout->setColumnStretch(1, 1);
 
     // The picture buttons, left to right, each with its caption underneath.
     struct ButtonSpec
@@ -277,14 +294,8 @@ bool FrmMain::setFolderPath(const QString &folder)
         return false;
     m_folder = QDir::cleanPath(info.absoluteFilePath());
 
-    const QModelIndex index = m_folderModel->index(m_folder);
-    if (index.isValid()) {
-        const QSignalBlocker blocker(m_folders->selectionModel());
-        m_folders->setCurrentIndex(index);
-        for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
-            m_folders->expand(parent);
-        m_folders->scrollTo(index);
-    }
+    showFolderInTree();
+    m_folderLabel->setText(folderPath());
     // The drive list follows the folder to its volume.
     const int drive = m_drives->findData(nativePath(QStorageInfo(m_folder).rootPath()));
     if (drive >= 0)
@@ -292,6 +303,18 @@ bool FrmMain::setFolderPath(const QString &folder)
 
     folderChanged();
     return true;
+}
+
+void FrmMain::showFolderInTree()
+{
+    const QModelIndex index = m_folderModel->index(m_folder);
+    if (!index.isValid())
+        return;
+    const QSignalBlocker blocker(m_folders->selectionModel());
+    m_folders->setCurrentIndex(index);
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+        m_folders->expand(parent);
+    m_folders->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 void FrmMain::folderChanged()

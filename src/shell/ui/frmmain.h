@@ -12,6 +12,7 @@
 class QComboBox;
 class QFileSystemModel;
 class QGroupBox;
+class QLabel;
 class QListWidget;
 class QMenu;
 class QTreeView;
@@ -100,6 +101,7 @@ private:
     void buildWindow();
     void fillDrives();
     void folderChanged();
+    void showFolderInTree();
     void highlight(PictureButton *button);
     void showFileMenu(const QPoint &globalPosition);
     void showSettingsPlaceholder(bool modal);
@@ -115,6 +117,7 @@ private:
     QComboBox *m_drives = nullptr;
     QTreeView *m_folders = nullptr;
     QFileSystemModel *m_folderModel = nullptr;
+    QLabel *m_folderLabel = nullptr;
     QListWidget *m_fileList = nullptr;
     QListWidget *m_files = nullptr;
     QMenu *m_menu = nullptr;

@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -67,6 +68,9 @@ FrmResults::FrmResults(const AppState &state, QWidget *parent)
     buttons->addWidget(requestButton);
     buttons->addWidget(responseButton);
     buttons->addStretch(1);
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("LblSummary"));
+    buttons->addWidget(m_summary);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -75,11 +79,13 @@ FrmResults::FrmResults(const AppState &state, QWidget *parent)
 
     resize(720, 420);
     fillTree();
+    m_tree->setCurrentIndex(QModelIndex());
     viewMessages();
 }
 
 void FrmResults::fillTree()
 {
+    int counts[4] = {0, 0, 0, 0};
     for (const qbxml::ResultRecord &record : m_state.results) {
         const int kind = static_cast<int>(record.kind);
         // A kind without a picture ends the list; the lines added so far stay.
@@ -87,7 +93,15 @@ void FrmResults::fillTree()
             break;
         auto *item = new QTreeWidgetItem(m_tree, {record.message});
         item->setIcon(0, m_icons.at(kind));
+        ++counts[kind];
     }
+    m_summary->setText(
+        QStringLiteral("%1 information, %2 %3, %4 %5")
+            .arg(counts[1])
+            .arg(counts[2])
+            .arg(counts[2] == 1 ? QStringLiteral("warning") : QStringLiteral("warnings"))
+            .arg(counts[3])
+            .arg(counts[3] == 1 ? QStringLiteral("error") : QStringLiteral("errors")));
 }
 
 void FrmResults::viewMessages()

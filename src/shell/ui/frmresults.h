@@ -5,6 +5,7 @@
 #include <QList>
 #include <QWidget>
 
+class QLabel;
 class QPlainTextEdit;
 class QStackedWidget;
 class QTreeWidget;
@@ -39,6 +40,7 @@ private:
     QStackedWidget *m_stack;
     QTreeWidget *m_tree;
     QPlainTextEdit *m_text;
+    QLabel *m_summary;
 };
 
 } // namespace shell

@@ -23,8 +23,12 @@ QTreeWidgetItem *addLine(QTreeWidget *list, const QStringList &cells, bool bold)
     if (bold) {
         QFont font = list->font();
         font.setBold(true);
-        for (int column = 0; column < cells.size(); ++column)
+        // Description lines stand out from the records below them.
+        const QBrush shade(QColor(0xe6, 0xee, 0xf8));
+        for (int column = 0; column < list->columnCount(); ++column) {
             item->setFont(column, font);
+            item->setBackground(column, shade);
+        }
     }
     return item;
 }

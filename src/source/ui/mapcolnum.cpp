@@ -53,7 +53,7 @@ void MapColNum::getFields(const QString &recordLetter)
     for (qsizetype column = 0; column < descriptions.size(); ++column) {
         auto *item
             = new QTreeWidgetItem(m_list, {QString::number(column + 1), descriptions.at(column)});
-        item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(0, Qt::AlignCenter);
     }
 }
 

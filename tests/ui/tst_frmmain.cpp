@@ -1,0 +1,424 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window driven as a user would: the file pickers, the pop-up menu, the picture buttons,
+// an import into the sandbox company, and the drive and folder kept from one start to the next.
+#include "uitestsupport.h"
+
+#include "help/ui/frmhelp.h"
+#include "processor/processorfactory.h"
+#include "settings/settingskeys.h"
+#include "settings/settingsstore.h"
+#include "shell/appstate.h"
+#include "shell/ui/frmmain.h"
+#include "shell/ui/frmresults.h"
+#include "shell/ui/frmstatus.h"
+#include "shell/ui/messagebox.h"
+#include "shell/ui/picturebutton.h"
+#include "source/ui/frmviewbidlofile.h"
+#include "support/testfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+using shell::MessageBox;
+using shell::MessageIcon;
+namespace keys = settings::keys;
+
+Q_DECLARE_METATYPE(shell::MessageIcon)
+
+class tst_FrmMain : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void listsOnlyTxtFilesInFileListOrder();
+    void popupMenuNeedsRightButtonAndSelection_data();
+    void popupMenuNeedsRightButtonAndSelection();
+    void startChecksRefuseWithTheirMessages_data();
+    void startChecksRefuseWithTheirMessages();
+    void importFromTheWindowIntoTheSandbox();
+    void picturesHighlightAndResetWithThePointer();
+    void driveAndFolderAreRestoredAtTheNextStart();
+    void viewerOpensOnlyForBidloFiles();
+    void closingTheWindowClosesEveryOtherWindow();
+
+private:
+    std::unique_ptr<shell::FrmMain> makeWindow(processor::RequestProcessorFactory factory = {});
+    QString writeJob(const QString &name);
+    QListWidget *fileList(shell::FrmMain &window);
+    QStringList listedFiles(shell::FrmMain &window);
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<QTemporaryDir> m_jobs;
+    std::unique_ptr<shell::AppState> m_state;
+    std::unique_ptr<settings::SettingsStore> m_store;
+};
+
+void tst_FrmMain::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    m_jobs = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid() && m_jobs->isValid());
+    qputenv("CORVIX_HOME", m_home->path().toLocal8Bit());
+    qputenv("CORVIX_SETTINGS", m_home->filePath(QStringLiteral("settings.ini")).toLocal8Bit());
+    m_state = std::make_unique<shell::AppState>();
+    m_store = std::make_unique<settings::SettingsStore>();
+    MessageBox::clearShownMessages();
+    MessageBox::setAutoAnswer(QMessageBox::Ok);
+}
+
+void tst_FrmMain::cleanup()
+{
+    MessageBox::setAutoAnswer(QMessageBox::NoButton);
+    MessageBox::clearShownMessages();
+    m_store.reset();
+    m_state.reset();
+}
+
+std::unique_ptr<shell::FrmMain> tst_FrmMain::makeWindow(processor::RequestProcessorFactory factory)
+{
+    if (!factory)
+        factory = processor::requestProcessorFactory(QStringLiteral("sandbox")).value();
+    auto window = std::make_unique<shell::FrmMain>(*m_state, *m_store, factory);
+    window->show();
+    return window;
+}
+
+QString tst_FrmMain::writeJob(const QString &name)
+{
+    QFile example(QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel.txt"));
+    if (!example.open(QIODevice::ReadOnly))
+        qFatal("the example job is missing");
+    return testsupport::writeFile(*m_jobs, name, example.readAll());
+}
+
+QListWidget *tst_FrmMain::fileList(shell::FrmMain &window)
+{
+    return window.findChild<QListWidget *>(QStringLiteral("LstFiles"));
+}
+
+QStringList tst_FrmMain::listedFiles(shell::FrmMain &window)
+{
+    QStringList names;
+    QListWidget *list = fileList(window);
+    for (int row = 0; row < list->count(); ++row)
+        names.append(list->item(row)->text());
+    return names;
+}
+
+void tst_FrmMain::listsOnlyTxtFilesInFileListOrder()
+{
+    // The extension is compared on the last four characters in any letter case; the reader's work
+    // copies (".txt.out") and look-alikes (".text") stay out.
+    for (const char *name : {"c.text", "b.txt", "A.TXT", "notes.Txt", "b.txt.out", "txt"})
+        testsupport::writeFile(*m_jobs, QLatin1String(name), "M\r\n");
+    QDir(m_jobs->path()).mkdir(QStringLiteral("folder.txt"));
+
+    auto window = makeWindow();
+    QVERIFY(window->setFolderPath(m_jobs->path()));
+    QCOMPARE(listedFiles(*window),
+             QStringList(
+                 {QStringLiteral("A.TXT"), QStringLiteral("b.txt"), QStringLiteral("notes.Txt")}));
+    auto *all = window->findChild<QListWidget *>(QStringLiteral("File1"));
+    QVERIFY(all && !all->isVisible());
+    QCOMPARE(all->count(), 6);
+
+    QTemporaryDir empty;
+    QVERIFY(window->setFolderPath(empty.path()));
+    QVERIFY(listedFiles(*window).isEmpty());
+    QVERIFY(!window->setFolderPath(m_jobs->filePath(QStringLiteral("gone"))));
+    QCOMPARE(window->folderPath(), QDir::toNativeSeparators(empty.path()));
+}
+
+void tst_FrmMain::popupMenuNeedsRightButtonAndSelection_data()
+{
+    QTest::addColumn<bool>("withFiles");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("menuShown");
+    QTest::newRow("right click on a selected file") << true << true << int(Qt::RightButton) << true;
+    QTest::newRow("right click, nothing selected")
+        << true << false << int(Qt::RightButton) << false;
+    QTest::newRow("right click on an empty list")
+        << false << false << int(Qt::RightButton) << false;
+    QTest::newRow("left click on a selected file") << true << true << int(Qt::LeftButton) << false;
+}
+
+void tst_FrmMain::popupMenuNeedsRightButtonAndSelection()
+{
+    QFETCH(bool, withFiles);
+    QFETCH(bool, selected);
+    QFETCH(int, button);
+    QFETCH(bool, menuShown);
+    if (withFiles)
+        writeJob(QStringLiteral("job.txt"));
+    auto window = makeWindow();
+    QVERIFY(window->setFolderPath(m_jobs->path()));
+    if (selected)
+        QVERIFY(window->selectFile(QStringLiteral("job.txt")));
+
+    uitest::sendMouse(fileList(*window)->viewport(),
+                      QEvent::MouseButtonRelease,
+                      Qt::MouseButton(button),
+                      QPoint(200, 200));
+    auto *menu = window->findChild<QMenu *>(QStringLiteral("MnuHidden"));
+    QVERIFY(menu);
+    QCOMPARE(menu->isVisible(), menuShown);
+    QStringList entries;
+    for (const QAction *action : menu->actions())
+        entries.append(action->text());
+    QCOMPARE(entries,
+             QStringList({QStringLiteral("View Bidlo File..."),
+                          QStringLiteral("Remove Items from Quickbooks...")}));
+    menu->hide();
+}
+
+void tst_FrmMain::startChecksRefuseWithTheirMessages_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<shell::MessageIcon>("icon");
+    QTest::addColumn<bool>("opensSettings");
+
+    const QByteArray job = testsupport::bidloLines({testsupport::numberedRecord('M', 25),
+                                                    testsupport::numberedRecord('D', 30),
+                                                    testsupport::numberedRecord('C', 11)});
+    QTest::newRow("no file selected")
+        << QString() << QByteArray() << "Please select a file to import" << MessageIcon::Information
+        << false;
+    QTest::newRow("first field is not M")
+        << "estimate.txt" << QByteArray("D,1,2\r\nC,1\r\n")
+        << "ERROR: Not a valid Bidlo Import File!" << MessageIcon::Critical << false;
+    QTest::newRow("lower-case m") << "estimate.txt" << QByteArray("m,1\r\n")
+                                  << "ERROR: Not a valid Bidlo Import File!"
+                                  << MessageIcon::Critical << false;
+    // An empty store asks for an existing tax name before anything is read.
+    QTest::newRow("no existing tax name")
+        << "estimate.txt" << job << "Please specify your existing tax name under program settings."
+        << MessageIcon::Information << true;
+}
+
+void tst_FrmMain::startChecksRefuseWithTheirMessages()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, message);
+    QFETCH(shell::MessageIcon, icon);
+    QFETCH(bool, opensSettings);
+
+    if (!fileName.isEmpty())
+        testsupport::writeFile(*m_jobs, fileName, contents);
+    bool processorMade = false;
+    auto window = makeWindow([&processorMade]() -> std::unique_ptr<processor::RequestProcessor> {
+        processorMade = true;
+        return {};
+    });
+    QVERIFY(window->setFolderPath(m_jobs->path()));
+    if (!fileName.isEmpty())
+        QVERIFY(window->selectFile(fileName));
+    QList<bool> settingsOpened;
+    window->setSettingsWindowOpener([&settingsOpened](bool modal) { settingsOpened.append(modal); });
+
+    QTest::mouseClick(window->findChild<QWidget *>(QStringLiteral("PicGo")), Qt::LeftButton);
+
+    const QList<MessageBox::Shown> shown = MessageBox::shownMessages();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, message);
+    QCOMPARE(shown.first().icon, icon);
+    QCOMPARE(shown.first().title, QStringLiteral("Corvix"));
+    // The settings window opens without blocking the main window.
+    QCOMPARE(settingsOpened, opensSettings ? QList<bool>{false} : QList<bool>{});
+    QVERIFY(!processorMade);
+    QVERIFY(m_state->results.isEmpty());
+    QVERIFY(!QFile::exists(m_jobs->filePath(fileName + QStringLiteral(".out")))
+            || fileName.isEmpty());
+    QCOMPARE(window->userInterface().statusWindow(), nullptr);
+}
+
+void tst_FrmMain::importFromTheWindowIntoTheSandbox()
+{
+    QFile::copy(QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel.ini"),
+                m_home->filePath(QStringLiteral("settings.ini")));
+    QFile::setPermissions(m_home->filePath(QStringLiteral("settings.ini")),
+                          QFile::ReadOwner | QFile::WriteOwner);
+    m_store = std::make_unique<settings::SettingsStore>();
+    writeJob(QStringLiteral("kitchen-remodel.txt"));
+
+    // The processor is made once the file has been read: the progress window is up by then and
+    // shows the run's step.
+    shell::FrmMain *windowSeen = nullptr;
+    bool statusShown = false;
+    QString statusText;
+    const auto sandbox = processor::requestProcessorFactory(QStringLiteral("sandbox")).value();
+    auto window = makeWindow([&]() {
+        shell::FrmStatus *status = windowSeen->userInterface().statusWindow();
+        statusShown = status && status->isVisible();
+        statusText = status ? status->statusText() : QString();
+        return sandbox();
+    });
+    windowSeen = window.get();
+    window->startUp();
+    QVERIFY(window->setFolderPath(m_jobs->path()));
+    QVERIFY(window->selectFile(QStringLiteral("kitchen-remodel.txt")));
+
+    QTest::mouseClick(window->findChild<QWidget *>(QStringLiteral("PicGo")), Qt::LeftButton);
+
+    QVERIFY(statusShown);
+    QCOMPARE(statusText, QStringLiteral("Reading Bidlo File...100%"));
+    QCOMPARE(window->userInterface().statusWindow(), nullptr);
+    QVERIFY(!m_state->results.isEmpty());
+    for (const qbxml::ResultRecord &record : std::as_const(m_state->results))
+        QVERIFY2(record.kind != qbxml::ResultKind::Error, qPrintable(record.message));
+    QVERIFY(m_state->importRequest.contains(QLatin1String("Henderson Kitchen Remodel")));
+    QVERIFY(m_state->importResponse.contains(QLatin1String("QBXMLMsgsRs")));
+    QVERIFY(QFile::exists(m_home->filePath(QStringLiteral("XMLreq.log"))));
+
+    // The results window shows the run's records.
+    QTest::mouseClick(window->findChild<QWidget *>(QStringLiteral("PicResults")), Qt::LeftButton);
+    auto *results = window->findChild<shell::FrmResults *>();
+    QVERIFY(results && results->isVisible());
+    auto *tree = results->findChild<QTreeWidget *>(QStringLiteral("TV"));
+    QCOMPARE(tree->topLevelItemCount(), m_state->results.size());
+}
+
+void tst_FrmMain::picturesHighlightAndResetWithThePointer()
+{
+    auto window = makeWindow();
+    QList<shell::PictureButton *> pictures;
+    for (const char *name : {"PicHelp", "PicResults", "PicSettings", "PicGo"})
+        pictures.append(window->findChild<shell::PictureButton *>(QLatin1String(name)));
+    QVERIFY(!pictures.contains(nullptr));
+    QStringList captions;
+    for (const QLabel *caption : window->findChildren<QLabel *>(QStringLiteral("Label2")))
+        captions.append(caption->text());
+    QCOMPARE(captions,
+             QStringList({QStringLiteral("Help"),
+                          QStringLiteral("Results"),
+                          QStringLiteral("Settings"),
+                          QStringLiteral("Import File")}));
+    const QImage normalGo = pictures.at(3)->pixmap().toImage();
+
+    uitest::hover(pictures.at(3));
+    QCOMPARE(pictures.at(3)->imageIndex(), 1);
+    QVERIFY(pictures.at(3)->pixmap().toImage() != normalGo);
+    QCOMPARE(window->cursor().shape(), Qt::BitmapCursor);
+
+    // Straight from one picture to the next: the first stays lit.
+    uitest::hover(pictures.at(0));
+    QCOMPARE(pictures.at(0)->imageIndex(), 1);
+    QCOMPARE(pictures.at(3)->imageIndex(), 1);
+
+    for (const char *background : {"Frame1", "LstFiles", "FrmMain"}) {
+        uitest::hover(pictures.at(2));
+        QWidget *target = QLatin1String(background) == QLatin1String("LstFiles")
+            ? fileList(*window)->viewport()
+            : QLatin1String(background) == QLatin1String("FrmMain")
+            ? window.get()
+            : window->findChild<QWidget *>(QLatin1String(background));
+        uitest::hover(target);
+        for (const shell::PictureButton *picture : std::as_const(pictures))
+            QCOMPARE(picture->imageIndex(), 0);
+        QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
+    }
+    QCOMPARE(pictures.at(3)->pixmap().toImage(), normalGo);
+}
+
+void tst_FrmMain::driveAndFolderAreRestoredAtTheNextStart()
+{
+    writeJob(QStringLiteral("first.txt"));
+    writeJob(QStringLiteral("second.txt"));
+    {
+        auto window = makeWindow();
+        window->startUp();
+        QVERIFY(window->setFolderPath(m_jobs->path()));
+        QVERIFY(window->close());
+    }
+    m_store->flush();
+    QCOMPARE(m_store->read(keys::programSettings, keys::dirPath),
+             QDir::toNativeSeparators(m_jobs->path()));
+    QVERIFY(!m_store->read(keys::programSettings, keys::drivePath).isEmpty());
+
+    auto restarted = makeWindow();
+    restarted->startUp();
+    QCOMPARE(restarted->folderPath(), QDir::toNativeSeparators(m_jobs->path()));
+    QCOMPARE(listedFiles(*restarted),
+             QStringList({QStringLiteral("first.txt"), QStringLiteral("second.txt")}));
+
+    // A drive that is gone is passed over; the stored folder still comes back.
+    m_store->write(keys::programSettings, keys::drivePath, QStringLiteral("Q:\\"));
+    auto withLostDrive = makeWindow();
+    withLostDrive->startUp();
+    QCOMPARE(withLostDrive->folderPath(), QDir::toNativeSeparators(m_jobs->path()));
+    QCOMPARE(listedFiles(*withLostDrive).size(), 2);
+
+    // And a folder that is gone leaves the pickers on a folder that exists.
+    m_store->write(keys::programSettings, keys::dirPath, m_jobs->filePath(QStringLiteral("gone")));
+    auto withLostFolder = makeWindow();
+    withLostFolder->startUp();
+    QVERIFY(QFileInfo(withLostFolder->folderPath()).isDir());
+}
+
+void tst_FrmMain::viewerOpensOnlyForBidloFiles()
+{
+    testsupport::writeFile(*m_jobs, QStringLiteral("notes.txt"), "Some notes\r\n");
+    writeJob(QStringLiteral("kitchen.txt"));
+    auto window = makeWindow();
+    QVERIFY(window->setFolderPath(m_jobs->path()));
+    auto *menu = window->findChild<QMenu *>(QStringLiteral("MnuHidden"));
+    QAction *view = menu->findChild<QAction *>(QStringLiteral("MnuViewBidloFile"));
+    QVERIFY(view);
+
+    QVERIFY(window->selectFile(QStringLiteral("notes.txt")));
+    view->trigger();
+    QCOMPARE(MessageBox::shownMessages().size(), 1);
+    QCOMPARE(MessageBox::shownMessages().first().text,
+             QStringLiteral("ERROR: Not a valid Bidlo Import File!"));
+    QCOMPARE(MessageBox::shownMessages().first().icon, MessageIcon::Critical);
+    QCOMPARE(window->findChild<source::FrmViewBidloFile *>(), nullptr);
+
+    QVERIFY(window->selectFile(QStringLiteral("kitchen.txt")));
+    view->trigger();
+    auto *viewer = window->findChild<source::FrmViewBidloFile *>();
+    QVERIFY(viewer && viewer->isVisible());
+    QCOMPARE(viewer->windowTitle(), QStringLiteral("View Bidlo File - kitchen.txt"));
+    QCOMPARE(m_state->jobTable.value(0, 3), QStringLiteral("Henderson Kitchen Remodel"));
+    // The reader's progress reached the (hidden) progress window.
+    QCOMPARE(window->userInterface().statusWindow()->statusText(),
+             QStringLiteral("Reading Bidlo File...100%"));
+    QVERIFY(!window->userInterface().statusWindow()->isVisible());
+    // The removal window belongs to another part of the program; without one its entry is off.
+    QVERIFY(!menu->findChild<QAction *>(QStringLiteral("MnuRemovefromQB"))->isEnabled());
+}
+
+void tst_FrmMain::closingTheWindowClosesEveryOtherWindow()
+{
+    auto window = makeWindow();
+    bool closedSignal = false;
+    connect(window.get(), &shell::FrmMain::closed, this, [&closedSignal] { closedSignal = true; });
+    window->showResults();
+    window->showHelp();
+    window->userInterface().openStatusWindow();
+    QPointer<QWidget> results = window->findChild<shell::FrmResults *>();
+    QPointer<QWidget> help = window->findChild<help::FrmHelp *>();
+    QVERIFY(results && results->isVisible() && help && help->isVisible());
+
+    QVERIFY(window->close());
+    QVERIFY(closedSignal);
+    QVERIFY(!results || !results->isVisible());
+    QVERIFY(!help || !help->isVisible());
+    QCOMPARE(window->userInterface().statusWindow(), nullptr);
+}
+
+QTEST_MAIN(tst_FrmMain)
+#include "tst_frmmain.moc"
