@@ -5,9 +5,9 @@
 #include "shell/ui/frmresults.h"
 
 #include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
 #include <QTreeWidget>
 
 using qbxml::ResultKind;
