@@ -15,6 +15,7 @@ const char *const generalHelp
       "Carries a job exported by the estimating program (a Bidlo import file) into QuickBooks.\n"
       "\n"
       "Commands:\n"
+      "  import FILE          Import a job into QuickBooks (the Import File button).\n"
       "  view FILE            Show the job as the file viewer shows it.\n"
       "  existing FILE        List the job's items, estimates and purchase orders in QuickBooks.\n"
       "  settings get|set     Read or change a stored setting.\n"
@@ -66,6 +67,8 @@ int run(const QStringList &commandLine, Console console)
         console.out << "corvix-cli " << CORVIX_VERSION << Qt::endl;
         return Success;
     }
+    if (command == QLatin1String("import"))
+        return runImport(rest, console);
     if (command == QLatin1String("view"))
         return runView(rest, console);
     if (command == QLatin1String("existing"))

@@ -8,7 +8,8 @@ class QTextStream;
 namespace cli {
 
 // Exit statuses of corvix-cli.
-enum ExitStatus { Success = 0, Failure = 1, UsageError = 2 };
+// NothingSent: an import ended before anything reached QuickBooks.
+enum ExitStatus { Success = 0, Failure = 1, UsageError = 2, NothingSent = 2 };
 
 // Where a command prints, and whether its error stream is a terminal.
 struct Console

@@ -10,6 +10,7 @@ int runView(const QStringList &arguments, Console console);
 int runExisting(const QStringList &arguments, Console console);
 int runSettings(const QStringList &arguments, Console console);
 int runSandbox(const QStringList &arguments, Console console);
+int runImport(const QStringList &arguments, Console console);
 
 // Reports a usage error with the command's help and returns UsageError.
 int usageError(Console console, const QString &message, const QString &helpText);

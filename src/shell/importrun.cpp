@@ -7,9 +7,16 @@
 #include "qbxml/listbuilders.h"
 #include "qbxml/requestdocument.h"
 #include "qbxml/responseparser.h"
+#include "removal/existingqueries.h"
+#include "removal/failurereport.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsstore.h"
 #include "source/bidloreader.h"
+#include "transactions/customfieldrequests.h"
+#include "transactions/datetext.h"
+#include "transactions/estimaterequest.h"
+#include "transactions/itemrequest.h"
+#include "transactions/purchaseorderrequest.h"
 #include "userinterface.h"
 
 namespace shell {
@@ -86,7 +93,7 @@ ImportOutcome ImportRun::run(const QString &path)
     }
 
     try {
-        buildAndSend(path);
+        buildAndSend();
     } catch (const processor::ProcessorError &error) {
         handleError(error.description());
     } catch (const RunFailure &failure) {
@@ -101,9 +108,8 @@ bool ImportRun::stageEnabled(const QString &switchKey) const
         == QLatin1String("1");
 }
 
-void ImportRun::buildAndSend(const QString &path)
+void ImportRun::buildAndSend()
 {
-    Q_UNUSED(path)
     m_state.importRequest.clear();
     m_state.importResponse.clear();
     m_state.estimateNumber.clear();
@@ -145,6 +151,40 @@ void ImportRun::buildAndSend(const QString &path)
     }
     if (programSettings.newTax)
         qbxml::addSalesTaxItem(document, records.salesTax);
+    // Items QuickBooks already holds are looked up in an exchange of their own, inside this
+    // session, and go out as modifications.
+    if (stageEnabled(keys::modExistingItems))
+        removal::requestExistingItems(m_processorFactory, m_state, m_ui);
+    if (stageEnabled(keys::importItems)) {
+        m_ui.setStatus(QStringLiteral("Creating Item Requests..."));
+        for (const qbxml::ItemRecord &item : std::as_const(records.items))
+            transactions::addItemRequest(document, item);
+    }
+    m_ui.setStatus(QStringLiteral("Creating Custom Def Request..."));
+    transactions::addDataExtDefs(document, records);
+    m_ui.setStatus(QStringLiteral("Creating Custom Data Request..."));
+    transactions::addDataExtValues(document, records);
+    if (stageEnabled(keys::importEstimate)) {
+        m_ui.setStatus(QStringLiteral("Creating Estimate Request..."));
+        require(transactions::addEstimateRequest(document,
+                                                 transactions::estimateCustomerReference(records),
+                                                 transactions::estimateDateText(
+                                                     m_state.jobTable.value(0, 2)),
+                                                 records.customers[qbxml::customerIndex],
+                                                 records,
+                                                 programSettings));
+    }
+    if (stageEnabled(keys::createPOs)) {
+        m_ui.setStatus(QStringLiteral("Creating PO Request(s)..."));
+        for (const qbxml::VendorRecord &vendor : std::as_const(records.vendors)) {
+            // Today's date is taken anew for every purchase order.
+            require(transactions::addPurchaseOrderRequest(document,
+                                                          vendor,
+                                                          records.customers[qbxml::customerIndex],
+                                                          transactions::todayDateText(),
+                                                          records));
+        }
+    }
 
     m_ui.setStatus(QStringLiteral("Importing Data into Quickbooks..."));
     m_documentHandedOver = true;
@@ -180,32 +220,7 @@ void ImportRun::reportEstimate()
 
 void ImportRun::handleError(const QString &description)
 {
-    if (description.contains(QLatin1String("is not running"))) {
-        m_ui.showMessage(QStringLiteral(
-                             "Quickbooks is not running.\nPlease specify the name and path to your "
-                             "quickbooks company file under the settings section.\nIf you leave "
-                             "that setting blank, you must have Quickbooks running whenever you "
-                             "attempt an import."),
-                         MessageIcon::Critical);
-    } else if (description.contains(QLatin1String("Could not determine"))) {
-        m_ui.showMessage(QStringLiteral("Could not connect to Quickbooks file\n\n")
-                             + m_state.settings.companyFile
-                             + QStringLiteral("\n\nPlease verify that this is the correct company "
-                                              "file.\nIf this is incorrect, you can change the "
-                                              "file path and name under the settings section."),
-                         MessageIcon::None);
-    } else if (description.contains(QLatin1String("This application is not allowed"))) {
-        m_ui.showMessage(
-            QStringLiteral("Corvid has not been granted access to your Quickbooks data file.\n\n"
-                           "You must open Quickbooks, and then click on import.\n\nA message will "
-                           "display asking if you wish to grant access to Corvid.\nYou must click "
-                           "YES to allow Corvid to be able to import."),
-            MessageIcon::Critical);
-    } else {
-        m_ui.showMessage(description, MessageIcon::Exclamation, QStringLiteral("Error"));
-    }
-    m_state.results.append(
-        {qbxml::ResultKind::Error, QStringLiteral("Program Error: ") + description});
+    removal::reportExchangeFailure(description, m_state, m_ui);
     m_ui.closeStatusWindow();
 }
 

@@ -46,7 +46,7 @@ public:
 
 private:
     bool stageEnabled(const QString &switchKey) const;
-    void buildAndSend(const QString &path);
+    void buildAndSend();
     void handleError(const QString &description);
     void reportEstimate();
 

@@ -85,6 +85,8 @@ private slots:
         m_store = std::make_unique<settings::SettingsStore>(
             m_home.filePath(QStringLiteral("%1.ini").arg(QTest::currentTestFunction())));
         m_store->write(keys::programSettings, keys::existingTaxName, QStringLiteral("IL Tax"));
+        // The item query has an exchange of its own; the tests that want it switch it on.
+        m_store->write(keys::programSettings, keys::modExistingItems, QStringLiteral("0"));
         m_state = shell::AppState();
         m_state.settings.companyFile = QStringLiteral("C:\\Books\\Henderson.qbw");
         m_script = testsupport::ProcessorScript();
@@ -183,6 +185,11 @@ private slots:
                                 "Creating Account Requests...",
                                 "Creating Customer Requests...",
                                 "Creating Vendor Requests...",
+                                "Creating Item Requests...",
+                                "Creating Custom Def Request...",
+                                "Creating Custom Data Request...",
+                                "Creating Estimate Request...",
+                                "Creating PO Request(s)...",
                                 "Importing Data into Quickbooks..."};
         const qsizetype first = m_ui.statuses.indexOf(steps.first());
         QCOMPARE(m_ui.statuses.mid(first, steps.size()), steps);
@@ -205,9 +212,52 @@ private slots:
         QCOMPARE(document.count(QLatin1String("<AccountAddRq ")), 2);
         QCOMPARE(document.count(QLatin1String("<CustomerAddRq ")), 2);
         QCOMPARE(document.count(QLatin1String("<VendorAddRq ")), 5);
-        QVERIFY(document.indexOf(QLatin1String("<AccountAddRq "))
-                < document.indexOf(QLatin1String("<CustomerAddRq ")));
         QVERIFY(!document.contains(QLatin1String("ItemSalesTaxAddRq")));
+        // Five vendor items and eighteen line items, then the estimate and one order per vendor.
+        QCOMPARE(document.count(QLatin1String("<ItemNonInventoryAddRq ")), 23);
+        QCOMPARE(document.count(QLatin1String("<EstimateAddRq ")), 1);
+        QCOMPARE(document.count(QLatin1String("<PurchaseOrderAddRq ")), 5);
+        QVERIFY(!document.contains(QLatin1String("DataExt")));
+        const QStringList order{"<AccountAddRq ",
+                                "<CustomerAddRq ",
+                                "<VendorAddRq ",
+                                "<ItemNonInventoryAddRq ",
+                                "<EstimateAddRq ",
+                                "<PurchaseOrderAddRq "};
+        for (qsizetype index = 1; index < order.size(); ++index) {
+            QVERIFY2(document.lastIndexOf(order.at(index - 1)) < document.indexOf(order.at(index)),
+                     qPrintable(order.at(index)));
+        }
+        QVERIFY(document.contains(QLatin1String("<TxnDate>2026-11-30</TxnDate>")));
+    }
+
+    // With the switch on, the items QuickBooks holds are looked up in a second session while
+    // the import's own is open, and those found go out as modifications.
+    void existingItemsAreModified()
+    {
+        m_store->write(keys::programSettings, keys::modExistingItems, QStringLiteral("1"));
+        m_script.responses
+            = {testsupport::hostQueryResponse({QStringLiteral("13.0")}),
+               response(
+                   status(QStringLiteral("ItemNonInventoryQueryRs"),
+                          1,
+                          QStringLiteral("Info"),
+                          QStringLiteral("Status OK"),
+                          QStringLiteral("<ItemNonInventoryRet><ListID>80000009-1</ListID>"
+                                         "<TimeCreated>2026-12-01T10:00:00+00:00</TimeCreated>"
+                                         "<TimeModified>2026-12-01T10:00:00+00:00</TimeModified>"
+                                         "<EditSequence>1700</EditSequence><Name>Framing</Name>"
+                                         "<FullName>Prairie Lumber &amp; Supply:Framing"
+                                         "</FullName></ItemNonInventoryRet>"))),
+               testsupport::hostQueryResponse({QStringLiteral("13.0")}),
+               response(estimateAdded)};
+        QCOMPARE(start(), ImportOutcome::Completed);
+        QCOMPARE(m_script.calls.at(2), QStringLiteral("openConnection 330 Corvix"));
+        QVERIFY(m_script.requests.at(1).contains(QLatin1String("<ItemNonInventoryQueryRq ")));
+        const QString document = m_script.requests.at(3);
+        QCOMPARE(document.count(QLatin1String("<ItemNonInventoryModRq ")), 1);
+        QVERIFY(document.contains(QLatin1String("<ListID>80000009-1</ListID>")));
+        QCOMPARE(document.count(QLatin1String("<ItemNonInventoryAddRq ")), 22);
     }
 
     void switchedOffStagesSendNothing()
@@ -217,7 +267,9 @@ private slots:
         m_store->write(keys::programSettings, keys::importEstimate, QStringLiteral("0"));
         m_script.responses.append(response({}));
         QCOMPARE(start(), ImportOutcome::Completed);
-        QVERIFY(!sentDocument().contains(QLatin1String("AddRq")));
+        for (const char *request : {"AccountAddRq", "CustomerAddRq", "VendorAddRq", "EstimateAddRq"})
+            QVERIFY2(!sentDocument().contains(QLatin1String(request)), request);
+        QVERIFY(sentDocument().contains(QLatin1String("ItemNonInventoryAddRq")));
         QVERIFY(!m_ui.statuses.contains(QStringLiteral("Creating Account Requests...")));
         QVERIFY(m_ui.messages.isEmpty()); // no estimate asked for, so no final message
     }
