@@ -55,6 +55,7 @@ void MapColNum::getFields(const QString &recordLetter)
             = new QTreeWidgetItem(m_list, {QString::number(column + 1), descriptions.at(column)});
         item->setTextAlignment(0, Qt::AlignCenter);
     }
+    m_list->setCurrentIndex(QModelIndex());
 }
 
 } // namespace source
