@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands.h"
 #include "consoleuserinterface.h"
+#include "resultlines.h"
 
 #include "processor/processorfactory.h"
 #include "removal/existingrecords.h"
@@ -13,19 +14,6 @@
 namespace cli {
 
 namespace {
-
-QString kindName(qbxml::ResultKind kind)
-{
-    switch (kind) {
-    case qbxml::ResultKind::Information:
-        return QStringLiteral("Information");
-    case qbxml::ResultKind::Warning:
-        return QStringLiteral("Warning");
-    case qbxml::ResultKind::Error:
-        return QStringLiteral("Error");
-    }
-    return QString();
-}
 
 void printTransactions(QTextStream &out,
                        const QString &heading,
@@ -98,12 +86,7 @@ int runExisting(const QStringList &arguments, Console console)
         printTransactions(out, QStringLiteral("Purchase orders"), state.existingPOs);
     }
 
-    bool anyError = !lists;
-    for (const qbxml::ResultRecord &record : std::as_const(state.results)) {
-        out << kindName(record.kind) << ": " << record.message << '\n';
-        anyError = anyError || record.kind == qbxml::ResultKind::Error;
-    }
-    out.flush();
+    const bool anyError = printResultLines(out, state.results) || !lists;
     return anyError ? Failure : Success;
 }
 

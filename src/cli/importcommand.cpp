@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands.h"
 #include "consoleuserinterface.h"
+#include "resultlines.h"
 
 #include "processor/processorfactory.h"
 #include "settings/settingsstore.h"
@@ -12,23 +13,6 @@
 #include <QTextStream>
 
 namespace cli {
-
-namespace {
-
-QString kindName(qbxml::ResultKind kind)
-{
-    switch (kind) {
-    case qbxml::ResultKind::Information:
-        return QStringLiteral("Information");
-    case qbxml::ResultKind::Warning:
-        return QStringLiteral("Warning");
-    case qbxml::ResultKind::Error:
-        return QStringLiteral("Error");
-    }
-    return QString();
-}
-
-} // namespace
 
 int runImport(const QStringList &arguments, Console console)
 {
@@ -70,12 +54,7 @@ int runImport(const QStringList &arguments, Console console)
     shell::ImportRun importRun(state, store, ui, factory.value());
     const shell::ImportOutcome outcome = importRun.start(QFileInfo(path).fileName(), path);
 
-    bool anyError = false;
-    for (const qbxml::ResultRecord &record : std::as_const(state.results)) {
-        console.out << kindName(record.kind) << ": " << record.message << '\n';
-        anyError = anyError || record.kind == qbxml::ResultKind::Error;
-    }
-    console.out.flush();
+    const bool anyError = printResultLines(console.out, state.results);
     if (outcome != shell::ImportOutcome::Completed)
         return NothingSent;
     return anyError ? Failure : Success;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/cli.h"
+#include "support/clirunner.h"
 #include "support/testfiles.h"
 
 #include <QJsonArray>
@@ -11,23 +11,8 @@
 
 namespace {
 
-struct Outcome
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Outcome runCli(const QStringList &arguments)
-{
-    Outcome outcome;
-    QTextStream out(&outcome.out);
-    QTextStream err(&outcome.err);
-    outcome.status = cli::run(arguments, {out, err, false});
-    out.flush();
-    err.flush();
-    return outcome;
-}
+using Outcome = testsupport::CliOutcome;
+using testsupport::runCli;
 
 const QString exampleJob = QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel.txt");
 

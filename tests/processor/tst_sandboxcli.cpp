@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sandboxtesting.h"
 
-#include "cli/cli.h"
+#include "support/clirunner.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -11,21 +11,8 @@ using namespace sandboxtesting;
 
 namespace {
 
-struct Run
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Run runCli(const QStringList &arguments)
-{
-    Run run;
-    QTextStream out(&run.out);
-    QTextStream err(&run.err);
-    run.status = cli::run(arguments, cli::Console{out, err});
-    return run;
-}
+using Run = testsupport::CliOutcome;
+using testsupport::runCli;
 
 QString writeRequest(const ProgramFolder &home, const QString &name, const QString &text)
 {

@@ -4,9 +4,8 @@
 #include "qbxml/requestdocument.h"
 #include "qbxml/versionnegotiation.h"
 #include "support/recordinguserinterface.h"
+#include "support/schemacheck.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -234,10 +233,6 @@ void tst_RequestBuilding::accountWithParentComesAfterItsParent()
 
 void tst_RequestBuilding::builtDocumentPassesTheQbxmlSchema()
 {
-    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-    if (xmllint.isEmpty())
-        QSKIP("xmllint is not installed");
-
     qint64 counter = 0;
     RequestDocument document(counter);
     addAccount(document,
@@ -268,23 +263,10 @@ void tst_RequestBuilding::builtDocumentPassesTheQbxmlSchema()
     testsupport::RecordingUserInterface ui;
     const QString request = buildRequestText(QStringLiteral("16.0"), document.toString(), ui);
 
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    QFile file(folder.filePath(QStringLiteral("request.xml")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(request.toUtf8());
-    file.close();
-
-    QProcess lint;
-    lint.start(xmllint,
-               {QStringLiteral("--noout"),
-                QStringLiteral("--nonet"),
-                QStringLiteral("--schema"),
-                QStringLiteral(CORVIX_SHARED_DIR "/qbxml-schema/qbxmlops160.xsd"),
-                file.fileName()});
-    QVERIFY(lint.waitForFinished(60000));
-    QVERIFY2(lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0,
-             lint.readAllStandardError().constData());
+    const std::optional<QString> errors = testsupport::qbxmlSchemaErrors(request);
+    if (!errors)
+        QSKIP("xmllint is not installed");
+    QVERIFY2(errors->isEmpty(), qPrintable(*errors));
 }
 
 QTEST_GUILESS_MAIN(tst_RequestBuilding)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/cli.h"
+#include "support/clirunner.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -7,23 +8,8 @@
 
 namespace {
 
-struct Outcome
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Outcome runCli(const QStringList &arguments)
-{
-    Outcome outcome;
-    QTextStream out(&outcome.out);
-    QTextStream err(&outcome.err);
-    outcome.status = cli::run(arguments, {out, err, false});
-    out.flush();
-    err.flush();
-    return outcome;
-}
+using Outcome = testsupport::CliOutcome;
+using testsupport::runCli;
 
 } // namespace
 

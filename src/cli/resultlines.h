@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "qbxml/resultrecord.h"
+
+#include <QList>
+
+class QTextStream;
+
+namespace cli {
+
+// Prints one line per result record, "<Kind>: <message>", and says whether any is an error.
+bool printResultLines(QTextStream &out, const QList<qbxml::ResultRecord> &results);
+
+} // namespace cli
