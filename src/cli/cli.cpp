@@ -18,7 +18,9 @@ const char *const generalHelp
       "  import FILE          Import a job into QuickBooks (the Import File button).\n"
       "  view FILE            Show the job as the file viewer shows it.\n"
       "  existing FILE        List the job's items, estimates and purchase orders in QuickBooks.\n"
-      "  settings get|set     Read or change a stored setting.\n"
+      "  remove FILE ...      Delete the job's items, estimates or POs from QuickBooks.\n"
+      "  settings get|set|export|import\n"
+      "                       Read or change a stored setting; write or read a settings file.\n"
       "  sandbox ...          Manage the sandbox company (new, open, send, list, ...).\n"
       "\n"
       "Run 'corvix-cli COMMAND --help' for the options of a command.\n"
@@ -73,6 +75,8 @@ int run(const QStringList &commandLine, Console console)
         return runView(rest, console);
     if (command == QLatin1String("existing"))
         return runExisting(rest, console);
+    if (command == QLatin1String("remove"))
+        return runRemove(rest, console);
     if (command == QLatin1String("settings"))
         return runSettings(rest, console);
     if (command == QLatin1String("sandbox"))

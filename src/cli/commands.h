@@ -8,6 +8,7 @@ namespace cli {
 // One function per command; each gets the arguments after the command's name.
 int runView(const QStringList &arguments, Console console);
 int runExisting(const QStringList &arguments, Console console);
+int runRemove(const QStringList &arguments, Console console);
 int runSettings(const QStringList &arguments, Console console);
 int runSandbox(const QStringList &arguments, Console console);
 int runImport(const QStringList &arguments, Console console);

@@ -1,0 +1,342 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commands.h"
+#include "consoleuserinterface.h"
+
+#include "processor/processorfactory.h"
+#include "removal/jobremoval.h"
+#include "settings/settingsstore.h"
+#include "shell/appstate.h"
+
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#define corvix_isatty _isatty
+#else
+#include <unistd.h>
+#define corvix_isatty isatty
+#endif
+
+namespace cli {
+
+namespace {
+
+const char *const removeHelp
+    = "Usage: corvix-cli [--processor NAME] remove FILE [--items NAME...] [--estimates REF...]\n"
+      "                  [--pos REF...] [--all] [--yes]\n"
+      "\n"
+      "Removes records of a job from QuickBooks, as the removal window does. Reads the Bidlo\n"
+      "import file and asks QuickBooks for the job's items, estimates and purchase orders.\n"
+      "Without a selection it lists them, as the window lists them. With one it deletes the\n"
+      "records named, in one request document (purchase orders, then estimates, then items,\n"
+      "sub-items before their parents), and lists what is left.\n"
+      "\n"
+      "Options:\n"
+      "  --items NAME...      Items by full name, as listed (e.g. \"Prairie:Walls:Stud\").\n"
+      "  --estimates REF...   Estimates by reference number.\n"
+      "  --pos REF...         Purchase orders by reference number.\n"
+      "  --all                Everything listed.\n"
+      "  --yes, -y            Do not ask before deleting (needed without a terminal).\n"
+      "  --help, -h           Show this help.\n"
+      "\n"
+      "A selection option takes every following argument up to the next option; FILE comes\n"
+      "first. A name that starts with '-' is given as --items=NAME. Nothing is deleted while\n"
+      "QuickBooks holds none of the job's items (the removal window does nothing then).\n"
+      "\n"
+      "Exit status: 0 when everything named was deleted (or, without a selection, the lists\n"
+      "were read); 1 when the load or the deletion failed, a named record is not listed or is\n"
+      "still listed afterwards, or any result record is an error; 2 for a usage error.\n";
+
+struct RemoveOptions
+{
+    QString path;
+    removal::RemovalSelection named;
+    bool all = false;
+    bool yes = false;
+    bool help = false;
+};
+
+// Reads the arguments; returns the usage error's message, or nothing when they are sound.
+std::optional<QString> parseArguments(const QStringList &arguments, RemoveOptions &options)
+{
+    QStringList *values = nullptr;
+    QString valueOption;
+    const auto checkValuesGiven = [&]() -> std::optional<QString> {
+        if (values && values->isEmpty())
+            return QStringLiteral("%1 needs at least one value").arg(valueOption);
+        return std::nullopt;
+    };
+    QStringList positional;
+    for (const QString &argument : arguments) {
+        if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
+            if (values)
+                values->append(argument);
+            else
+                positional.append(argument);
+            continue;
+        }
+        if (const std::optional<QString> error = checkValuesGiven())
+            return error;
+        values = nullptr;
+
+        const QString name = argument.section(QLatin1Char('='), 0, 0);
+        const bool hasValue = argument.contains(QLatin1Char('='));
+        QStringList *list = nullptr;
+        if (name == QLatin1String("--items"))
+            list = &options.named.items;
+        else if (name == QLatin1String("--estimates"))
+            list = &options.named.estimates;
+        else if (name == QLatin1String("--pos"))
+            list = &options.named.purchaseOrders;
+
+        if (list) {
+            if (hasValue) {
+                list->append(argument.section(QLatin1Char('='), 1));
+            } else {
+                values = list;
+                valueOption = name;
+            }
+        } else if (hasValue) {
+            return QStringLiteral("%1 takes no value").arg(name);
+        } else if (argument == QLatin1String("--all")) {
+            options.all = true;
+        } else if (argument == QLatin1String("--yes") || argument == QLatin1String("-y")) {
+            options.yes = true;
+        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            options.help = true;
+        } else {
+            return QStringLiteral("unknown option '%1'").arg(argument);
+        }
+    }
+    if (const std::optional<QString> error = checkValuesGiven())
+        return error;
+    if (options.help)
+        return std::nullopt;
+    if (positional.size() != 1)
+        return QStringLiteral("remove takes exactly one FILE, before the selection options");
+    options.path = positional.first();
+    return std::nullopt;
+}
+
+bool standardInputIsTerminal()
+{
+    return corvix_isatty(fileno(stdin)) != 0;
+}
+
+// One line typed on standard input, without its line end; nothing at the end of the input.
+std::optional<QString> readAnswer()
+{
+    std::string line;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, stdin)) {
+        line += buffer;
+        if (line.back() == '\n')
+            break;
+    }
+    if (line.empty())
+        return std::nullopt;
+    return QString::fromLocal8Bit(line.data(), qsizetype(line.size())).trimmed();
+}
+
+QString kindName(qbxml::ResultKind kind)
+{
+    switch (kind) {
+    case qbxml::ResultKind::Information:
+        return QStringLiteral("Information");
+    case qbxml::ResultKind::Warning:
+        return QStringLiteral("Warning");
+    case qbxml::ResultKind::Error:
+        return QStringLiteral("Error");
+    }
+    return QString();
+}
+
+// Prints the records from the given one on; true when any of them is an error.
+bool printResults(QTextStream &out, const QList<qbxml::ResultRecord> &results, qsizetype from = 0)
+{
+    bool anyError = false;
+    for (qsizetype index = from; index < results.size(); ++index) {
+        const qbxml::ResultRecord &record = results.at(index);
+        out << kindName(record.kind) << ": " << record.message << '\n';
+        anyError = anyError || record.kind == qbxml::ResultKind::Error;
+    }
+    out.flush();
+    return anyError;
+}
+
+void printList(QTextStream &out, const QString &heading, const QStringList &entries)
+{
+    out << heading << " (" << entries.size() << "):\n";
+    for (const QString &entry : entries)
+        out << "  " << entry << '\n';
+}
+
+void printLists(QTextStream &out, const removal::ExistingRecordLists &lists)
+{
+    printList(out, QStringLiteral("Items"), lists.items);
+    printList(out, QStringLiteral("Estimates"), lists.estimates);
+    printList(out, QStringLiteral("Purchase orders"), lists.purchaseOrders);
+    out.flush();
+}
+
+// The named entries that the list does not show (as often as they are named), with a label.
+QStringList unlisted(const QString &label, const QStringList &named, const QStringList &listed)
+{
+    QStringList missing;
+    QStringList available = listed;
+    for (const QString &name : named) {
+        if (!available.removeOne(name))
+            missing.append(QStringLiteral("%1 \"%2\"").arg(label, name));
+    }
+    return missing;
+}
+
+// The named entries still listed after the deletion: more entries of the text are left than
+// the list held before minus the times it was named.
+QStringList stillListed(const QString &label,
+                        const QStringList &named,
+                        const QStringList &before,
+                        const QStringList &after)
+{
+    QStringList left;
+    QStringList seen;
+    for (const QString &name : named) {
+        if (seen.contains(name))
+            continue;
+        seen.append(name);
+        const qsizetype expected = std::max<qsizetype>(0, before.count(name) - named.count(name));
+        if (after.count(name) > expected)
+            left.append(QStringLiteral("%1 \"%2\"").arg(label, name));
+    }
+    return left;
+}
+
+void printSelection(QTextStream &err, const removal::RemovalSelection &selection)
+{
+    const auto line = [&err](const char *label, const QStringList &entries) {
+        if (!entries.isEmpty())
+            err << "  " << label << ": " << entries.join(QStringLiteral(", ")) << '\n';
+    };
+    line("Purchase orders", selection.purchaseOrders);
+    line("Estimates", selection.estimates);
+    line("Items", selection.items);
+}
+
+} // namespace
+
+int runRemove(const QStringList &arguments, Console console)
+{
+    const QString help = QString::fromLatin1(removeHelp);
+    RemoveOptions options;
+    if (const std::optional<QString> error = parseArguments(arguments, options))
+        return usageError(console, *error, help);
+    if (options.help) {
+        console.out << help << Qt::flush;
+        return Success;
+    }
+
+    const bool deleting = options.all || !options.named.isEmpty();
+    // Deleting cannot be undone: without a terminal to ask on, only --yes may let it go ahead.
+    if (deleting && !options.yes && !standardInputIsTerminal()) {
+        console.err << "corvix-cli: remove deletes records from QuickBooks and asks before it "
+                       "does; without a terminal to ask on, give --yes to go ahead."
+                    << Qt::endl;
+        return UsageError;
+    }
+
+    const common::Result<processor::RequestProcessorFactory> factory
+        = processor::requestProcessorFactory(console.processor);
+    if (!factory) {
+        console.err << factory.error() << Qt::endl;
+        return UsageError;
+    }
+
+    ConsoleUserInterface ui(console.out, console.err, console.errIsTerminal);
+    shell::AppState state;
+    settings::SettingsStore store;
+    state.settings.load(store);
+    const QString path = options.path;
+    removal::JobRemoval removal(state, store, ui, factory.value(), [path] { return path; });
+
+    QTextStream &out = console.out;
+    if (!removal.load()) {
+        printResults(out, state.results);
+        return Failure;
+    }
+    const removal::ExistingRecordLists before = removal.lists();
+    if (!deleting) {
+        printLists(out, before);
+        return printResults(out, state.results) ? Failure : Success;
+    }
+
+    removal::RemovalSelection selection = options.named;
+    if (options.all)
+        selection = {before.items, before.estimates, before.purchaseOrders};
+    const QStringList missing = unlisted(QStringLiteral("item"), selection.items, before.items)
+        + unlisted(QStringLiteral("estimate"), selection.estimates, before.estimates)
+        + unlisted(QStringLiteral("purchase order"),
+                   selection.purchaseOrders,
+                   before.purchaseOrders);
+    if (!missing.isEmpty()) {
+        console.err << "ERROR: Nothing was removed. Not listed for this job: "
+                    << missing.join(QStringLiteral(", ")) << Qt::endl;
+        printLists(out, before);
+        return Failure;
+    }
+    if (selection.isEmpty()) {
+        printLists(out, before);
+        console.out << "Nothing to remove." << Qt::endl;
+        return Success;
+    }
+    if (before.items.isEmpty()) {
+        console.err << "ERROR: Nothing was removed. QuickBooks holds none of the job's items, and "
+                       "the removal only runs while it holds at least one."
+                    << Qt::endl;
+        printLists(out, before);
+        return Failure;
+    }
+
+    if (!options.yes) {
+        console.err << "About to delete from QuickBooks:\n";
+        printSelection(console.err, selection);
+        console.err << "Delete these records? [y/N] " << Qt::flush;
+        const QString answer = readAnswer().value_or(QString()).toLower();
+        if (answer != QLatin1String("y") && answer != QLatin1String("yes")) {
+            console.err << "Nothing was removed." << Qt::endl;
+            return Failure;
+        }
+    }
+
+    const qsizetype firstRecord = state.results.size();
+    const removal::JobRemoval::Outcome outcome = removal.removeSelected(selection);
+    bool failed = outcome != removal::JobRemoval::Outcome::Removed;
+    if (outcome == removal::JobRemoval::Outcome::Removed) {
+        const removal::ExistingRecordLists &after = removal.lists();
+        const QStringList left
+            = stillListed(QStringLiteral("item"), selection.items, before.items, after.items)
+            + stillListed(QStringLiteral("estimate"),
+                          selection.estimates,
+                          before.estimates,
+                          after.estimates)
+            + stillListed(QStringLiteral("purchase order"),
+                          selection.purchaseOrders,
+                          before.purchaseOrders,
+                          after.purchaseOrders);
+        if (!left.isEmpty()) {
+            console.err << "ERROR: QuickBooks did not delete: " << left.join(QStringLiteral(", "))
+                        << Qt::endl;
+            failed = true;
+        }
+        out << "Left in QuickBooks:\n";
+        printLists(out, after);
+    }
+    const bool anyError = printResults(out, state.results, firstRecord);
+    return failed || anyError ? Failure : Success;
+}
+
+} // namespace cli

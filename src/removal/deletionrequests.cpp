@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "deletionrequests.h"
+
+#include "qbxml/exchange.h"
+#include "qbxml/requestdocument.h"
+#include "qbxml/responseparser.h"
+#include "shell/userinterface.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace removal {
+
+namespace {
+
+// For each marked text in order, the n-th record whose key equals it, n counting how often the
+// same text was marked before. Records that are not candidates are passed over.
+template<typename Record, typename Key, typename Candidate>
+QList<Record> markedRecords(const QStringList &marked,
+                            const QList<Record> &records,
+                            Key key,
+                            Candidate candidate)
+{
+    QList<Record> found;
+    QHash<QString, int> marksBefore;
+    for (const QString &text : marked) {
+        int skip = marksBefore[text]++;
+        for (const Record &record : records) {
+            if (!candidate(record) || key(record) != text)
+                continue;
+            if (skip-- == 0) {
+                found.append(record);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// How deep an item sits below the top of the item list: the colons of its full name.
+qsizetype depth(const qbxml::ItemRecord &item)
+{
+    return item.fullName.count(QLatin1Char(':'));
+}
+
+void recordDeleteStatuses(shell::AppState &state)
+{
+    if (qbxml::parseQueryResponses(state))
+        return;
+    // The delete channel shares the query channel's reader, and its failure text.
+    qbxml::ResultRecord &failure = state.results.last();
+    failure.kind = qbxml::ResultKind::Error;
+    failure.message = QStringLiteral("Program Error: Error while parsing REQ response XML (During "
+                                     "Request for existing QB Items!");
+}
+
+} // namespace
+
+void addItemDelete(qbxml::RequestDocument &document, const qbxml::ItemRecord &item)
+{
+    QDomElement request = document.appendRequest(QStringLiteral("ListDelRq"));
+    document.appendText(request, QStringLiteral("ListDelType"), QStringLiteral("ItemNonInventory"));
+    document.appendText(request, QStringLiteral("ListID"), item.listId);
+}
+
+void addEstimateDelete(qbxml::RequestDocument &document, const shell::ExistingTransaction &estimate)
+{
+    QDomElement request = document.appendRequest(QStringLiteral("TxnDelRq"));
+    document.appendText(request, QStringLiteral("TxnDelType"), QStringLiteral("Estimate"));
+    document.appendText(request, QStringLiteral("TxnID"), estimate.txnId);
+}
+
+void addPODelete(qbxml::RequestDocument &document, const shell::ExistingTransaction &order)
+{
+    QDomElement request = document.appendRequest(QStringLiteral("TxnDelRq"));
+    document.appendText(request, QStringLiteral("TxnDelType"), QStringLiteral("PurchaseOrder"));
+    document.appendText(request, QStringLiteral("TxnID"), order.txnId);
+}
+
+DeletionTargets deletionTargets(const RemovalSelection &selection, const shell::AppState &state)
+{
+    const auto refNumber = [](const shell::ExistingTransaction &record) {
+        return record.refNumber;
+    };
+    const auto anyTransaction = [](const shell::ExistingTransaction &) {
+        return true;
+    };
+
+    DeletionTargets targets;
+    targets.purchaseOrders
+        = markedRecords(selection.purchaseOrders, state.existingPOs, refNumber, anyTransaction);
+    targets.estimates
+        = markedRecords(selection.estimates, state.existingEstimates, refNumber, anyTransaction);
+    // Only items QuickBooks holds are listed; an item of the job it does not hold has no list id
+    // to delete by, and an empty one would make QuickBooks refuse the whole document.
+    targets.items = markedRecords(
+        selection.items,
+        state.records.items,
+        [](const qbxml::ItemRecord &item) { return item.fullName; },
+        [](const qbxml::ItemRecord &item) { return !item.listId.isEmpty(); });
+    std::stable_sort(targets.items.begin(),
+                     targets.items.end(),
+                     [](const qbxml::ItemRecord &left, const qbxml::ItemRecord &right) {
+                         return depth(left) > depth(right);
+                     });
+    return targets;
+}
+
+void addDeletions(qbxml::RequestDocument &document, const DeletionTargets &targets)
+{
+    for (const shell::ExistingTransaction &order : targets.purchaseOrders)
+        addPODelete(document, order);
+    for (const shell::ExistingTransaction &estimate : targets.estimates)
+        addEstimateDelete(document, estimate);
+    for (const qbxml::ItemRecord &item : targets.items)
+        addItemDelete(document, item);
+}
+
+void requestDeletions(const processor::RequestProcessorFactory &factory,
+                      const DeletionTargets &targets,
+                      shell::AppState &state,
+                      shell::UserInterface &ui)
+{
+    state.queryRequest.clear();
+    state.queryResponse.clear();
+    {
+        qbxml::ExchangeSession session(factory, state, qbxml::Channel::Delete);
+        qbxml::RequestDocument document(state.requestCounter);
+        addDeletions(document, targets);
+        session.send(document, ui);
+    }
+    recordDeleteStatuses(state);
+}
+
+} // namespace removal
