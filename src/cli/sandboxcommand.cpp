@@ -28,7 +28,8 @@ const char *const sandboxHelp
       "       corvix-cli sandbox status\n"
       "       corvix-cli sandbox allow|deny APPNAME [--company PATH]\n"
       "       corvix-cli sandbox send FILE [--company PATH]\n"
-      "       corvix-cli sandbox list accounts|customers|vendors|salestax [--company PATH]\n"
+      "       corvix-cli sandbox list accounts|customers|vendors|salestax|items|estimates|pos\n"
+      "                               [--company PATH]\n"
       "\n"
       "Manages the sandbox company, the embedded stand-in for QuickBooks Desktop. Its company\n"
       "files are SQLite databases (.qbsx). The sandbox's open company plays \"QuickBooks\n"
@@ -45,8 +46,8 @@ const char *const sandboxHelp
       "  send FILE        Send the qbXML request in FILE as application \"Corvix\" in one\n"
       "                   exchange and print the response; a failed call prints QuickBooks'\n"
       "                   description and exits with 1.\n"
-      "  list KIND        Print the company's accounts, customers (with jobs), vendors or\n"
-      "                   sales-tax items.\n"
+      "  list KIND        Print the company's accounts, customers (with jobs), vendors,\n"
+      "                   sales-tax items, non-inventory items, estimates or purchase orders.\n"
       "\n"
       "Options:\n"
       "  --company PATH   Work on this company instead of the open one.\n"
@@ -188,6 +189,71 @@ void printTable(QTextStream &out, const QList<QStringList> &rows)
     out.flush();
 }
 
+// The text of a *Ret child for a table cell: a value as it stands, a reference by its full name.
+// The path may name alternatives separated by blanks ("SalesOrPurchase/Price
+// SalesAndPurchase/SalesPrice"); the first that is present counts.
+QString fieldText(const XmlNode &ret, const QString &paths)
+{
+    for (const QString &path : paths.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const XmlNode *node = &ret;
+        for (const QString &part : path.split(QLatin1Char('/'))) {
+            node = node->child(part);
+            if (!node)
+                break;
+        }
+        if (node)
+            return node->children.isEmpty() ? node->text
+                                            : node->childText(QStringLiteral("FullName"));
+    }
+    return QString();
+}
+
+// The company's estimates or purchase orders, in the order they were entered.
+int listTransactions(const QString &kindName, const Arguments &arguments, Console console)
+{
+    const bool estimates = kindName == QLatin1String("estimates");
+    QString path;
+    if (!companyPath(arguments, console, path))
+        return Failure;
+    std::unique_ptr<CompanyFile> company = openCompanyFile(path, console);
+    if (!company)
+        return Failure;
+    try {
+        const QList<TxnRecord> txns = company->txns(estimates ? QStringLiteral("Estimate")
+                                                              : QStringLiteral("PurchaseOrder"));
+        if (txns.isEmpty()) {
+            console.out << "The company holds no " << (estimates ? "estimates" : "purchase orders")
+                        << "." << Qt::endl;
+            return Success;
+        }
+        QList<QStringList> rows
+            = {{estimates ? QStringLiteral("Estimate #") : QStringLiteral("PO #"),
+                QStringLiteral("Date"),
+                estimates ? QStringLiteral("Customer:Job") : QStringLiteral("Vendor"),
+                QStringLiteral("Lines"),
+                QStringLiteral("Total"),
+                QStringLiteral("TxnID")}};
+        for (const TxnRecord &txn : txns) {
+            const XmlNode fields = completed(*company, readStoredFragment(txn.fields));
+            const QString lineName = estimates ? QStringLiteral("EstimateLineRet")
+                                               : QStringLiteral("PurchaseOrderLineRet");
+            rows.append(
+                {txn.refNumber,
+                 txn.txnDate,
+                 fieldText(fields,
+                           estimates ? QStringLiteral("CustomerRef") : QStringLiteral("VendorRef")),
+                 QString::number(fields.childrenNamed(lineName).size()),
+                 fields.childText(QStringLiteral("TotalAmount")),
+                 txn.txnId});
+        }
+        printTable(console.out, rows);
+    } catch (const CompanyFileError &error) {
+        console.err << "ERROR: " << QString::fromUtf8(error.what()) << Qt::endl;
+        return Failure;
+    }
+    return Success;
+}
+
 int listRecords(const QString &kindName, const Arguments &arguments, Console console)
 {
     struct KindColumns
@@ -214,14 +280,27 @@ int listRecords(const QString &kindName, const Arguments &arguments, Console con
          "ItemSalesTax",
          {QStringLiteral("Sales-tax item"), QStringLiteral("Rate"), QStringLiteral("Tax agency")},
          {QStringLiteral("TaxRate"), QStringLiteral("TaxVendorRef")}},
+        {"items",
+         "ItemNonInventory",
+         {QStringLiteral("Item"),
+          QStringLiteral("Price"),
+          QStringLiteral("Cost"),
+          QStringLiteral("Tax"),
+          QStringLiteral("Vendor")},
+         {QStringLiteral("SalesOrPurchase/Price SalesAndPurchase/SalesPrice"),
+          QStringLiteral("SalesAndPurchase/PurchaseCost"),
+          QStringLiteral("SalesTaxCodeRef"),
+          QStringLiteral("SalesAndPurchase/PrefVendorRef")}},
     };
+    if (kindName == QLatin1String("estimates") || kindName == QLatin1String("pos"))
+        return listTransactions(kindName, arguments, console);
     const auto kind = std::find_if(kinds.begin(), kinds.end(), [&kindName](const KindColumns &k) {
         return kindName == QLatin1String(k.argument);
     });
     if (kind == kinds.end())
         return usageError(console,
-                          QStringLiteral("unknown list '%1': accounts, customers, vendors or "
-                                         "salestax")
+                          QStringLiteral("unknown list '%1': accounts, customers, vendors, "
+                                         "salestax, items, estimates or pos")
                               .arg(kindName),
                           QString::fromLatin1(sandboxHelp));
     QString path;
@@ -247,13 +326,8 @@ int listRecords(const QString &kindName, const Arguments &arguments, Console con
             const XmlNode ret = retElement(*company, listKind, record);
             QStringList row
                 = {record.fullName + (record.active ? QString() : QStringLiteral(" (inactive)"))};
-            for (const QString &field : kind->fields) {
-                const XmlNode *node = ret.child(field);
-                row.append(!node ? QString()
-                               : node->children.isEmpty()
-                               ? node->text
-                               : node->childText(QStringLiteral("FullName")));
-            }
+            for (const QString &field : kind->fields)
+                row.append(fieldText(ret, field));
             row.append(record.listId);
             rows.append(row);
         }

@@ -41,6 +41,74 @@ const char *const schemaStatements[] = {
     " refused INTEGER NOT NULL)",
 };
 
+// Tables and indexes that came with items, transactions and custom fields; a company file made
+// before gets them when it is opened.
+const char *const upgradeStatements[] = {
+    "CREATE INDEX IF NOT EXISTS list_record_full_name ON list_record (full_name_key)",
+    "CREATE INDEX IF NOT EXISTS list_record_parent ON list_record (parent_id)",
+    "CREATE TABLE IF NOT EXISTS txn ("
+    " txn_id TEXT PRIMARY KEY,"
+    " txn_type TEXT NOT NULL,"
+    " txn_number INTEGER NOT NULL,"
+    " ref_number TEXT NOT NULL,"
+    " entity_id TEXT,"
+    " txn_date TEXT NOT NULL,"
+    " time_created TEXT NOT NULL,"
+    " time_modified TEXT NOT NULL,"
+    " edit_sequence TEXT NOT NULL,"
+    " fields TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS txn_by_type ON txn (txn_type, txn_number)",
+    "CREATE TABLE IF NOT EXISTS txn_item (txn_id TEXT NOT NULL, item_id TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS txn_item_by_item ON txn_item (item_id)",
+    "CREATE INDEX IF NOT EXISTS txn_item_by_txn ON txn_item (txn_id)",
+    "CREATE TABLE IF NOT EXISTS data_ext_def ("
+    " owner_id TEXT NOT NULL,"
+    " name_key TEXT NOT NULL,"
+    " data_ext_id INTEGER NOT NULL,"
+    " name TEXT NOT NULL,"
+    " type TEXT NOT NULL,"
+    " assign_to TEXT NOT NULL,"
+    " list_require TEXT NOT NULL,"
+    " txn_require TEXT NOT NULL,"
+    " format_string TEXT NOT NULL,"
+    " PRIMARY KEY (owner_id, name_key))",
+    "CREATE TABLE IF NOT EXISTS data_ext ("
+    " object_id TEXT NOT NULL,"
+    " owner_id TEXT NOT NULL,"
+    " name_key TEXT NOT NULL,"
+    " object_type TEXT NOT NULL,"
+    " name TEXT NOT NULL,"
+    " type TEXT NOT NULL,"
+    " value TEXT NOT NULL,"
+    " PRIMARY KEY (object_id, owner_id, name_key))",
+};
+
+// A text for a NOT NULL column: QSQLITE binds a null QString as NULL.
+QString stored(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+TxnRecord readTxn(const QSqlQuery &query)
+{
+    TxnRecord txn;
+    txn.txnId = query.value(0).toString();
+    txn.txnType = query.value(1).toString();
+    txn.txnNumber = query.value(2).toLongLong();
+    txn.refNumber = query.value(3).toString();
+    txn.entityId = query.value(4).toString();
+    txn.txnDate = query.value(5).toString();
+    txn.timeCreated = query.value(6).toString();
+    txn.timeModified = query.value(7).toString();
+    txn.editSequence = query.value(8).toString();
+    txn.fields = query.value(9).toString();
+    return txn;
+}
+
+const QLatin1String txnColumns(
+    "SELECT txn_id, txn_type, txn_number, ref_number, entity_id, txn_date, time_created,"
+    " time_modified, edit_sequence, fields FROM txn");
+
 ListRecord readRecord(const QSqlQuery &query)
 {
     ListRecord record;
@@ -81,8 +149,10 @@ CompanyFile::~CompanyFile()
 {
     if (m_database.isOpen()) {
         rollback(); // a document that never finished leaves the file as it was
+        m_statements.clear();
         m_database.close();
     }
+    m_statements.clear();
     m_database = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
 }
@@ -112,6 +182,8 @@ common::Status CompanyFile::create(const QString &path)
     try {
         company.begin();
         for (const char *statement : schemaStatements)
+            company.run(QString::fromLatin1(statement));
+        for (const char *statement : upgradeStatements)
             company.run(QString::fromLatin1(statement));
         const QDateTime now = QDateTime::currentDateTime();
         company.run(QStringLiteral(
@@ -166,6 +238,12 @@ std::unique_ptr<CompanyFile> CompanyFile::open(const QString &path)
     query.addBindValue(QStringLiteral("format"));
     if (!query.exec() || !query.next() || query.value(0).toString() != formatMarker)
         return nullptr;
+    query.finish();
+    try {
+        company->upgradeSchema();
+    } catch (const CompanyFileError &) {
+        return nullptr; // a read-only file of an earlier sandbox cannot serve
+    }
     return company;
 }
 
@@ -174,23 +252,52 @@ bool CompanyFile::isCompanyFile(const QString &path)
     return open(path) != nullptr;
 }
 
-QSqlQuery CompanyFile::run(const QString &sql, const QVariantList &values)
+void CompanyFile::upgradeSchema()
 {
-    QSqlQuery query(m_database);
-    if (!query.prepare(sql))
-        throw CompanyFileError(query.lastError().text().toStdString());
-    for (const QVariant &value : values)
-        query.addBindValue(value);
+    QSqlQuery &query = run(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = ?"),
+                           {QStringLiteral("data_ext")});
+    const bool current = query.next() && query.value(0).toInt() > 0;
+    query.finish();
+    if (current)
+        return;
+    for (const char *statement : upgradeStatements)
+        run(QString::fromLatin1(statement));
+}
+
+QSqlQuery &CompanyFile::run(const QString &sql, const QVariantList &values)
+{
+    std::shared_ptr<QSqlQuery> &cached = m_statements[sql];
+    if (!cached) {
+        auto prepared = std::make_shared<QSqlQuery>(m_database);
+        if (!prepared->prepare(sql)) {
+            const QString error = prepared->lastError().text();
+            m_statements.remove(sql);
+            throw CompanyFileError(error.toStdString());
+        }
+        cached = prepared;
+    }
+    QSqlQuery &query = *cached;
+    query.finish();
+    for (qsizetype index = 0; index < values.size(); ++index)
+        query.bindValue(int(index), values.at(index));
     if (!query.exec())
         throw CompanyFileError(query.lastError().text().toStdString());
     return query;
 }
 
+void CompanyFile::finishStatements()
+{
+    for (const std::shared_ptr<QSqlQuery> &query : std::as_const(m_statements))
+        query->finish();
+}
+
 bool CompanyFile::isApplicationRefused(const QString &applicationName)
 {
-    QSqlQuery query = run(QStringLiteral("SELECT refused FROM application WHERE name_key = ?"),
-                          {nameKey(applicationName)});
-    return query.next() && query.value(0).toBool();
+    QSqlQuery &query = run(QStringLiteral("SELECT refused FROM application WHERE name_key = ?"),
+                           {nameKey(applicationName)});
+    const bool refused = query.next() && query.value(0).toBool();
+    query.finish();
+    return refused;
 }
 
 void CompanyFile::setApplicationRefused(const QString &applicationName, bool refused)
@@ -207,11 +314,13 @@ void CompanyFile::begin()
 
 void CompanyFile::commit()
 {
+    finishStatements();
     run(QStringLiteral("COMMIT"));
 }
 
 void CompanyFile::rollback()
 {
+    finishStatements();
     QSqlQuery query(m_database);
     query.exec(QStringLiteral("ROLLBACK")); // nothing to undo is no fault
 }
@@ -223,6 +332,7 @@ void CompanyFile::beginRequest()
 
 void CompanyFile::endRequest(bool keep)
 {
+    finishStatements();
     if (!keep)
         run(QStringLiteral("ROLLBACK TO SAVEPOINT request"));
     run(QStringLiteral("RELEASE SAVEPOINT request"));
@@ -230,11 +340,7 @@ void CompanyFile::endRequest(bool keep)
 
 QString CompanyFile::newListId(const QDateTime &now)
 {
-    QSqlQuery query = run(QStringLiteral("SELECT value FROM company WHERE key = ?"),
-                          {QStringLiteral("nextListNumber")});
-    const qint64 number = query.next() ? query.value(0).toLongLong() : firstListNumber;
-    run(QStringLiteral("UPDATE company SET value = ? WHERE key = ?"),
-        {QString::number(number + 1), QStringLiteral("nextListNumber")});
+    const qint64 number = takeNumber(QStringLiteral("nextListNumber"), firstListNumber);
     return QStringLiteral("%1-%2")
         .arg(number, 8, 16, QLatin1Char('0'))
         .toUpper()
@@ -249,12 +355,14 @@ std::optional<ListRecord> CompanyFile::findOne(const QString &condition,
     for (const QString &type : listTypes)
         values.append(type);
     values.append(value);
-    QSqlQuery query = run(QStringLiteral("%1 WHERE %2 AND %3")
-                              .arg(recordColumns, typeCondition(listTypes.size()), condition),
-                          values);
+    QSqlQuery &query = run(QStringLiteral("%1 WHERE %2 AND %3")
+                               .arg(recordColumns, typeCondition(listTypes.size()), condition),
+                           values);
     if (!query.next())
         return std::nullopt;
-    return readRecord(query);
+    const ListRecord record = readRecord(query);
+    query.finish();
+    return record;
 }
 
 std::optional<ListRecord> CompanyFile::findByFullName(const QStringList &listTypes,
@@ -270,18 +378,22 @@ std::optional<ListRecord> CompanyFile::findById(const QStringList &listTypes, co
 
 std::optional<ListRecord> CompanyFile::findById(const QString &listId)
 {
-    QSqlQuery query = run(recordColumns + QLatin1String(" WHERE list_id = ?"), {listId});
+    QSqlQuery &query = run(recordColumns + QLatin1String(" WHERE list_id = ?"), {listId});
     if (!query.next())
         return std::nullopt;
-    return readRecord(query);
+    const ListRecord record = readRecord(query);
+    query.finish();
+    return record;
 }
 
 bool CompanyFile::fullNameInUse(const QString &nameSpace, const QString &fullName)
 {
-    QSqlQuery query = run(QStringLiteral("SELECT 1 FROM list_record WHERE name_space = ? AND "
-                                         "full_name_key = ?"),
-                          {nameSpace, nameKey(fullName)});
-    return query.next();
+    QSqlQuery &query = run(QStringLiteral("SELECT 1 FROM list_record WHERE name_space = ? AND "
+                                          "full_name_key = ?"),
+                           {nameSpace, nameKey(fullName)});
+    const bool found = query.next();
+    query.finish();
+    return found;
 }
 
 QList<ListRecord> CompanyFile::listRecords(const QStringList &listTypes)
@@ -289,9 +401,9 @@ QList<ListRecord> CompanyFile::listRecords(const QStringList &listTypes)
     QVariantList values;
     for (const QString &type : listTypes)
         values.append(type);
-    QSqlQuery query = run(QStringLiteral("%1 WHERE %2 ORDER BY rowid")
-                              .arg(recordColumns, typeCondition(listTypes.size())),
-                          values);
+    QSqlQuery &query = run(QStringLiteral("%1 WHERE %2 ORDER BY rowid")
+                               .arg(recordColumns, typeCondition(listTypes.size())),
+                           values);
     QList<ListRecord> records;
     while (query.next())
         records.append(readRecord(query));
@@ -317,6 +429,211 @@ void CompanyFile::insert(const ListRecord &record)
          record.timeModified,
          record.editSequence,
          record.fields});
+}
+
+QList<ListRecord> CompanyFile::children(const QString &parentId)
+{
+    QSqlQuery &query
+        = run(recordColumns + QLatin1String(" WHERE parent_id = ? ORDER BY rowid"), {parentId});
+    QList<ListRecord> records;
+    while (query.next())
+        records.append(readRecord(query));
+    return records;
+}
+
+void CompanyFile::update(const ListRecord &record)
+{
+    run(QStringLiteral("UPDATE list_record SET list_type = ?, name_space = ?, name = ?,"
+                       " full_name = ?, full_name_key = ?, parent_id = ?, sublevel = ?,"
+                       " is_active = ?, time_created = ?, time_modified = ?, edit_sequence = ?,"
+                       " fields = ? WHERE list_id = ?"),
+        {record.listType,
+         record.nameSpace,
+         record.name,
+         record.fullName,
+         nameKey(record.fullName),
+         record.parentId.isEmpty() ? QVariant() : QVariant(record.parentId),
+         record.sublevel,
+         record.active ? 1 : 0,
+         record.timeCreated,
+         record.timeModified,
+         record.editSequence,
+         record.fields,
+         record.listId});
+}
+
+void CompanyFile::remove(const ListRecord &record)
+{
+    run(QStringLiteral("DELETE FROM list_record WHERE list_id = ?"), {record.listId});
+    removeDataExtValues(record.listId);
+}
+
+QString CompanyFile::value(const QString &key)
+{
+    QSqlQuery &query = run(QStringLiteral("SELECT value FROM company WHERE key = ?"), {key});
+    const QString text = query.next() ? query.value(0).toString() : QString();
+    query.finish();
+    return text;
+}
+
+void CompanyFile::setValue(const QString &key, const QString &value)
+{
+    run(QStringLiteral("INSERT OR REPLACE INTO company (key, value) VALUES (?, ?)"),
+        {key, stored(value)});
+}
+
+qint64 CompanyFile::takeNumber(const QString &key, qint64 firstValue)
+{
+    const QString stored = value(key);
+    const qint64 number = stored.isEmpty() ? firstValue : stored.toLongLong();
+    setValue(key, QString::number(number + 1));
+    return number;
+}
+
+void CompanyFile::insertTxn(const TxnRecord &txn, const QStringList &itemIds)
+{
+    run(QStringLiteral("INSERT INTO txn (txn_id, txn_type, txn_number, ref_number, entity_id,"
+                       " txn_date, time_created, time_modified, edit_sequence, fields)"
+                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {txn.txnId,
+         txn.txnType,
+         txn.txnNumber,
+         stored(txn.refNumber),
+         txn.entityId.isEmpty() ? QVariant() : QVariant(txn.entityId),
+         stored(txn.txnDate),
+         txn.timeCreated,
+         txn.timeModified,
+         txn.editSequence,
+         txn.fields});
+    for (const QString &itemId : itemIds)
+        run(QStringLiteral("INSERT INTO txn_item (txn_id, item_id) VALUES (?, ?)"),
+            {txn.txnId, itemId});
+}
+
+std::optional<TxnRecord> CompanyFile::findTxn(const QString &txnType, const QString &txnId)
+{
+    QSqlQuery &query
+        = run(txnColumns + QLatin1String(" WHERE txn_id = ? AND txn_type = ?"), {txnId, txnType});
+    if (!query.next())
+        return std::nullopt;
+    const TxnRecord txn = readTxn(query);
+    query.finish();
+    return txn;
+}
+
+QList<TxnRecord> CompanyFile::txns(const QString &txnType)
+{
+    QSqlQuery &query
+        = run(txnColumns + QLatin1String(" WHERE txn_type = ? ORDER BY txn_number"), {txnType});
+    QList<TxnRecord> result;
+    while (query.next())
+        result.append(readTxn(query));
+    return result;
+}
+
+void CompanyFile::removeTxn(const TxnRecord &txn)
+{
+    run(QStringLiteral("DELETE FROM txn WHERE txn_id = ?"), {txn.txnId});
+    run(QStringLiteral("DELETE FROM txn_item WHERE txn_id = ?"), {txn.txnId});
+    removeDataExtValues(txn.txnId);
+}
+
+bool CompanyFile::itemInUse(const QString &listId)
+{
+    QSqlQuery &query
+        = run(QStringLiteral("SELECT 1 FROM txn_item WHERE item_id = ? LIMIT 1"), {listId});
+    const bool used = query.next();
+    query.finish();
+    return used;
+}
+
+std::optional<DataExtDefinition> CompanyFile::findDataExtDef(const QString &ownerId,
+                                                             const QString &name)
+{
+    QSqlQuery &query = run(QStringLiteral("SELECT owner_id, data_ext_id, name, type, assign_to,"
+                                          " list_require, txn_require, format_string"
+                                          " FROM data_ext_def WHERE owner_id = ? AND name_key = ?"),
+                           {ownerId, nameKey(name)});
+    if (!query.next())
+        return std::nullopt;
+    DataExtDefinition definition;
+    definition.ownerId = query.value(0).toString();
+    definition.dataExtId = query.value(1).toLongLong();
+    definition.name = query.value(2).toString();
+    definition.type = query.value(3).toString();
+    definition.assignTo = query.value(4).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    definition.listRequire = query.value(5).toString();
+    definition.txnRequire = query.value(6).toString();
+    definition.formatString = query.value(7).toString();
+    query.finish();
+    return definition;
+}
+
+void CompanyFile::insertDataExtDef(const DataExtDefinition &definition)
+{
+    run(QStringLiteral("INSERT INTO data_ext_def (owner_id, name_key, data_ext_id, name, type,"
+                       " assign_to, list_require, txn_require, format_string)"
+                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {stored(definition.ownerId),
+         stored(nameKey(definition.name)),
+         definition.dataExtId,
+         stored(definition.name),
+         stored(definition.type),
+         stored(definition.assignTo.join(QLatin1Char(' '))),
+         stored(definition.listRequire),
+         stored(definition.txnRequire),
+         stored(definition.formatString)});
+}
+
+bool CompanyFile::hasDataExtValue(const QString &objectId,
+                                  const QString &ownerId,
+                                  const QString &name)
+{
+    QSqlQuery &query = run(QStringLiteral("SELECT 1 FROM data_ext WHERE object_id = ? AND"
+                                          " owner_id = ? AND name_key = ?"),
+                           {objectId, ownerId, nameKey(name)});
+    const bool found = query.next();
+    query.finish();
+    return found;
+}
+
+void CompanyFile::insertDataExtValue(const QString &objectId,
+                                     const QString &objectType,
+                                     const DataExtValue &value)
+{
+    run(QStringLiteral("INSERT INTO data_ext (object_id, owner_id, name_key, object_type, name,"
+                       " type, value) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        {stored(objectId),
+         stored(value.ownerId),
+         stored(nameKey(value.name)),
+         stored(objectType),
+         stored(value.name),
+         stored(value.type),
+         stored(value.value)});
+}
+
+QList<DataExtValue> CompanyFile::dataExtValues(const QString &objectId, const QStringList &ownerIds)
+{
+    QList<DataExtValue> values;
+    if (ownerIds.isEmpty())
+        return values;
+    QSqlQuery &query = run(QStringLiteral("SELECT owner_id, name, type, value FROM data_ext"
+                                          " WHERE object_id = ? ORDER BY rowid"),
+                           {objectId});
+    while (query.next()) {
+        const QString owner = query.value(0).toString();
+        if (ownerIds.contains(owner))
+            values.append({owner,
+                           query.value(1).toString(),
+                           query.value(2).toString(),
+                           query.value(3).toString()});
+    }
+    return values;
+}
+
+void CompanyFile::removeDataExtValues(const QString &objectId)
+{
+    run(QStringLiteral("DELETE FROM data_ext WHERE object_id = ?"), {objectId});
 }
 
 QString CompanyFile::timestamp(const QDateTime &time)

@@ -4,6 +4,7 @@
 #include "common/result.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,44 @@ struct ListRecord
     QString timeModified;
     QString editSequence;
     QString fields; // <Fields>...</Fields>
+};
+
+// A transaction (estimate, purchase order). The columns are what the sandbox searches by; the
+// rest is the XML of its *Ret element after TxnNumber, references reduced to their ListID.
+struct TxnRecord
+{
+    QString txnId;
+    QString txnType; // "Estimate", "PurchaseOrder"
+    qint64 txnNumber = 0;
+    QString refNumber;
+    QString entityId; // the customer of an estimate, the vendor of a purchase order
+    QString txnDate;  // YYYY-MM-DD
+    QString timeCreated;
+    QString timeModified;
+    QString editSequence;
+    QString fields; // <Fields>...</Fields>
+};
+
+// A data extension definition (a custom field when the owner is "0").
+struct DataExtDefinition
+{
+    QString ownerId;
+    qint64 dataExtId = 0;
+    QString name;
+    QString type;         // "STR255TYPE", ...
+    QStringList assignTo; // "Item", "Customer", ...
+    QString listRequire;  // "true" / "false"
+    QString txnRequire;   // "true" / "false"
+    QString formatString;
+};
+
+// One stored data extension value of one object (a list record, a transaction or the company).
+struct DataExtValue
+{
+    QString ownerId;
+    QString name;
+    QString type;
+    QString value;
 };
 
 // A failed statement on the company file (a disk error, a locked file); the sandbox answers it
@@ -84,7 +123,36 @@ public:
     std::optional<ListRecord> findById(const QString &listId);
     bool fullNameInUse(const QString &nameSpace, const QString &fullName);
     QList<ListRecord> listRecords(const QStringList &listTypes);
+    // The records whose parent is the given one, in the order they were added.
+    QList<ListRecord> children(const QString &parentId);
     void insert(const ListRecord &record);
+    // Rewrites every column of the record with that ListID.
+    void update(const ListRecord &record);
+    void remove(const ListRecord &record);
+
+    // The company's running numbers and settings kept by key ("nextTxnNumber", ...).
+    QString value(const QString &key);
+    void setValue(const QString &key, const QString &value);
+    // The counter's current value (firstValue when it was never used), counted up by one.
+    qint64 takeNumber(const QString &key, qint64 firstValue);
+
+    void insertTxn(const TxnRecord &txn, const QStringList &itemIds);
+    std::optional<TxnRecord> findTxn(const QString &txnType, const QString &txnId);
+    // The transactions of the type in the order they were entered.
+    QList<TxnRecord> txns(const QString &txnType);
+    void removeTxn(const TxnRecord &txn);
+    // True when a transaction names the item on one of its lines.
+    bool itemInUse(const QString &listId);
+
+    std::optional<DataExtDefinition> findDataExtDef(const QString &ownerId, const QString &name);
+    void insertDataExtDef(const DataExtDefinition &definition);
+    bool hasDataExtValue(const QString &objectId, const QString &ownerId, const QString &name);
+    void insertDataExtValue(const QString &objectId,
+                            const QString &objectType,
+                            const DataExtValue &value);
+    // The object's values of the given owners, in the order they were stored.
+    QList<DataExtValue> dataExtValues(const QString &objectId, const QStringList &ownerIds);
+    void removeDataExtValues(const QString &objectId);
 
     // The key under which names compare: QuickBooks' names are not case-sensitive.
     static QString nameKey(const QString &name) { return name.toCaseFolded(); }
@@ -94,7 +162,13 @@ public:
 private:
     explicit CompanyFile(const QString &path);
     bool connect();
-    QSqlQuery run(const QString &sql, const QVariantList &values = {});
+    // Adds what a company file of an earlier sandbox lacks (tables and indexes).
+    void upgradeSchema();
+    // Runs a statement, prepared once per company connection and kept.
+    // The reference stays valid until the company file closes; a second run of the same
+    // statement reuses it, so read its rows before running the statement again.
+    QSqlQuery &run(const QString &sql, const QVariantList &values = {});
+    void finishStatements();
     std::optional<ListRecord> findOne(const QString &condition,
                                       const QStringList &listTypes,
                                       const QVariant &value);
@@ -102,6 +176,7 @@ private:
     QString m_path;
     QString m_connectionName;
     QSqlDatabase m_database;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
 };
 
 } // namespace processor::sandbox

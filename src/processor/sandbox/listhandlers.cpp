@@ -2,54 +2,17 @@
 #include "companyfile.h"
 #include "listrecords.h"
 #include "qbxmlrules.h"
+#include "recordfields.h"
 #include "requesthandlers.h"
 #include "requestreader.h"
 #include "retfilter.h"
+#include "statusmessages.h"
 
 #include <algorithm>
 
 namespace processor::sandbox {
 
 namespace {
-
-// QuickBooks keeps at most five levels in a hierarchical list: sublevels 0 to 4.
-constexpr int deepestSublevel = 4;
-
-QString savingError(const ListKind &kind, const QString &element, const QString &reason)
-{
-    return QStringLiteral("There was an error when saving a %1 list, element \"%2\". QuickBooks "
-                          "error message: %3")
-        .arg(kind.listType, element, reason);
-}
-
-// Copies a request's field into the form the company keeps: references reduced to their ListID,
-// element-only content without its layout whitespace.
-XmlNode storedField(const XmlNode &node, const QHash<const XmlNode *, QString> &references)
-{
-    XmlNode stored;
-    stored.name = node.name;
-    const auto reference = references.constFind(&node);
-    if (reference != references.constEnd()) {
-        XmlNode listId;
-        listId.name = QStringLiteral("ListID");
-        listId.text = reference.value();
-        stored.children.append(listId);
-        return stored;
-    }
-    if (node.rule && node.rule->type != ValueType::Complex) {
-        stored.text = node.text;
-        return stored;
-    }
-    for (const XmlNode &child : node.children)
-        stored.children.append(storedField(child, references));
-    return stored;
-}
-
-bool isEmptyValue(const XmlNode &node)
-{
-    return node.children.isEmpty() && node.rule && node.rule->type != ValueType::Complex
-        && node.text.trimmed().isEmpty();
-}
 
 // Amounts as QuickBooks returns them: two decimals.
 QString amountText(const QString &amount)
@@ -59,18 +22,35 @@ QString amountText(const QString &amount)
     return ok ? QString::number(value, 'f', 2) : QStringLiteral("0.00");
 }
 
-// Every reference aggregate among the request's fields, except the parent (handled apart).
-void collectReferences(const XmlNode &node, QList<const XmlNode *> &found)
+} // namespace
+
+QString tooDeepMessage(const ListKind &kind, const QString &name)
 {
-    for (const XmlNode &child : node.children) {
-        if (child.rule && !child.rule->referenceList.isEmpty()) {
-            if (child.name != QLatin1String("ParentRef"))
-                found.append(&child);
-        } else {
-            collectReferences(child, found);
-        }
+    return savingErrorMessage(kind.listType,
+                              name,
+                              QStringLiteral("A list can have no more than five levels."));
+}
+
+void appendDataExtRets(CompanyFile &company,
+                       XmlNode &ret,
+                       const QString &objectId,
+                       const XmlNode &request)
+{
+    QStringList owners;
+    for (const XmlNode *owner : request.childrenNamed(QStringLiteral("OwnerID")))
+        owners.append(owner->text.trimmed());
+    for (const DataExtValue &value : company.dataExtValues(objectId, owners)) {
+        XmlNode dataExt;
+        dataExt.name = QStringLiteral("DataExtRet");
+        dataExt.children = {textNode(QStringLiteral("OwnerID"), value.ownerId),
+                            textNode(QStringLiteral("DataExtName"), value.name),
+                            textNode(QStringLiteral("DataExtType"), value.type),
+                            textNode(QStringLiteral("DataExtValue"), value.value)};
+        ret.children.append(dataExt);
     }
 }
+
+namespace {
 
 RequestOutcome addListRecord(RequestContext &context, const ListKind &kind)
 {
@@ -80,17 +60,11 @@ RequestOutcome addListRecord(RequestContext &context, const ListKind &kind)
 
     if (name.trimmed().isEmpty())
         return RequestOutcome::error(3180,
-                                     savingError(kind,
-                                                 name,
-                                                 QStringLiteral("A name is "
-                                                                "required.")));
+                                     savingErrorMessage(kind.listType,
+                                                        name,
+                                                        QStringLiteral("A name is required.")));
     if (name.contains(QLatin1Char(':')))
-        return RequestOutcome::error(
-            3090,
-            QStringLiteral("There was an error when storing \"%1\" in the \"%2\" field.QuickBooks "
-                           "error message: Names in this list cannot contain a colon.The colon is "
-                           "a special character used to indicate a parent/child relationship.")
-                .arg(name, kind.nameField));
+        return RequestOutcome::error(3090, colonInNameMessage(name, kind.nameField));
 
     ListRecord record;
     record.listType = kind.listType;
@@ -106,33 +80,18 @@ RequestOutcome addListRecord(RequestContext &context, const ListKind &kind)
             if (!parent.record)
                 return RequestOutcome::error(3140, invalidReference(*parentRef, parent, kind));
             if (parent.record->sublevel >= deepestSublevel)
-                return RequestOutcome::error(
-                    3180,
-                    savingError(kind,
-                                name,
-                                QStringLiteral("A list can have no more than five levels.")));
+                return RequestOutcome::error(3180, tooDeepMessage(kind, name));
             record.parentId = parent.record->listId;
             record.sublevel = parent.record->sublevel + 1;
             record.fullName = parent.record->fullName + QLatin1Char(':') + name;
         }
     }
     if (company.fullNameInUse(kind.nameSpace, record.fullName))
-        return RequestOutcome::error(3100,
-                                     QStringLiteral(
-                                         "The name \"%1\" of the list element is already in use.")
-                                         .arg(record.fullName));
+        return RequestOutcome::error(3100, nameInUseMessage(record.fullName));
 
-    QList<const XmlNode *> referenceNodes;
-    collectReferences(add, referenceNodes);
-    QHash<const XmlNode *, QString> references;
-    for (const XmlNode *node : std::as_const(referenceNodes)) {
-        const ReferenceLookup target = lookUpReference(company, *node);
-        if (!target.named)
-            continue;
-        if (!target.record)
-            return RequestOutcome::error(3140, invalidReference(*node, target, kind));
-        references.insert(node, target.record->listId);
-    }
+    ResolvedReferences references;
+    if (const auto failed = resolveReferences(company, collectReferences(add), references))
+        return RequestOutcome::error(3140, invalidReference(*failed->node, failed->lookup, kind));
 
     XmlNode fields;
     fields.name = QStringLiteral("Fields");
@@ -142,10 +101,8 @@ RequestOutcome addListRecord(RequestContext &context, const ListKind &kind)
                                          QStringLiteral("ParentRef"),
                                          QStringLiteral("OpenBalance"),
                                          QStringLiteral("OpenBalanceDate")};
-        if (kept.contains(child.name) || isEmptyValue(child))
+        if (kept.contains(child.name))
             continue;
-        if (child.rule && !child.rule->referenceList.isEmpty() && !references.contains(&child))
-            continue; // a reference that names nothing is no reference
         if (child.name == QLatin1String("BarCode")) {
             const QString barCode = child.childText(QStringLiteral("BarCodeValue"));
             if (!barCode.isEmpty()) {
@@ -156,7 +113,8 @@ RequestOutcome addListRecord(RequestContext &context, const ListKind &kind)
             }
             continue;
         }
-        fields.children.append(storedField(child, references));
+        if (std::optional<XmlNode> stored = storedField(child, references))
+            fields.children.append(*stored);
     }
     // A new record's balance is its opening balance.
     for (const QString &balance : kind.balanceFields) {
@@ -170,9 +128,7 @@ RequestOutcome addListRecord(RequestContext &context, const ListKind &kind)
     record.timeCreated = CompanyFile::timestamp(context.now);
     record.timeModified = record.timeCreated;
     record.editSequence = QString::number(context.now.toSecsSinceEpoch());
-    XmlWriter fieldWriter;
-    fieldWriter.node(fields);
-    record.fields = fieldWriter.text();
+    record.fields = fieldsText(fields);
     company.insert(record);
 
     RequestOutcome outcome;
@@ -182,15 +138,6 @@ RequestOutcome addListRecord(RequestContext &context, const ListKind &kind)
         outcome.body = out.text();
     }
     return outcome;
-}
-
-// The key that puts a hierarchical list in QuickBooks' order: each parent directly followed by
-// its children.
-QString sortKey(const ListRecord &record)
-{
-    QString key = CompanyFile::nameKey(record.fullName);
-    key.replace(QLatin1Char(':'), QChar(1));
-    return key;
 }
 
 bool matchesFilters(const XmlNode &request, const ListRecord &record, CompanyFile &company)
@@ -259,7 +206,7 @@ RequestOutcome queryListRecords(RequestContext &context, const ListKind &kind)
                 found.append(record);
         }
         std::stable_sort(found.begin(), found.end(), [](const ListRecord &a, const ListRecord &b) {
-            return sortKey(a) < sortKey(b);
+            return listSortKey(a) < listSortKey(b);
         });
         bool ok = false;
         const int maxReturned = request.childText(QStringLiteral("MaxReturned")).toInt(&ok);
@@ -282,8 +229,11 @@ RequestOutcome queryListRecords(RequestContext &context, const ListKind &kind)
     }
     if (context.includeRetData) {
         XmlWriter out(RequestContext::retDepth);
-        for (const ListRecord &record : std::as_const(found))
-            out.node(filterRetElements(retElement(company, kind, record), request));
+        for (const ListRecord &record : std::as_const(found)) {
+            XmlNode ret = retElement(company, kind, record);
+            appendDataExtRets(company, ret, record.listId, request);
+            out.node(filterRetElements(ret, request));
+        }
         outcome.body = out.text();
     }
     return outcome;
@@ -309,6 +259,16 @@ RequestOutcome addSalesTaxItem(RequestContext &context)
     return addListRecord(context, listKind(QStringLiteral("ItemSalesTax")));
 }
 
+RequestOutcome addItem(RequestContext &context)
+{
+    return addListRecord(context, listKind(QStringLiteral("ItemNonInventory")));
+}
+
+RequestOutcome queryItems(RequestContext &context)
+{
+    return queryListRecords(context, listKind(QStringLiteral("ItemNonInventory")));
+}
+
 RequestOutcome queryAccounts(RequestContext &context)
 {
     return queryListRecords(context, listKind(QStringLiteral("Account")));
@@ -331,6 +291,13 @@ RequestOutcome querySalesTaxItems(RequestContext &context)
 
 } // namespace
 
+QString listSortKey(const ListRecord &record)
+{
+    QString key = CompanyFile::nameKey(record.fullName);
+    key.replace(QLatin1Char(':'), QChar(1));
+    return key;
+}
+
 void addListHandlers(HandlerTable &table)
 {
     table.insert(QStringLiteral("AccountAddRq"), &addAccount);
@@ -341,6 +308,8 @@ void addListHandlers(HandlerTable &table)
     table.insert(QStringLiteral("CustomerQueryRq"), &queryCustomers);
     table.insert(QStringLiteral("VendorQueryRq"), &queryVendors);
     table.insert(QStringLiteral("ItemSalesTaxQueryRq"), &querySalesTaxItems);
+    table.insert(QStringLiteral("ItemNonInventoryAddRq"), &addItem);
+    table.insert(QStringLiteral("ItemNonInventoryQueryRq"), &queryItems);
 }
 
 } // namespace processor::sandbox

@@ -75,6 +75,26 @@ const QHash<QString, ListKind> &kinds()
              {},
              words("BarCodeValue IsActive ClassRef ItemDesc TaxRate TaxVendorRef "
                    "SalesTaxReturnLineRef ExternalGUID DataExtRet")});
+        add({QStringLiteral("ItemNonInventory"),
+             QStringLiteral("Item"),
+             QStringLiteral("ItemNonInventoryAdd"),
+             QStringLiteral("ItemNonInventoryRet"),
+             QStringLiteral("item name"),
+             true,
+             {},
+             words("BarCodeValue IsActive ClassRef ParentRef Sublevel ManufacturerPartNumber "
+                   "UnitOfMeasureSetRef IsTaxIncluded SalesTaxCodeRef SalesOrPurchase "
+                   "SalesAndPurchase ExternalGUID DataExtRet")});
+        // The forms every new company has; the sandbox adds the ones its transactions name when
+        // the first of them is entered.
+        add({QStringLiteral("Template"),
+             QStringLiteral("Template"),
+             QString(),
+             QStringLiteral("TemplateRet"),
+             QStringLiteral("template name"),
+             false,
+             {},
+             words("IsActive TemplateType")});
         add({QStringLiteral("SalesTaxCode"),
              QStringLiteral("SalesTaxCode"),
              QString(),
@@ -96,7 +116,8 @@ XmlNode textNode(const QString &name, const QString &text)
     return node;
 }
 
-// Adds the FullName a stored reference (ListID only) has now.
+} // namespace
+
 XmlNode completed(CompanyFile &company, const XmlNode &node)
 {
     XmlNode result = node;
@@ -112,8 +133,6 @@ XmlNode completed(CompanyFile &company, const XmlNode &node)
     }
     return result;
 }
-
-} // namespace
 
 const ListKind &listKind(const QString &listType)
 {
@@ -131,6 +150,8 @@ QStringList referenceListTypes(const QString &referenceList)
 {
     if (referenceList == QLatin1String("ItemSalesTax"))
         return {QStringLiteral("ItemSalesTax"), QStringLiteral("ItemSalesTaxGroup")};
+    if (referenceList == QLatin1String("Item"))
+        return itemListTypes();
     if (referenceList == QLatin1String("Entity"))
         return {QStringLiteral("Customer"),
                 QStringLiteral("Vendor"),
@@ -139,6 +160,13 @@ QStringList referenceListTypes(const QString &referenceList)
     // Lists the sandbox does not keep (classes, terms, currencies, ...) are empty: a reference
     // into one never resolves, as in a new company without such records.
     return {referenceList};
+}
+
+QStringList itemListTypes()
+{
+    return {QStringLiteral("ItemNonInventory"),
+            QStringLiteral("ItemSalesTax"),
+            QStringLiteral("ItemSalesTaxGroup")};
 }
 
 ReferenceLookup lookUpReference(CompanyFile &company, const XmlNode &reference)
@@ -164,10 +192,27 @@ QString invalidReference(const XmlNode &reference,
                          const ReferenceLookup &lookup,
                          const ListKind &context)
 {
+    return invalidReference(reference, lookup, context.listType);
+}
+
+QString invalidReference(const XmlNode &reference,
+                         const ReferenceLookup &lookup,
+                         const QString &context)
+{
+    return invalidReferenceMessage(reference.rule->referenceList, lookup.shown, context);
+}
+
+QString invalidReferenceMessage(const QString &listType,
+                                const QString &shown,
+                                const QString &context)
+{
+    // QuickBooks names every kind of item "Item" in this message.
+    const QString target
+        = listType.startsWith(QLatin1String("Item")) ? QStringLiteral("Item") : listType;
     return QStringLiteral("There is an invalid reference to QuickBooks %1 \"%2\" in the %3.  "
                           "QuickBooks error message: Invalid argument.  The specified record does "
                           "not exist in the list.")
-        .arg(reference.rule->referenceList, lookup.shown, context.listType);
+        .arg(target, shown, context);
 }
 
 XmlNode retElement(CompanyFile &company, const ListKind &kind, const ListRecord &record)

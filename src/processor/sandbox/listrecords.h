@@ -29,13 +29,19 @@ struct ListKind
     QStringList listTypes() const { return {listType}; }
 };
 
+// QuickBooks keeps at most five levels in a hierarchical list: sublevels 0 to 4.
+inline constexpr int deepestSublevel = 4;
+
 // The kind of a list type the sandbox keeps ("Account", "Customer", "Vendor", "ItemSalesTax",
-// "SalesTaxCode").
+// "ItemNonInventory", "Template", "SalesTaxCode").
 const ListKind &listKind(const QString &listType);
 bool isKnownListType(const QString &listType);
 
 // The list types a reference aggregate may name, by the rule's reference target.
 QStringList referenceListTypes(const QString &referenceList);
+
+// The list types of the Item list: an item reference may name any of them.
+QStringList itemListTypes();
 
 // A reference aggregate (ListID | FullName) looked up in the company. A reference whose ListID
 // and FullName are both empty names nothing and counts as no reference at all; a ListID, when
@@ -52,8 +58,33 @@ ReferenceLookup lookUpReference(CompanyFile &company, const XmlNode &reference);
 QString invalidReference(const XmlNode &reference,
                          const ReferenceLookup &lookup,
                          const ListKind &context);
+// The same, the request's object named by the caller ("Estimate", "Estimate line").
+QString invalidReference(const XmlNode &reference,
+                         const ReferenceLookup &lookup,
+                         const QString &context);
+
+// The same message for a reference to the list type, the value it quoted and the request's object.
+QString invalidReferenceMessage(const QString &listType,
+                                const QString &shown,
+                                const QString &context);
+
+// A stored field with every reference (ListID only) completed by the FullName it has now.
+XmlNode completed(CompanyFile &company, const XmlNode &node);
 
 // The record as its *Ret element, references completed with the FullName they have now.
 XmlNode retElement(CompanyFile &company, const ListKind &kind, const ListRecord &record);
+
+// Adds the DataExtRet elements of the object for the owners the query names in OwnerID.
+void appendDataExtRets(CompanyFile &company,
+                       XmlNode &ret,
+                       const QString &objectId,
+                       const XmlNode &request);
+
+// 3180's message for a record that would be a sixth level.
+QString tooDeepMessage(const ListKind &kind, const QString &name);
+
+// The key that puts a hierarchical list in QuickBooks' order: each parent directly followed by
+// its children.
+QString listSortKey(const ListRecord &record);
 
 } // namespace processor::sandbox

@@ -15,7 +15,7 @@ namespace {
 // One line per particle, children indented by two spaces:
 //   Name[?|*|*N|+] TYPE [arguments] [vX.Y] [@attribute[!][=Enum]]...
 // TYPE is STR [maxLength], ID, BOOL, DATE, DATETIME, AMT, PRICE (also QUANTYPE and PERCENTTYPE),
-// INT [minimum [maximum]], GUID, ENUM Name, REF List [maxLength of FullName], or :Group (the
+// INT [minimum [maximum]], FLOAT, GUID, ENUM Name, REF List [maxLength of FullName], or :Group (the
 // element holds the group's particles); no TYPE means the indented lines are its children.
 // "choice" and "seq" lines group their children; ":Group" alone inserts a group in place.
 // "enum", "group" and "request" lines at the left margin define enumerations (values may go on
@@ -58,6 +58,29 @@ enum MatchCriterion StartsWith Contains EndsWith
 enum Operator LessThan LessThanEqual Equal GreaterThan GreaterThanEqual
 enum MetaData NoMetaData MetaDataOnly MetaDataAndResponseData
 enum Iterator Start Continue Stop
+enum DataExtType AMTTYPE DATETIMETYPE INTTYPE PERCENTTYPE PRICETYPE QUANTYPE STR1024TYPE STR255TYPE
+enum AssignToObject Account ARRefundCreditCard Bill BillPaymentCheck BillPaymentCreditCard
+  BuildAssembly Charge Check Company CreditCardCharge CreditCardCredit CreditMemo Customer Deposit
+  Employee Estimate InventoryAdjustment Invoice Item ItemReceipt JournalEntry OtherName
+  PurchaseOrder ReceivePayment SalesOrder SalesReceipt SalesTaxPaymentCheck Vendor VendorCredit
+enum ListDataExtType Account Customer Employee Item OtherName Vendor
+enum TxnDataExtType ARRefundCreditCard Bill BillPaymentCheck BillPaymentCreditCard BuildAssembly
+  Charge Check CreditCardCharge CreditCardCredit CreditMemo Deposit Estimate InventoryAdjustment
+  Invoice ItemReceipt JournalEntry PurchaseOrder ReceivePayment SalesOrder SalesReceipt
+  SalesTaxPaymentCheck VendorCredit
+enum OtherDataExtType Company
+enum OptionForPriceRuleConflict Zero BasePrice
+enum DateMacro All Today ThisWeek ThisWeekToDate ThisMonth ThisMonthToDate ThisCalendarQuarter
+  ThisCalendarQuarterToDate ThisFiscalQuarter ThisFiscalQuarterToDate ThisCalendarYear
+  ThisCalendarYearToDate ThisFiscalYear ThisFiscalYearToDate Yesterday LastWeek LastWeekToDate
+  LastMonth LastMonthToDate LastCalendarQuarter LastCalendarQuarterToDate LastFiscalQuarter
+  LastFiscalQuarterToDate LastCalendarYear LastCalendarYearToDate LastFiscalYear
+  LastFiscalYearToDate NextWeek NextFourWeeks NextMonth NextCalendarQuarter NextCalendarYear
+  NextFiscalQuarter NextFiscalYear
+# The deletions the sandbox serves; the schema's other list and transaction types are refused
+# with the document, like request types the sandbox does not support.
+enum ListDelType ItemNonInventory
+enum TxnDelType Estimate PurchaseOrder
 
 group Address
   Addr1? STR 41
@@ -132,6 +155,50 @@ group ClassFilter
     FullNameWithChildren STR
 
 group ListQueryTail
+  IncludeRetElement* STR 50 v4.0
+  OwnerID* GUID v2.0
+
+group ListIdFilter
+  choice
+    ListID+ ID
+    FullName+ STR
+    ListIDWithChildren ID
+    FullNameWithChildren STR
+
+group DataExt
+  OwnerID GUID
+  DataExtName STR 31
+  DataExtValue STR
+
+group TxnQuery
+  choice?
+    TxnID+ ID
+    RefNumber+ STR
+    RefNumberCaseSensitive+ STR v4.0
+    seq
+      MaxReturned? INT 1
+      choice?
+        ModifiedDateRangeFilter
+          FromModifiedDate? DATETIME
+          ToModifiedDate? DATETIME
+        TxnDateRangeFilter
+          choice
+            seq
+              FromTxnDate? DATE
+              ToTxnDate? DATE
+            DateMacro ENUM DateMacro
+      EntityFilter? :ListIdFilter
+      AccountFilter? :ListIdFilter
+      choice?
+        RefNumberFilter
+          MatchCriterion ENUM MatchCriterion
+          RefNumber STR
+        RefNumberRangeFilter
+          FromRefNumber? STR
+          ToRefNumber? STR
+      CurrencyFilter? :CurrencyFilter v8.0
+  IncludeLineItems? BOOL
+  IncludeLinkedTxns? BOOL v3.0
   IncludeRetElement* STR 50 v4.0
   OwnerID* GUID v2.0
 
@@ -267,6 +334,240 @@ request ItemSalesTaxAddRq @requestID
     SalesTaxReturnLineRef? REF SalesTaxReturnLine v8.0
     ExternalGUID? GUID v8.0
   IncludeRetElement* STR 50 v4.0
+
+request ItemNonInventoryAddRq @requestID
+  ItemNonInventoryAdd
+    Name STR 31
+    BarCode? v12.0
+      BarCodeValue? STR 50
+      AssignEvenIfUsed? BOOL
+      AllowOverride? BOOL
+    IsActive? BOOL
+    ParentRef? REF ItemNonInventory
+    ClassRef? REF Class 159 v12.0
+    ManufacturerPartNumber? STR 31 v7.0
+    UnitOfMeasureSetRef? REF UnitOfMeasureSet 31 v7.0
+    IsTaxIncluded? BOOL v6.0
+    SalesTaxCodeRef? REF SalesTaxCode 3
+    choice
+      SalesOrPurchase
+        Desc? STR 4095
+        choice?
+          Price PRICE
+          PricePercent PRICE
+        AccountRef? REF Account 159
+      SalesAndPurchase
+        SalesDesc? STR 4095
+        SalesPrice? PRICE
+        IncomeAccountRef? REF Account 159
+        PurchaseDesc? STR 4095
+        PurchaseCost? PRICE
+        PurchaseTaxCodeRef? REF SalesTaxCode 3 v6.0
+        ExpenseAccountRef? REF Account 159
+        PrefVendorRef? REF Vendor 41
+    ExternalGUID? GUID v8.0
+  IncludeRetElement* STR 50 v4.0
+
+request ItemNonInventoryModRq @requestID
+  ItemNonInventoryMod
+    ListID ID
+    EditSequence STR 16
+    Name? STR 31
+    BarCode? v12.0
+      BarCodeValue? STR 50
+      AssignEvenIfUsed? BOOL
+      AllowOverride? BOOL
+    IsActive? BOOL
+    ClassRef? REF Class 159 v12.0
+    ParentRef? REF ItemNonInventory
+    ManufacturerPartNumber? STR 31 v7.0
+    UnitOfMeasureSetRef? REF UnitOfMeasureSet 31 v7.0
+    ForceUOMChange? BOOL v7.0
+    IsTaxIncluded? BOOL v6.0
+    SalesTaxCodeRef? REF SalesTaxCode 3
+    choice?
+      SalesOrPurchaseMod
+        Desc? STR 4095
+        choice?
+          Price PRICE
+          PricePercent PRICE
+        AccountRef? REF Account 159 v7.0
+        ApplyAccountRefToExistingTxns? BOOL v7.0
+      SalesAndPurchaseMod
+        SalesDesc? STR 4095
+        SalesPrice? PRICE
+        IncomeAccountRef? REF Account 159 v7.0
+        ApplyIncomeAccountRefToExistingTxns? BOOL v7.0
+        PurchaseDesc? STR 4095
+        PurchaseCost? PRICE
+        PurchaseTaxCodeRef? REF SalesTaxCode 3 v6.0
+        ExpenseAccountRef? REF Account 159 v7.0
+        ApplyExpenseAccountRefToExistingTxns? BOOL v7.0
+        PrefVendorRef? REF Vendor 41
+  IncludeRetElement* STR 50 v4.0
+
+request DataExtDefAddRq @requestID v2.0
+  DataExtDefAdd
+    OwnerID GUID
+    DataExtName STR 31
+    DataExtType ENUM DataExtType
+    AssignToObject* ENUM AssignToObject
+    DataExtListRequire? BOOL v12.0
+    DataExtTxnRequire? BOOL v12.0
+    DataExtFormatString? STR v12.0
+  IncludeRetElement* STR 50 v4.0
+
+request DataExtAddRq @requestID v2.0
+  DataExtAdd
+    OwnerID GUID
+    DataExtName STR 31
+    choice
+      seq
+        ListDataExtType ENUM ListDataExtType
+        ListObjRef REF ListDataExt 159
+      seq
+        TxnDataExtType ENUM TxnDataExtType
+        TxnID ID @useMacro
+        TxnLineID? ID v3.0
+      OtherDataExtType ENUM OtherDataExtType
+    DataExtValue STR
+
+request EstimateAddRq @requestID
+  EstimateAdd @defMacro
+    CustomerRef REF Customer 209
+    ClassRef? REF Class 159
+    TemplateRef? REF Template 31 v3.0
+    TxnDate? DATE
+    RefNumber? STR 11
+    BillAddress? :Address
+    ShipAddress? :Address v7.0
+    IsActive? BOOL v3.0
+    PONumber? STR 25
+    TermsRef? REF Terms 31
+    DueDate? DATE
+    SalesRepRef? REF SalesRep 5
+    FOB? STR 13
+    ItemSalesTaxRef? REF ItemSalesTax 31
+    Memo? STR 4095
+    CustomerMsgRef? REF CustomerMsg 101
+    IsToBeEmailed? BOOL v6.0
+    IsTaxIncluded? BOOL v6.0
+    CustomerSalesTaxCodeRef? REF SalesTaxCode 3
+    Other? STR 29 v6.0
+    ExchangeRate? FLOAT v8.0
+    ExternalGUID? GUID v9.0
+    choice+
+      EstimateLineAdd
+        ItemRef? REF Item
+        Desc? STR 4095
+        Quantity? PRICE
+        UnitOfMeasure? STR 31 v7.0
+        choice?
+          Rate PRICE
+          RatePercent PRICE
+        ClassRef? REF Class 159
+        Amount? AMT
+        TaxAmount? AMT v6.1
+        OptionForPriceRuleConflict? ENUM OptionForPriceRuleConflict v13.0
+        InventorySiteRef? REF InventorySite 31 v10.0
+        InventorySiteLocationRef? REF InventorySite 31 v12.0
+        SalesTaxCodeRef? REF SalesTaxCode 3
+        choice?
+          MarkupRate PRICE
+          MarkupRatePercent PRICE
+          PriceLevelRef REF PriceLevel 31 v7.0
+        OverrideItemAccountRef? REF Account 159 v2.0
+        Other1? STR 29 v6.0
+        Other2? STR 29 v6.0
+        DataExt* :DataExt v5.0
+      EstimateLineGroupAdd
+        ItemGroupRef REF ItemGroup 31
+        Desc? STR
+        Quantity? PRICE
+        UnitOfMeasure? STR 31 v7.0
+        InventorySiteRef? REF InventorySite 31 v10.0
+        InventorySiteLocationRef? REF InventorySite 31 v12.0
+        DataExt* :DataExt v5.0
+  IncludeRetElement* STR 50 v4.0
+
+request PurchaseOrderAddRq @requestID
+  PurchaseOrderAdd @defMacro
+    VendorRef? REF Vendor 41
+    ClassRef? REF Class 159
+    choice?
+      InventorySiteRef REF InventorySite 31 v10.0
+      ShipToEntityRef REF Entity 209
+    TemplateRef? REF Template 31 v3.0
+    TxnDate? DATE
+    RefNumber? STR 11
+    VendorAddress? :Address
+    ShipAddress? :Address
+    TermsRef? REF Terms 31
+    DueDate? DATE
+    ExpectedDate? DATE
+    ShipMethodRef? REF ShipMethod 15
+    FOB? STR 13
+    Memo? STR 4095
+    VendorMsg? STR 99
+    IsToBePrinted? BOOL
+    IsToBeEmailed? BOOL v6.0
+    IsTaxIncluded? BOOL v6.0
+    SalesTaxCodeRef? REF SalesTaxCode 3 v6.0
+    Other1? STR 25 v6.0
+    Other2? STR 29 v6.0
+    ExchangeRate? FLOAT v8.0
+    ExternalGUID? GUID v9.0
+    choice+
+      PurchaseOrderLineAdd @defMacro
+        ItemRef? REF Item
+        ManufacturerPartNumber? STR 31 v7.0
+        Desc? STR 4095
+        Quantity? PRICE
+        UnitOfMeasure? STR 31 v7.0
+        Rate? PRICE
+        ClassRef? REF Class 159
+        Amount? AMT
+        TaxAmount? AMT v6.1
+        InventorySiteLocationRef? REF InventorySite 31 v12.0
+        CustomerRef? REF Customer 209
+        ServiceDate? DATE
+        SalesTaxCodeRef? REF SalesTaxCode 3 v6.0
+        OverrideItemAccountRef? REF Account 159 v2.0
+        Other1? STR 29 v6.0
+        Other2? STR 29 v6.0
+        DataExt* :DataExt v5.0
+      PurchaseOrderLineGroupAdd
+        ItemGroupRef REF ItemGroup 31
+        Desc? STR
+        Quantity? PRICE
+        UnitOfMeasure? STR 31 v7.0
+        ServiceDate? DATE
+        InventorySiteLocationRef? REF InventorySite 31 v12.0
+        DataExt* :DataExt v5.0
+  IncludeRetElement* STR 50 v4.0
+
+request ListDelRq @requestID v1.1
+  ListDelType ENUM ListDelType
+  ListID ID
+
+request TxnDelRq @requestID v1.1
+  TxnDelType ENUM TxnDelType
+  TxnID ID
+
+request ItemNonInventoryQueryRq @requestID @metaData=MetaData @iterator=Iterator @iteratorID
+  choice?
+    ListID+ ID
+    FullName+ STR
+    seq
+      :ListFilter
+      ClassFilter? :ClassFilter v12.0
+  :ListQueryTail
+
+request EstimateQueryRq @requestID @metaData=MetaData @iterator=Iterator @iteratorID
+  :TxnQuery
+
+request PurchaseOrderQueryRq @requestID @metaData=MetaData @iterator=Iterator @iteratorID
+  :TxnQuery
 
 request AccountQueryRq @requestID @metaData=MetaData
   choice?
@@ -482,6 +783,7 @@ private:
                 {QStringLiteral("AMT"), ValueType::Amount},
                 {QStringLiteral("PRICE"), ValueType::Price},
                 {QStringLiteral("INT"), ValueType::Integer},
+                {QStringLiteral("FLOAT"), ValueType::Float},
                 {QStringLiteral("GUID"), ValueType::Guid},
                 {QStringLiteral("ENUM"), ValueType::Enumeration},
             };
@@ -607,6 +909,13 @@ bool isValidValue(ValueType type, const QString &text)
     }
     case ValueType::Integer: {
         static const QRegularExpression pattern(QStringLiteral(R"(^[+-]?[0-9]+$)"));
+        return pattern.match(collapsed).hasMatch();
+    }
+    case ValueType::Float: {
+        if (collapsed.isEmpty())
+            return true;
+        static const QRegularExpression pattern(
+            QStringLiteral(R"(^[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)$)"));
         return pattern.match(collapsed).hasMatch();
     }
     case ValueType::Guid: {

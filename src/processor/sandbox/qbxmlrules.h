@@ -24,6 +24,7 @@ enum class ValueType {
     Amount,
     Price, // PRICETYPE, QUANTYPE and PERCENTTYPE share one pattern
     Integer,
+    Float, // FLOATTYPE: a decimal number or nothing
     Guid,
     Enumeration,
 };

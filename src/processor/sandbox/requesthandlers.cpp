@@ -69,6 +69,9 @@ const HandlerTable &requestHandlers()
         HandlerTable handlers;
         addHostHandlers(handlers);
         addListHandlers(handlers);
+        addItemHandlers(handlers);
+        addDataExtHandlers(handlers);
+        addTransactionHandlers(handlers);
         return handlers;
     }();
     return table;

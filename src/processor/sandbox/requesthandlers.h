@@ -50,6 +50,9 @@ using HandlerTable = QHash<QString, RequestHandler>;
 // ("AccountAddRq"). A request type is served when it has a rule (qbxmlrules.cpp) and a handler.
 void addHostHandlers(HandlerTable &table);
 void addListHandlers(HandlerTable &table);
+void addItemHandlers(HandlerTable &table);
+void addDataExtHandlers(HandlerTable &table);
+void addTransactionHandlers(HandlerTable &table);
 
 const HandlerTable &requestHandlers();
 

@@ -1,0 +1,306 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "companyfile.h"
+#include "listrecords.h"
+#include "qbxmlrules.h"
+#include "recordfields.h"
+#include "requesthandlers.h"
+#include "requestreader.h"
+#include "retfilter.h"
+#include "statusmessages.h"
+
+namespace processor::sandbox {
+
+namespace {
+
+const QString itemType = QStringLiteral("ItemNonInventory");
+
+// The children of the two forms of a non-inventory item, in QuickBooks' order, and what each
+// becomes when a modification switches the form.
+const QStringList &salesOrPurchaseOrder()
+{
+    static const QStringList order = {QStringLiteral("Desc"),
+                                      QStringLiteral("Price"),
+                                      QStringLiteral("PricePercent"),
+                                      QStringLiteral("AccountRef")};
+    return order;
+}
+
+const QStringList &salesAndPurchaseOrder()
+{
+    static const QStringList order = {QStringLiteral("SalesDesc"),
+                                      QStringLiteral("SalesPrice"),
+                                      QStringLiteral("IncomeAccountRef"),
+                                      QStringLiteral("PurchaseDesc"),
+                                      QStringLiteral("PurchaseCost"),
+                                      QStringLiteral("PurchaseTaxCodeRef"),
+                                      QStringLiteral("ExpenseAccountRef"),
+                                      QStringLiteral("PrefVendorRef")};
+    return order;
+}
+
+QString switchedFormName(const QString &name, bool toSalesAndPurchase)
+{
+    static const QList<QPair<QString, QString>> pairs = {
+        {QStringLiteral("Desc"), QStringLiteral("SalesDesc")},
+        {QStringLiteral("Price"), QStringLiteral("SalesPrice")},
+        {QStringLiteral("AccountRef"), QStringLiteral("IncomeAccountRef")},
+    };
+    for (const auto &pair : pairs) {
+        if (toSalesAndPurchase && name == pair.first)
+            return pair.second;
+        if (!toSalesAndPurchase && name == pair.second)
+            return pair.first;
+    }
+    return QString(); // the field has no place in the other form
+}
+
+// Applies a SalesOrPurchaseMod or SalesAndPurchaseMod to the stored fields. Fields the
+// modification names replace the stored ones, an empty one clears its field; a modification in
+// the other form switches the item to it, keeping the description, price and account.
+void mergeForm(XmlNode &stored, const XmlNode &modification, const ResolvedReferences &references)
+{
+    const bool salesAndPurchase = modification.name == QLatin1String("SalesAndPurchaseMod");
+    const QString formName
+        = salesAndPurchase ? QStringLiteral("SalesAndPurchase") : QStringLiteral("SalesOrPurchase");
+    const QStringList &order = salesAndPurchase ? salesAndPurchaseOrder() : salesOrPurchaseOrder();
+
+    QHash<QString, XmlNode> values;
+    for (qsizetype index = stored.children.size() - 1; index >= 0; --index) {
+        const XmlNode &form = stored.children.at(index);
+        if (form.name != QLatin1String("SalesOrPurchase")
+            && form.name != QLatin1String("SalesAndPurchase"))
+            continue;
+        for (const XmlNode &field : form.children) {
+            QString name = field.name;
+            if (form.name != formName)
+                name = switchedFormName(name, salesAndPurchase);
+            if (name.isEmpty())
+                continue;
+            XmlNode kept = field;
+            kept.name = name;
+            values.insert(name, kept);
+        }
+        stored.children.removeAt(index);
+    }
+    for (const XmlNode &field : modification.children) {
+        if (field.name.startsWith(QLatin1String("Apply")))
+            continue; // an instruction, not a field of the item
+        if (field.name == QLatin1String("Price") || field.name == QLatin1String("PricePercent")) {
+            values.remove(QStringLiteral("Price"));
+            values.remove(QStringLiteral("PricePercent"));
+        }
+        if (const std::optional<XmlNode> value = storedField(field, references))
+            values.insert(field.name, *value);
+        else
+            values.remove(field.name);
+    }
+    XmlNode form;
+    form.name = formName;
+    for (const QString &name : order) {
+        if (values.contains(name))
+            form.children.append(values.value(name));
+    }
+    if (!form.children.isEmpty())
+        stored.children.append(form);
+}
+
+void replaceField(XmlNode &stored, const QString &name, const std::optional<XmlNode> &value)
+{
+    for (qsizetype index = stored.children.size() - 1; index >= 0; --index) {
+        if (stored.children.at(index).name == name)
+            stored.children.removeAt(index);
+    }
+    if (value)
+        stored.children.append(*value);
+}
+
+// How many levels the record's sub-items reach below it (0: none).
+int subtreeDepth(CompanyFile &company, const ListRecord &record)
+{
+    int depth = 0;
+    for (const ListRecord &child : company.children(record.listId))
+        depth = qMax(depth, 1 + subtreeDepth(company, child));
+    return depth;
+}
+
+// Gives the sub-items of a moved or renamed item their new full names and levels.
+void renameDescendants(CompanyFile &company, const ListRecord &parent)
+{
+    for (ListRecord child : company.children(parent.listId)) {
+        child.fullName = parent.fullName + QLatin1Char(':') + child.name;
+        child.sublevel = parent.sublevel + 1;
+        company.update(child);
+        renameDescendants(company, child);
+    }
+}
+
+QString nextEditSequence(const ListRecord &record, const QDateTime &now)
+{
+    // Seconds, like QuickBooks; never the same twice, so that a stale sequence is always noticed.
+    return QString::number(qMax(now.toSecsSinceEpoch(), record.editSequence.toLongLong() + 1));
+}
+
+RequestOutcome modifyItem(RequestContext &context)
+{
+    CompanyFile &company = context.company;
+    const ListKind &kind = listKind(itemType);
+    const XmlNode &mod = *context.request.child(QStringLiteral("ItemNonInventoryMod"));
+    const QString listId = mod.childText(QStringLiteral("ListID")).trimmed();
+    std::optional<ListRecord> found = company.findById({itemType}, listId);
+    if (!found)
+        return RequestOutcome::error(3120, objectNotFoundMessage(listId));
+    ListRecord record = *found;
+    const QString editSequence = mod.childText(QStringLiteral("EditSequence"));
+    if (editSequence != record.editSequence)
+        return RequestOutcome::error(3200, editSequenceMessage(editSequence));
+
+    QString name = record.name;
+    if (const XmlNode *nameNode = mod.child(QStringLiteral("Name"))) {
+        name = nameNode->text;
+        if (name.trimmed().isEmpty())
+            return RequestOutcome::error(3180,
+                                         savingErrorMessage(kind.listType,
+                                                            name,
+                                                            QStringLiteral("A name is required.")));
+        if (name.contains(QLatin1Char(':')))
+            return RequestOutcome::error(3090, colonInNameMessage(name, kind.nameField));
+    }
+
+    QString parentId = record.parentId;
+    QString parentFullName;
+    int sublevel = record.sublevel;
+    if (!record.parentId.isEmpty()) {
+        if (const std::optional<ListRecord> parent = company.findById(record.parentId))
+            parentFullName = parent->fullName;
+    }
+    if (const XmlNode *parentRef = mod.child(QStringLiteral("ParentRef"))) {
+        const ReferenceLookup parent = lookUpReference(company, *parentRef);
+        if (parent.named) {
+            if (!parent.record)
+                return RequestOutcome::error(3140, invalidReference(*parentRef, parent, kind));
+            const QString ownKey = CompanyFile::nameKey(record.fullName);
+            const QString parentKey = CompanyFile::nameKey(parent.record->fullName);
+            if (parentKey == ownKey || parentKey.startsWith(ownKey + QLatin1Char(':')))
+                return RequestOutcome::error(
+                    3180,
+                    savingErrorMessage(kind.listType,
+                                       name,
+                                       QStringLiteral("An item cannot be a sub-item of itself "
+                                                      "or of one of its sub-items.")));
+            parentId = parent.record->listId;
+            parentFullName = parent.record->fullName;
+            sublevel = parent.record->sublevel + 1;
+        }
+    }
+    if (sublevel != record.sublevel && sublevel + subtreeDepth(company, record) > deepestSublevel)
+        return RequestOutcome::error(3180, tooDeepMessage(kind, name));
+    const QString fullName
+        = parentFullName.isEmpty() ? name : parentFullName + QLatin1Char(':') + name;
+    if (CompanyFile::nameKey(fullName) != CompanyFile::nameKey(record.fullName)
+        && company.fullNameInUse(kind.nameSpace, fullName))
+        return RequestOutcome::error(3100, nameInUseMessage(fullName));
+
+    ResolvedReferences references;
+    if (const auto failed = resolveReferences(company, collectReferences(mod), references))
+        return RequestOutcome::error(3140, invalidReference(*failed->node, failed->lookup, kind));
+
+    XmlNode fields = readStoredFragment(record.fields);
+    fields.name = QStringLiteral("Fields");
+    for (const XmlNode &child : mod.children) {
+        static const QStringList handled = {QStringLiteral("ListID"),
+                                            QStringLiteral("EditSequence"),
+                                            QStringLiteral("Name"),
+                                            QStringLiteral("IsActive"),
+                                            QStringLiteral("ParentRef"),
+                                            QStringLiteral("ForceUOMChange")};
+        if (handled.contains(child.name))
+            continue;
+        if (child.name == QLatin1String("SalesOrPurchaseMod")
+            || child.name == QLatin1String("SalesAndPurchaseMod")) {
+            mergeForm(fields, child, references);
+        } else if (child.name == QLatin1String("BarCode")) {
+            const QString barCode = child.childText(QStringLiteral("BarCodeValue"));
+            if (child.child(QStringLiteral("BarCodeValue")))
+                replaceField(fields,
+                             QStringLiteral("BarCodeValue"),
+                             barCode.isEmpty()
+                                 ? std::nullopt
+                                 : std::optional<XmlNode>(
+                                     textNode(QStringLiteral("BarCodeValue"), barCode)));
+        } else {
+            replaceField(fields, child.name, storedField(child, references));
+        }
+    }
+    if (const XmlNode *active = mod.child(QStringLiteral("IsActive")))
+        record.active = !isFalseValue(active->text);
+
+    const bool renamed = fullName != record.fullName || sublevel != record.sublevel;
+    record.name = name;
+    record.fullName = fullName;
+    record.parentId = parentId;
+    record.sublevel = sublevel;
+    record.fields = fieldsText(fields);
+    record.timeModified = CompanyFile::timestamp(context.now);
+    record.editSequence = nextEditSequence(record, context.now);
+    company.update(record);
+    if (renamed)
+        renameDescendants(company, record);
+
+    RequestOutcome outcome;
+    if (context.includeRetData) {
+        XmlWriter out(RequestContext::retDepth);
+        out.node(filterRetElements(retElement(company, kind, record), context.request));
+        outcome.body = out.text();
+    }
+    return outcome;
+}
+
+// ListDelRq for a non-inventory item. QuickBooks refuses to delete an item that still has
+// sub-items or that a transaction uses; the sandbox answers both with 3180, the status QuickBooks
+// gives a list record it cannot store, and a reason of its own.
+RequestOutcome deleteListRecord(RequestContext &context)
+{
+    CompanyFile &company = context.company;
+    const QString listType = context.request.childText(QStringLiteral("ListDelType"));
+    const QString listId = context.request.childText(QStringLiteral("ListID")).trimmed();
+    const std::optional<ListRecord> record = company.findById({listType}, listId);
+    if (!record)
+        return RequestOutcome::error(3120, objectNotFoundMessage(listId));
+    if (!company.children(record->listId).isEmpty())
+        return RequestOutcome::error(3180,
+                                     deletingErrorMessage(listType,
+                                                          record->fullName,
+                                                          QStringLiteral(
+                                                              "This item has sub-items and "
+                                                              "cannot be deleted.")));
+    if (company.itemInUse(record->listId))
+        return RequestOutcome::error(3180,
+                                     deletingErrorMessage(listType,
+                                                          record->fullName,
+                                                          QStringLiteral(
+                                                              "This item is used in one or more "
+                                                              "transactions and cannot be "
+                                                              "deleted.")));
+    company.remove(*record);
+
+    RequestOutcome outcome;
+    if (context.includeRetData) {
+        XmlWriter out(RequestContext::retDepth);
+        out.element(QStringLiteral("ListDelType"), listType);
+        out.element(QStringLiteral("ListID"), record->listId);
+        out.element(QStringLiteral("TimeDeleted"), CompanyFile::timestamp(context.now));
+        out.element(QStringLiteral("FullName"), record->fullName);
+        outcome.body = out.text();
+    }
+    return outcome;
+}
+
+} // namespace
+
+void addItemHandlers(HandlerTable &table)
+{
+    table.insert(QStringLiteral("ItemNonInventoryModRq"), &modifyItem);
+    table.insert(QStringLiteral("ListDelRq"), &deleteListRecord);
+}
+
+} // namespace processor::sandbox

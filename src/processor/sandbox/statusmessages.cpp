@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "statusmessages.h"
+
+namespace processor::sandbox {
+
+QString colonInNameMessage(const QString &name, const QString &field)
+{
+    return QStringLiteral("There was an error when storing \"%1\" in the \"%2\" field.QuickBooks "
+                          "error message: Names in this list cannot contain a colon.The colon is "
+                          "a special character used to indicate a parent/child relationship.")
+        .arg(name, field);
+}
+
+QString nameInUseMessage(const QString &fullName)
+{
+    return QStringLiteral("The name \"%1\" of the list element is already in use.").arg(fullName);
+}
+
+QString objectNotFoundMessage(const QString &id)
+{
+    return QStringLiteral("Object \"%1\" specified in the request cannot be found.  QuickBooks "
+                          "error message: Invalid argument.  The specified record does not exist "
+                          "in the list.")
+        .arg(id);
+}
+
+QString savingErrorMessage(const QString &listType, const QString &element, const QString &reason)
+{
+    return QStringLiteral("There was an error when saving a %1 list, element \"%2\". QuickBooks "
+                          "error message: %3")
+        .arg(listType, element, reason);
+}
+
+QString deletingErrorMessage(const QString &listType, const QString &element, const QString &reason)
+{
+    return QStringLiteral("There was an error when deleting a %1 list, element \"%2\". "
+                          "QuickBooks error message: %3")
+        .arg(listType, element, reason);
+}
+
+QString editSequenceMessage(const QString &editSequence)
+{
+    // QuickBooks ends this message with a space.
+    return QStringLiteral("The provided edit sequence \"%1\" is out-of-date. ").arg(editSequence);
+}
+
+} // namespace processor::sandbox

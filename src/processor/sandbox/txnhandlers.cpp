@@ -1,0 +1,833 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "companyfile.h"
+#include "listrecords.h"
+#include "qbxmlrules.h"
+#include "recordfields.h"
+#include "requesthandlers.h"
+#include "requestreader.h"
+#include "retfilter.h"
+#include "statusmessages.h"
+
+#include <QDate>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace processor::sandbox {
+
+namespace {
+
+QStringList words(const char *text)
+{
+    return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// How the sandbox keeps and answers one kind of transaction.
+struct TxnKind
+{
+    QString txnType;      // "Estimate"
+    QString addElement;   // "EstimateAdd"
+    QString retElement;   // "EstimateRet"
+    QString lineAdd;      // "EstimateLineAdd"
+    QString lineRet;      // "EstimateLineRet"
+    QString entityRef;    // "CustomerRef"
+    QString entityList;   // "Customer"
+    QString addressField; // the address taken from the entity when the request gives none
+    QString templateName; // the form a new company prints it with
+    // The *Ret element's children after TxnNumber, and a line's after TxnLineID, in QuickBooks'
+    // order.
+    QStringList retOrder;
+    QStringList lineOrder;
+};
+
+const TxnKind &estimateKind()
+{
+    static const TxnKind kind{
+        QStringLiteral("Estimate"),
+        QStringLiteral("EstimateAdd"),
+        QStringLiteral("EstimateRet"),
+        QStringLiteral("EstimateLineAdd"),
+        QStringLiteral("EstimateLineRet"),
+        QStringLiteral("CustomerRef"),
+        QStringLiteral("Customer"),
+        QStringLiteral("BillAddress"),
+        QStringLiteral("Custom Estimate"),
+        words("CustomerRef ClassRef TemplateRef TxnDate RefNumber BillAddress BillAddressBlock "
+              "ShipAddress ShipAddressBlock IsActive PONumber TermsRef DueDate SalesRepRef FOB "
+              "Subtotal ItemSalesTaxRef SalesTaxPercentage SalesTaxTotal TotalAmount CurrencyRef "
+              "ExchangeRate TotalAmountInHomeCurrency Memo CustomerMsgRef IsToBeEmailed "
+              "IsTaxIncluded CustomerSalesTaxCodeRef Other ExternalGUID LinkedTxn "
+              "EstimateLineRet DataExtRet"),
+        words("ItemRef Desc Quantity UnitOfMeasure OverrideUOMSetRef Rate RatePercent ClassRef "
+              "Amount TaxAmount InventorySiteRef InventorySiteLocationRef SalesTaxCodeRef "
+              "MarkupRate MarkupRatePercent Other1 Other2 DataExtRet"),
+    };
+    return kind;
+}
+
+const TxnKind &purchaseOrderKind()
+{
+    static const TxnKind kind{
+        QStringLiteral("PurchaseOrder"),
+        QStringLiteral("PurchaseOrderAdd"),
+        QStringLiteral("PurchaseOrderRet"),
+        QStringLiteral("PurchaseOrderLineAdd"),
+        QStringLiteral("PurchaseOrderLineRet"),
+        QStringLiteral("VendorRef"),
+        QStringLiteral("Vendor"),
+        QStringLiteral("VendorAddress"),
+        QStringLiteral("Custom Purchase Order"),
+        words("VendorRef ClassRef InventorySiteRef ShipToEntityRef TemplateRef TxnDate RefNumber "
+              "VendorAddress VendorAddressBlock ShipAddress ShipAddressBlock TermsRef DueDate "
+              "ExpectedDate ShipMethodRef FOB TotalAmount CurrencyRef ExchangeRate "
+              "TotalAmountInHomeCurrency IsManuallyClosed IsFullyReceived Memo VendorMsg "
+              "IsToBePrinted IsToBeEmailed IsTaxIncluded SalesTaxCodeRef Other1 Other2 "
+              "ExternalGUID LinkedTxn PurchaseOrderLineRet DataExtRet"),
+        words("ItemRef ManufacturerPartNumber Desc Quantity UnitOfMeasure OverrideUOMSetRef Rate "
+              "ClassRef Amount TaxAmount InventorySiteLocationRef CustomerRef ServiceDate "
+              "SalesTaxCodeRef ReceivedQuantity UnbilledQuantity IsBilled IsManuallyClosed "
+              "Other1 Other2 DataExtRet"),
+    };
+    return kind;
+}
+
+// A number of a request (QUANTYPE, PRICETYPE, AMTTYPE); nothing for an empty text.
+std::optional<long double> numberValue(const QString &text)
+{
+    const QByteArray bytes = text.trimmed().toLatin1();
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return std::strtold(bytes.constData(), nullptr);
+}
+
+// An amount as QuickBooks writes it: rounded half away from zero to cents, two decimals.
+QString amountText(long double value)
+{
+    const long long cents = std::llroundl(value * 100.0L);
+    const long long whole = std::llabs(cents);
+    return QStringLiteral("%1%2.%3")
+        .arg(cents < 0 ? QStringLiteral("-") : QString())
+        .arg(whole / 100)
+        .arg(whole % 100, 2, 10, QLatin1Char('0'));
+}
+
+// The next number after a reference number QuickBooks counts from: its trailing digits counted
+// up, their width kept ("0099" -> "0100", "A-9" -> "A-10"). Empty when it ends in no digit.
+QString followingNumber(const QString &refNumber)
+{
+    qsizetype start = refNumber.size();
+    while (start > 0 && refNumber.at(start - 1).isDigit())
+        --start;
+    if (start == refNumber.size())
+        return QString();
+    QString digits = refNumber.mid(start);
+    qsizetype index = digits.size() - 1;
+    while (index >= 0) {
+        if (digits.at(index) == QLatin1Char('9')) {
+            digits[index] = QLatin1Char('0');
+            --index;
+        } else {
+            digits[index] = QChar(digits.at(index).unicode() + 1);
+            break;
+        }
+    }
+    if (index < 0)
+        digits.prepend(QLatin1Char('1'));
+    return refNumber.left(start) + digits;
+}
+
+// The text of a stored field of a list record ("SalesAndPurchase/SalesPrice").
+QString recordField(const ListRecord &record, const QString &path)
+{
+    const XmlNode fields = readStoredFragment(record.fields);
+    const XmlNode *node = &fields;
+    for (const QString &part : path.split(QLatin1Char('/'))) {
+        node = node->child(part);
+        if (!node)
+            return QString();
+    }
+    return node->text;
+}
+
+std::optional<XmlNode> recordNode(const ListRecord &record, const QString &name)
+{
+    const XmlNode fields = readStoredFragment(record.fields);
+    if (const XmlNode *node = fields.child(name))
+        return *node;
+    return std::nullopt;
+}
+
+// The printed form of an address: its lines, then "City, State PostalCode", then the country,
+// five lines at most, as QuickBooks fills the *AddressBlock elements.
+std::optional<XmlNode> addressBlock(const XmlNode &address, const QString &blockName)
+{
+    QStringList lines;
+    for (const char *name : {"Addr1", "Addr2", "Addr3", "Addr4", "Addr5"}) {
+        const QString line = address.childText(QLatin1String(name)).trimmed();
+        if (!line.isEmpty())
+            lines.append(line);
+    }
+    const QString city = address.childText(QStringLiteral("City")).trimmed();
+    const QString state = address.childText(QStringLiteral("State")).trimmed();
+    const QString postalCode = address.childText(QStringLiteral("PostalCode")).trimmed();
+    QString place = city;
+    if (!state.isEmpty())
+        place += (place.isEmpty() ? QString() : QStringLiteral(", ")) + state;
+    if (!postalCode.isEmpty())
+        place += (place.isEmpty() ? QString() : QStringLiteral(" ")) + postalCode;
+    if (!place.isEmpty())
+        lines.append(place);
+    const QString country = address.childText(QStringLiteral("Country")).trimmed();
+    if (!country.isEmpty())
+        lines.append(country);
+    if (lines.isEmpty())
+        return std::nullopt;
+    XmlNode block;
+    block.name = blockName;
+    for (qsizetype index = 0; index < lines.size() && index < 5; ++index)
+        block.children.append(
+            textNode(QStringLiteral("Addr%1").arg(index + 1), lines.at(index).left(41)));
+    return block;
+}
+
+// The template a transaction is printed with when the request names none: the company's
+// built-in form, added to the company the first time a transaction of its kind is entered.
+QString defaultTemplateId(CompanyFile &company, const TxnKind &kind, const QDateTime &now)
+{
+    const QStringList types = {QStringLiteral("Template")};
+    if (const std::optional<ListRecord> found = company.findByFullName(types, kind.templateName))
+        return found->listId;
+    ListRecord record;
+    record.listId = company.newListId(now);
+    record.listType = QStringLiteral("Template");
+    record.nameSpace = QStringLiteral("Template");
+    record.name = kind.templateName;
+    record.fullName = kind.templateName;
+    record.timeCreated = CompanyFile::timestamp(now);
+    record.timeModified = record.timeCreated;
+    record.editSequence = QString::number(now.toSecsSinceEpoch());
+    record.fields
+        = QStringLiteral("<Fields><TemplateType>%1</TemplateType></Fields>").arg(kind.txnType);
+    company.insert(record);
+    return record.listId;
+}
+
+// Transaction and line ids: a running hex number per company and the time, as QuickBooks forms
+// them ("1A-1700000000").
+QString newTxnId(CompanyFile &company, const QDateTime &now)
+{
+    const qint64 number = company.takeNumber(QStringLiteral("nextTxnId"), 1);
+    return QStringLiteral("%1-%2")
+        .arg(QString::number(number, 16).toUpper())
+        .arg(now.toSecsSinceEpoch());
+}
+
+// The fields of a request element that the Ret keeps under the same name, in the Ret's order.
+void copyFields(const XmlNode &source,
+                const QStringList &order,
+                const ResolvedReferences &references,
+                QHash<QString, XmlNode> &values)
+{
+    for (const XmlNode &child : source.children) {
+        if (!order.contains(child.name))
+            continue;
+        if (std::optional<XmlNode> stored = storedField(child, references))
+            values.insert(child.name, *stored);
+    }
+}
+
+XmlNode ordered(const QString &name, const QStringList &order, const QHash<QString, XmlNode> &values)
+{
+    XmlNode node;
+    node.name = name;
+    for (const QString &field : order) {
+        const auto found = values.constFind(field);
+        if (found != values.constEnd())
+            node.children.append(found.value());
+    }
+    return node;
+}
+
+bool isTaxableCode(CompanyFile &company, const QString &codeId)
+{
+    if (codeId.isEmpty())
+        return false;
+    const std::optional<ListRecord> code
+        = company.findById({QStringLiteral("SalesTaxCode")}, codeId);
+    return code && recordField(*code, QStringLiteral("IsTaxable")) == QLatin1String("true");
+}
+
+QString referenceId(const QHash<QString, XmlNode> &values, const QString &name)
+{
+    const auto found = values.constFind(name);
+    return found == values.constEnd() ? QString() : found->childText(QStringLiteral("ListID"));
+}
+
+RequestOutcome addTransaction(RequestContext &context, const TxnKind &kind)
+{
+    CompanyFile &company = context.company;
+    const XmlNode &add = *context.request.child(kind.addElement);
+    const QString lineContext = kind.txnType + QStringLiteral(" line");
+
+    // Every reference must name a record, the header's first, then each line's.
+    ResolvedReferences references;
+    for (const XmlNode &child : add.children) {
+        const bool isLine = child.name.startsWith(kind.txnType + QStringLiteral("Line"));
+        const QList<const XmlNode *> nodes = isLine
+            ? collectReferences(child)
+            : (child.rule && !child.rule->referenceList.isEmpty() ? QList<const XmlNode *>{&child}
+                                                                  : collectReferences(child));
+        if (const auto failed = resolveReferences(company, nodes, references))
+            return RequestOutcome::error(3140,
+                                         invalidReference(*failed->node,
+                                                          failed->lookup,
+                                                          isLine ? lineContext : kind.txnType));
+    }
+    const XmlNode *entityRef = add.child(kind.entityRef);
+    if (!entityRef || !references.contains(entityRef)) {
+        // A transaction needs its customer or vendor; an empty reference names none.
+        return RequestOutcome::error(3140,
+                                     invalidReferenceMessage(kind.entityList,
+                                                             QString(),
+                                                             kind.txnType));
+    }
+    const std::optional<ListRecord> entity = company.findById(references.value(entityRef));
+
+    QHash<QString, XmlNode> values;
+    copyFields(add, kind.retOrder, references, values);
+    values.insert(QStringLiteral("TxnDate"),
+                  textNode(QStringLiteral("TxnDate"),
+                           add.childText(QStringLiteral("TxnDate")).trimmed().isEmpty()
+                               ? context.now.date().toString(Qt::ISODate)
+                               : add.childText(QStringLiteral("TxnDate")).trimmed()));
+    if (!values.contains(QStringLiteral("TemplateRef")))
+        values.insert(QStringLiteral("TemplateRef"),
+                      referenceNode(QStringLiteral("TemplateRef"),
+                                    defaultTemplateId(company, kind, context.now)));
+
+    // Reference numbers count up per kind of transaction: 1, 2, 3 ..., or on from the last
+    // number a request gave.
+    const QString lastNumberKey = QStringLiteral("lastRefNumber.") + kind.txnType;
+    QString refNumber = add.childText(QStringLiteral("RefNumber")).trimmed();
+    if (refNumber.isEmpty()) {
+        const QString last = company.value(lastNumberKey);
+        refNumber = last.isEmpty() ? QStringLiteral("1") : followingNumber(last);
+        if (refNumber.isEmpty())
+            refNumber = last + QLatin1Char('1');
+    }
+    if (!followingNumber(refNumber).isEmpty())
+        company.setValue(lastNumberKey, refNumber);
+    values.insert(QStringLiteral("RefNumber"), textNode(QStringLiteral("RefNumber"), refNumber));
+
+    // The entity's address when the request gives none, and the printed blocks.
+    if (!values.contains(kind.addressField) && entity) {
+        if (std::optional<XmlNode> address = recordNode(*entity, kind.addressField))
+            values.insert(kind.addressField, *address);
+    }
+    for (const QString &addressName : {kind.addressField, QStringLiteral("ShipAddress")}) {
+        if (values.contains(addressName)) {
+            if (std::optional<XmlNode> block
+                = addressBlock(values.value(addressName), addressName + QStringLiteral("Block")))
+                values.insert(block->name, *block);
+        }
+    }
+
+    const bool estimate = kind.txnType == QLatin1String("Estimate");
+    QString customerTaxCodeId;
+    QString salesTaxItemId;
+    if (estimate) {
+        customerTaxCodeId = referenceId(values, QStringLiteral("CustomerSalesTaxCodeRef"));
+        if (customerTaxCodeId.isEmpty() && entity) {
+            if (const std::optional<XmlNode> code
+                = recordNode(*entity, QStringLiteral("SalesTaxCodeRef")))
+                customerTaxCodeId = code->childText(QStringLiteral("ListID"));
+        }
+        if (!customerTaxCodeId.isEmpty())
+            values.insert(QStringLiteral("CustomerSalesTaxCodeRef"),
+                          referenceNode(QStringLiteral("CustomerSalesTaxCodeRef"),
+                                        customerTaxCodeId));
+        salesTaxItemId = referenceId(values, QStringLiteral("ItemSalesTaxRef"));
+        if (salesTaxItemId.isEmpty() && entity) {
+            if (const std::optional<XmlNode> item
+                = recordNode(*entity, QStringLiteral("ItemSalesTaxRef"))) {
+                salesTaxItemId = item->childText(QStringLiteral("ListID"));
+                values.insert(QStringLiteral("ItemSalesTaxRef"), *item);
+            }
+        }
+        values.insert(QStringLiteral("IsActive"),
+                      textNode(QStringLiteral("IsActive"),
+                               isFalseValue(add.childText(QStringLiteral("IsActive")))
+                                   ? QStringLiteral("false")
+                                   : QStringLiteral("true")));
+    } else {
+        values.insert(QStringLiteral("IsManuallyClosed"),
+                      textNode(QStringLiteral("IsManuallyClosed"), QStringLiteral("false")));
+        values.insert(QStringLiteral("IsFullyReceived"),
+                      textNode(QStringLiteral("IsFullyReceived"), QStringLiteral("false")));
+        if (!values.contains(QStringLiteral("IsToBePrinted")))
+            values.insert(QStringLiteral("IsToBePrinted"),
+                          textNode(QStringLiteral("IsToBePrinted"), QStringLiteral("false")));
+    }
+    if (!values.contains(QStringLiteral("IsToBeEmailed")))
+        values.insert(QStringLiteral("IsToBeEmailed"),
+                      textNode(QStringLiteral("IsToBeEmailed"), QStringLiteral("false")));
+
+    // The lines: amounts completed, the item's price or cost and tax code where the line names
+    // none.
+    QList<XmlNode> lines;
+    QStringList itemIds;
+    long double total = 0;
+    long double taxable = 0;
+    for (const XmlNode *lineAdd : add.childrenNamed(kind.lineAdd)) {
+        QHash<QString, XmlNode> line;
+        line.insert(QStringLiteral("TxnLineID"),
+                    textNode(QStringLiteral("TxnLineID"), newTxnId(company, context.now)));
+        copyFields(*lineAdd, kind.lineOrder, references, line);
+        std::optional<ListRecord> item;
+        if (const QString itemId = referenceId(line, QStringLiteral("ItemRef")); !itemId.isEmpty()) {
+            itemIds.append(itemId);
+            item = company.findById(itemId);
+        }
+        std::optional<long double> amount
+            = numberValue(lineAdd->childText(QStringLiteral("Amount")));
+        std::optional<long double> rate = numberValue(lineAdd->childText(QStringLiteral("Rate")));
+        if (!rate && !amount && item) {
+            const QString price = estimate
+                ? recordField(*item, QStringLiteral("SalesAndPurchase/SalesPrice"))
+                : recordField(*item, QStringLiteral("SalesAndPurchase/PurchaseCost"));
+            const QString fallback = recordField(*item, QStringLiteral("SalesOrPurchase/Price"));
+            const QString itemRate = price.isEmpty() ? fallback : price;
+            rate = numberValue(itemRate);
+            if (rate)
+                line.insert(QStringLiteral("Rate"), textNode(QStringLiteral("Rate"), itemRate));
+        }
+        if (!amount) {
+            const std::optional<long double> quantity
+                = numberValue(lineAdd->childText(QStringLiteral("Quantity")));
+            amount = rate ? *rate * quantity.value_or(1) : 0;
+        }
+        const QString amountValue = amountText(*amount);
+        line.insert(QStringLiteral("Amount"), textNode(QStringLiteral("Amount"), amountValue));
+        const long double rounded = std::strtold(amountValue.toLatin1().constData(), nullptr);
+        total += rounded;
+        if (estimate) {
+            if (!line.contains(QStringLiteral("SalesTaxCodeRef")) && item) {
+                if (std::optional<XmlNode> code
+                    = recordNode(*item, QStringLiteral("SalesTaxCodeRef")))
+                    line.insert(QStringLiteral("SalesTaxCodeRef"), *code);
+            }
+            if (isTaxableCode(company, referenceId(line, QStringLiteral("SalesTaxCodeRef"))))
+                taxable += rounded;
+        } else {
+            line.insert(QStringLiteral("ReceivedQuantity"),
+                        textNode(QStringLiteral("ReceivedQuantity"), QStringLiteral("0")));
+            line.insert(QStringLiteral("IsManuallyClosed"),
+                        textNode(QStringLiteral("IsManuallyClosed"), QStringLiteral("false")));
+        }
+        XmlNode lineRet
+            = ordered(kind.lineRet, QStringList{QStringLiteral("TxnLineID")} + kind.lineOrder, line);
+        lines.append(lineRet);
+    }
+
+    if (estimate) {
+        // Sales tax: the taxable lines at the rate of the sales-tax item, unless the customer's
+        // tax code says the customer pays none.
+        QString percentage = QStringLiteral("0.00");
+        long double tax = 0;
+        if (!salesTaxItemId.isEmpty()) {
+            if (const std::optional<ListRecord> taxItem = company.findById(salesTaxItemId)) {
+                const QString rate = recordField(*taxItem, QStringLiteral("TaxRate"));
+                if (!rate.isEmpty())
+                    percentage = rate;
+                const bool exempt
+                    = !customerTaxCodeId.isEmpty() && !isTaxableCode(company, customerTaxCodeId);
+                if (!exempt)
+                    tax = taxable * numberValue(rate).value_or(0) / 100;
+            }
+        }
+        const QString taxText = amountText(tax);
+        values.insert(QStringLiteral("Subtotal"),
+                      textNode(QStringLiteral("Subtotal"), amountText(total)));
+        values.insert(QStringLiteral("SalesTaxPercentage"),
+                      textNode(QStringLiteral("SalesTaxPercentage"), percentage));
+        values.insert(QStringLiteral("SalesTaxTotal"),
+                      textNode(QStringLiteral("SalesTaxTotal"), taxText));
+        total += std::strtold(taxText.toLatin1().constData(), nullptr);
+    }
+    values.insert(QStringLiteral("TotalAmount"),
+                  textNode(QStringLiteral("TotalAmount"), amountText(total)));
+
+    XmlNode fields = ordered(QStringLiteral("Fields"), kind.retOrder, values);
+    // The lines go where the Ret's order puts them: before the trailing DataExtRet.
+    qsizetype at = fields.children.size();
+    while (at > 0 && fields.children.at(at - 1).name == QLatin1String("DataExtRet"))
+        --at;
+    for (const XmlNode &line : std::as_const(lines))
+        fields.children.insert(at++, line);
+
+    TxnRecord txn;
+    txn.txnId = newTxnId(company, context.now);
+    txn.txnType = kind.txnType;
+    txn.txnNumber = company.takeNumber(QStringLiteral("nextTxnNumber"), 1);
+    txn.refNumber = refNumber;
+    txn.entityId = entity ? entity->listId : QString();
+    txn.txnDate = values.value(QStringLiteral("TxnDate")).text;
+    txn.timeCreated = CompanyFile::timestamp(context.now);
+    txn.timeModified = txn.timeCreated;
+    txn.editSequence = QString::number(context.now.toSecsSinceEpoch());
+    txn.fields = fieldsText(fields);
+    itemIds.removeDuplicates();
+    company.insertTxn(txn, itemIds);
+
+    RequestOutcome outcome;
+    if (context.includeRetData) {
+        XmlWriter out(RequestContext::retDepth);
+        XmlNode ret;
+        ret.name = kind.retElement;
+        ret.children = {textNode(QStringLiteral("TxnID"), txn.txnId),
+                        textNode(QStringLiteral("TimeCreated"), txn.timeCreated),
+                        textNode(QStringLiteral("TimeModified"), txn.timeModified),
+                        textNode(QStringLiteral("EditSequence"), txn.editSequence),
+                        textNode(QStringLiteral("TxnNumber"), QString::number(txn.txnNumber))};
+        for (const XmlNode &field : std::as_const(fields.children))
+            ret.children.append(completed(company, field));
+        out.node(filterRetElements(ret, context.request));
+        outcome.body = out.text();
+    }
+    return outcome;
+}
+
+// The first and last day of a date macro, seen from today (the company's fiscal year is the
+// calendar year, as in a new QuickBooks company).
+std::pair<QDate, QDate> macroRange(const QString &macro, const QDate &today)
+{
+    const QDate weekStart = today.addDays(-(today.dayOfWeek() % 7)); // weeks begin on Sunday
+    const QDate monthStart(today.year(), today.month(), 1);
+    const QDate quarterStart(today.year(), ((today.month() - 1) / 3) * 3 + 1, 1);
+    const QDate yearStart(today.year(), 1, 1);
+    const QString m = macro;
+    auto is = [&m](const char *name) {
+        return m == QLatin1String(name);
+    };
+    if (is("Today"))
+        return {today, today};
+    if (is("Yesterday"))
+        return {today.addDays(-1), today.addDays(-1)};
+    if (is("ThisWeek"))
+        return {weekStart, weekStart.addDays(6)};
+    if (is("ThisWeekToDate"))
+        return {weekStart, today};
+    if (is("LastWeek"))
+        return {weekStart.addDays(-7), weekStart.addDays(-1)};
+    if (is("LastWeekToDate"))
+        return {weekStart.addDays(-7), today.addDays(-7)};
+    if (is("NextWeek"))
+        return {weekStart.addDays(7), weekStart.addDays(13)};
+    if (is("NextFourWeeks"))
+        return {weekStart.addDays(7), weekStart.addDays(34)};
+    if (is("ThisMonth"))
+        return {monthStart, monthStart.addMonths(1).addDays(-1)};
+    if (is("ThisMonthToDate"))
+        return {monthStart, today};
+    if (is("LastMonth"))
+        return {monthStart.addMonths(-1), monthStart.addDays(-1)};
+    if (is("LastMonthToDate"))
+        return {monthStart.addMonths(-1), today.addMonths(-1)};
+    if (is("NextMonth"))
+        return {monthStart.addMonths(1), monthStart.addMonths(2).addDays(-1)};
+    if (m.contains(QLatin1String("Quarter"))) {
+        QDate start = quarterStart;
+        if (m.startsWith(QLatin1String("Last")))
+            start = start.addMonths(-3);
+        else if (m.startsWith(QLatin1String("Next")))
+            start = start.addMonths(3);
+        const QDate end = m.endsWith(QLatin1String("ToDate"))
+            ? (m.startsWith(QLatin1String("Last")) ? today.addMonths(-3) : today)
+            : start.addMonths(3).addDays(-1);
+        return {start, end};
+    }
+    if (m.contains(QLatin1String("Year"))) {
+        QDate start = yearStart;
+        if (m.startsWith(QLatin1String("Last")))
+            start = start.addYears(-1);
+        else if (m.startsWith(QLatin1String("Next")))
+            start = start.addYears(1);
+        const QDate end = m.endsWith(QLatin1String("ToDate"))
+            ? (m.startsWith(QLatin1String("Last")) ? today.addYears(-1) : today)
+            : start.addYears(1).addDays(-1);
+        return {start, end};
+    }
+    return {QDate(), QDate()}; // All
+}
+
+QDateTime filterTime(const QString &text, bool endOfRange)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() <= 10) {
+        const QDate date = QDate::fromString(trimmed, Qt::ISODate);
+        return endOfRange ? date.endOfDay() : date.startOfDay();
+    }
+    return QDateTime::fromString(trimmed, Qt::ISODate);
+}
+
+bool refNumberLess(const QString &a, const QString &b)
+{
+    bool numberA = false;
+    bool numberB = false;
+    const qlonglong valueA = a.toLongLong(&numberA);
+    const qlonglong valueB = b.toLongLong(&numberB);
+    if (numberA && numberB)
+        return valueA < valueB;
+    return CompanyFile::nameKey(a) < CompanyFile::nameKey(b);
+}
+
+class TxnFilter
+{
+public:
+    TxnFilter(CompanyFile &company, const XmlNode &request, const QDate &today)
+        : m_company(company)
+        , m_request(request)
+        , m_today(today)
+    {}
+
+    bool matches(const TxnRecord &txn)
+    {
+        if (const XmlNode *range = m_request.child(QStringLiteral("ModifiedDateRangeFilter"))) {
+            const QDateTime modified = QDateTime::fromString(txn.timeModified, Qt::ISODate);
+            const QString from = range->childText(QStringLiteral("FromModifiedDate"));
+            const QString to = range->childText(QStringLiteral("ToModifiedDate"));
+            if (!from.trimmed().isEmpty() && modified < filterTime(from, false))
+                return false;
+            if (!to.trimmed().isEmpty() && modified > filterTime(to, true))
+                return false;
+        }
+        if (const XmlNode *range = m_request.child(QStringLiteral("TxnDateRangeFilter"))) {
+            const QDate date = QDate::fromString(txn.txnDate, Qt::ISODate);
+            QDate from
+                = QDate::fromString(range->childText(QStringLiteral("FromTxnDate")).trimmed(),
+                                    Qt::ISODate);
+            QDate to = QDate::fromString(range->childText(QStringLiteral("ToTxnDate")).trimmed(),
+                                         Qt::ISODate);
+            if (const XmlNode *macro = range->child(QStringLiteral("DateMacro")))
+                std::tie(from, to) = macroRange(macro->text, m_today);
+            if ((from.isValid() && date < from) || (to.isValid() && date > to))
+                return false;
+        }
+        if (const XmlNode *entity = m_request.child(QStringLiteral("EntityFilter"))) {
+            if (!entityMatches(*entity, txn.entityId))
+                return false;
+        }
+        const QString refKey = CompanyFile::nameKey(txn.refNumber);
+        if (const XmlNode *filter = m_request.child(QStringLiteral("RefNumberFilter"))) {
+            const QString criterion = filter->childText(QStringLiteral("MatchCriterion"));
+            const QString wanted
+                = CompanyFile::nameKey(filter->childText(QStringLiteral("RefNumber")));
+            if ((criterion == QLatin1String("StartsWith") && !refKey.startsWith(wanted))
+                || (criterion == QLatin1String("Contains") && !refKey.contains(wanted))
+                || (criterion == QLatin1String("EndsWith") && !refKey.endsWith(wanted)))
+                return false;
+        }
+        if (const XmlNode *range = m_request.child(QStringLiteral("RefNumberRangeFilter"))) {
+            const QString from = range->childText(QStringLiteral("FromRefNumber")).trimmed();
+            const QString to = range->childText(QStringLiteral("ToRefNumber")).trimmed();
+            if ((!from.isEmpty() && refNumberLess(txn.refNumber, from))
+                || (!to.isEmpty() && refNumberLess(to, txn.refNumber)))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    QString entityKey(const QString &entityId)
+    {
+        auto found = m_entityKeys.constFind(entityId);
+        if (found == m_entityKeys.constEnd()) {
+            const std::optional<ListRecord> entity = m_company.findById(entityId);
+            found
+                = m_entityKeys.insert(entityId,
+                                      entity ? CompanyFile::nameKey(entity->fullName) : QString());
+        }
+        return found.value();
+    }
+
+    bool entityMatches(const XmlNode &filter, const QString &entityId)
+    {
+        const QString key = entityKey(entityId);
+        if (key.isEmpty())
+            return false;
+        for (const XmlNode &choice : filter.children) {
+            QString wanted;
+            if (choice.name == QLatin1String("ListID"))
+                wanted = entityKey(choice.text.trimmed());
+            else if (choice.name == QLatin1String("ListIDWithChildren"))
+                wanted = entityKey(choice.text.trimmed());
+            else
+                wanted = CompanyFile::nameKey(choice.text);
+            if (wanted.isEmpty())
+                continue;
+            if (key == wanted)
+                return true;
+            if (choice.name.endsWith(QLatin1String("WithChildren"))
+                && key.startsWith(wanted + QLatin1Char(':')))
+                return true;
+        }
+        return false;
+    }
+
+    CompanyFile &m_company;
+    const XmlNode &m_request;
+    QDate m_today;
+    QHash<QString, QString> m_entityKeys;
+};
+
+XmlNode txnRet(CompanyFile &company,
+               const TxnKind &kind,
+               const TxnRecord &txn,
+               const XmlNode &request)
+{
+    const bool withLines = request.child(QStringLiteral("IncludeLineItems"))
+        && !isFalseValue(request.childText(QStringLiteral("IncludeLineItems")))
+        && !request.childText(QStringLiteral("IncludeLineItems")).trimmed().isEmpty();
+    XmlNode ret;
+    ret.name = kind.retElement;
+    ret.children = {textNode(QStringLiteral("TxnID"), txn.txnId),
+                    textNode(QStringLiteral("TimeCreated"), txn.timeCreated),
+                    textNode(QStringLiteral("TimeModified"), txn.timeModified),
+                    textNode(QStringLiteral("EditSequence"), txn.editSequence),
+                    textNode(QStringLiteral("TxnNumber"), QString::number(txn.txnNumber))};
+    const XmlNode fields = readStoredFragment(txn.fields);
+    for (const XmlNode &field : fields.children) {
+        if (!withLines && field.name.startsWith(kind.txnType + QStringLiteral("Line")))
+            continue; // QuickBooks leaves the lines out unless IncludeLineItems asks for them
+        ret.children.append(completed(company, field));
+    }
+    appendDataExtRets(company, ret, txn.txnId, request);
+    return filterRetElements(ret, request);
+}
+
+RequestOutcome queryTransactions(RequestContext &context, const TxnKind &kind)
+{
+    CompanyFile &company = context.company;
+    const XmlNode &request = context.request;
+    QList<TxnRecord> found;
+    QString missing;
+
+    const QList<const XmlNode *> txnIds = request.childrenNamed(QStringLiteral("TxnID"));
+    const QList<const XmlNode *> refNumbers = request.childrenNamed(QStringLiteral("RefNumber"));
+    const QList<const XmlNode *> caseSensitive
+        = request.childrenNamed(QStringLiteral("RefNumberCaseSensitive"));
+    if (!txnIds.isEmpty()) {
+        for (const XmlNode *id : txnIds) {
+            if (const std::optional<TxnRecord> txn
+                = company.findTxn(kind.txnType, id->text.trimmed()))
+                found.append(*txn);
+            else if (missing.isEmpty())
+                missing = id->text.trimmed();
+        }
+    } else {
+        const QList<TxnRecord> all = company.txns(kind.txnType);
+        if (!refNumbers.isEmpty() || !caseSensitive.isEmpty()) {
+            // Every transaction with one of the numbers, in the order the numbers were asked.
+            for (const XmlNode *number : refNumbers.isEmpty() ? caseSensitive : refNumbers) {
+                bool any = false;
+                for (const TxnRecord &txn : all) {
+                    const bool same = refNumbers.isEmpty()
+                        ? txn.refNumber == number->text
+                        : CompanyFile::nameKey(txn.refNumber) == CompanyFile::nameKey(number->text);
+                    if (same) {
+                        found.append(txn);
+                        any = true;
+                    }
+                }
+                if (!any && missing.isEmpty())
+                    missing = number->text;
+            }
+        } else {
+            TxnFilter filter(company, request, context.now.date());
+            for (const TxnRecord &txn : all) {
+                if (filter.matches(txn))
+                    found.append(txn);
+            }
+            bool ok = false;
+            const int maxReturned = request.childText(QStringLiteral("MaxReturned")).toInt(&ok);
+            if (ok && maxReturned < found.size())
+                found = found.mid(0, maxReturned);
+        }
+    }
+
+    RequestOutcome outcome;
+    if (!missing.isEmpty()) {
+        outcome.statusCode = 500;
+        outcome.severity = QStringLiteral("Warn");
+        outcome.message = QStringLiteral("The query request has not been fully completed. There "
+                                         "was a required element (\"%1\") that could not be "
+                                         "found in QuickBooks.")
+                              .arg(missing);
+    } else if (found.isEmpty()) {
+        outcome.statusCode = 1;
+        outcome.message
+            = QStringLiteral("A query request did not find a matching object in QuickBooks");
+    }
+    if (context.includeRetData) {
+        XmlWriter out(RequestContext::retDepth);
+        for (const TxnRecord &txn : std::as_const(found))
+            out.node(txnRet(company, kind, txn, request));
+        outcome.body = out.text();
+    }
+    return outcome;
+}
+
+// TxnDelRq for an estimate or a purchase order.
+RequestOutcome deleteTransaction(RequestContext &context)
+{
+    CompanyFile &company = context.company;
+    const QString txnType = context.request.childText(QStringLiteral("TxnDelType"));
+    const QString txnId = context.request.childText(QStringLiteral("TxnID")).trimmed();
+    const std::optional<TxnRecord> txn = company.findTxn(txnType, txnId);
+    if (!txn)
+        return RequestOutcome::error(3120, objectNotFoundMessage(txnId));
+    company.removeTxn(*txn);
+    RequestOutcome outcome;
+    if (context.includeRetData) {
+        XmlWriter out(RequestContext::retDepth);
+        out.element(QStringLiteral("TxnDelType"), txnType);
+        out.element(QStringLiteral("TxnID"), txn->txnId);
+        out.element(QStringLiteral("TimeDeleted"), CompanyFile::timestamp(context.now));
+        out.element(QStringLiteral("RefNumber"), txn->refNumber);
+        outcome.body = out.text();
+    }
+    return outcome;
+}
+
+RequestOutcome addEstimate(RequestContext &context)
+{
+    return addTransaction(context, estimateKind());
+}
+
+RequestOutcome queryEstimates(RequestContext &context)
+{
+    return queryTransactions(context, estimateKind());
+}
+
+RequestOutcome addPurchaseOrder(RequestContext &context)
+{
+    return addTransaction(context, purchaseOrderKind());
+}
+
+RequestOutcome queryPurchaseOrders(RequestContext &context)
+{
+    return queryTransactions(context, purchaseOrderKind());
+}
+
+} // namespace
+
+void addTransactionHandlers(HandlerTable &table)
+{
+    table.insert(QStringLiteral("EstimateAddRq"), &addEstimate);
+    table.insert(QStringLiteral("EstimateQueryRq"), &queryEstimates);
+    table.insert(QStringLiteral("PurchaseOrderAddRq"), &addPurchaseOrder);
+    table.insert(QStringLiteral("PurchaseOrderQueryRq"), &queryPurchaseOrders);
+    table.insert(QStringLiteral("TxnDelRq"), &deleteTransaction);
+}
+
+} // namespace processor::sandbox
