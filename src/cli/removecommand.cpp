@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands.h"
 #include "consoleuserinterface.h"
+#include "resultlines.h"
 
 #include "processor/processorfactory.h"
 #include "removal/jobremoval.h"
@@ -143,32 +144,6 @@ std::optional<QString> readAnswer()
     return QString::fromLocal8Bit(line.data(), qsizetype(line.size())).trimmed();
 }
 
-QString kindName(qbxml::ResultKind kind)
-{
-    switch (kind) {
-    case qbxml::ResultKind::Information:
-        return QStringLiteral("Information");
-    case qbxml::ResultKind::Warning:
-        return QStringLiteral("Warning");
-    case qbxml::ResultKind::Error:
-        return QStringLiteral("Error");
-    }
-    return QString();
-}
-
-// Prints the records from the given one on; true when any of them is an error.
-bool printResults(QTextStream &out, const QList<qbxml::ResultRecord> &results, qsizetype from = 0)
-{
-    bool anyError = false;
-    for (qsizetype index = from; index < results.size(); ++index) {
-        const qbxml::ResultRecord &record = results.at(index);
-        out << kindName(record.kind) << ": " << record.message << '\n';
-        anyError = anyError || record.kind == qbxml::ResultKind::Error;
-    }
-    out.flush();
-    return anyError;
-}
-
 void printList(QTextStream &out, const QString &heading, const QStringList &entries)
 {
     out << heading << " (" << entries.size() << "):\n";
@@ -265,13 +240,13 @@ int runRemove(const QStringList &arguments, Console console)
 
     QTextStream &out = console.out;
     if (!removal.load()) {
-        printResults(out, state.results);
+        printResultLines(out, state.results);
         return Failure;
     }
     const removal::ExistingRecordLists before = removal.lists();
     if (!deleting) {
         printLists(out, before);
-        return printResults(out, state.results) ? Failure : Success;
+        return printResultLines(out, state.results) ? Failure : Success;
     }
 
     removal::RemovalSelection selection = options.named;
@@ -335,7 +310,7 @@ int runRemove(const QStringList &arguments, Console console)
         out << "Left in QuickBooks:\n";
         printLists(out, after);
     }
-    const bool anyError = printResults(out, state.results, firstRecord);
+    const bool anyError = printResultLines(out, state.results.mid(firstRecord));
     return failed || anyError ? Failure : Success;
 }
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/cli.h"
 #include "settings/programsettings.h"
 #include "settings/settingsfile.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsstore.h"
+#include "support/clirunner.h"
 #include "support/recordinguserinterface.h"
 #include "support/testfiles.h"
 
@@ -12,7 +12,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextStream>
 
 #include <memory>
 
@@ -65,23 +64,6 @@ QList<StoredSetting> everySetting()
         settings.append({custom, keys::mapRow(slot), QStringLiteral("D")});
     }
     return settings;
-}
-
-// Runs corvix-cli in this process.
-int runCli(const QStringList &arguments, QString *out = nullptr, QString *err = nullptr)
-{
-    QString outText;
-    QString errText;
-    QTextStream outStream(&outText);
-    QTextStream errStream(&errText);
-    const int status = cli::run(arguments, {outStream, errStream});
-    outStream.flush();
-    errStream.flush();
-    if (out)
-        *out = outText;
-    if (err)
-        *err = errText;
-    return status;
 }
 
 } // namespace
@@ -380,6 +362,7 @@ void tst_SettingsFile::exportRefusesWhatTheFileCannotCarry()
 
 void tst_SettingsFile::commandLine()
 {
+    using testsupport::runCli;
     const QString sourceIni = path("source.ini");
     {
         SettingsStore source(sourceIni);
@@ -387,37 +370,42 @@ void tst_SettingsFile::commandLine()
             source.write(setting.section, setting.key, setting.value);
     }
     qputenv("CORVIX_SETTINGS", QFile::encodeName(sourceIni));
-    QString out;
-    QString err;
-    QCOMPARE(runCli({"settings", "export", path("cli.cvx")}, &out, &err), 0);
-    QCOMPARE(out, QStringLiteral("Export Complete!\n"));
+    testsupport::CliOutcome outcome = runCli({"settings", "export", path("cli.cvx")});
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(outcome.out, QStringLiteral("Export Complete!\n"));
     QVERIFY(
         readBytes(path("cli.cvx")).startsWith("Import Accounts = 0\r\nImport Customers = 1\r\n"));
 
     qputenv("CORVIX_SETTINGS", QFile::encodeName(path("target.ini")));
-    QCOMPARE(runCli({"settings", "import", path("cli.cvx")}, &out, &err), 0);
-    QCOMPARE(out, QStringLiteral("Import Complete\n"));
+    outcome = runCli({"settings", "import", path("cli.cvx")});
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(outcome.out, QStringLiteral("Import Complete\n"));
     SettingsStore target(path("target.ini"));
     for (const StoredSetting &setting : everySetting())
         QCOMPARE(target.read(setting.section, setting.key, "<absent>"), setting.value);
 
-    QCOMPARE(runCli({"settings", "export"}, &out, &err), 2);
-    QVERIFY(err.contains("settings export takes FILE"));
-    QCOMPARE(runCli({"settings", "--help"}, &out, &err), 0);
-    QVERIFY(out.contains("corvix-cli settings import FILE"));
+    outcome = runCli({"settings", "export"});
+    QCOMPARE(outcome.status, 2);
+    QVERIFY(outcome.err.contains("settings export takes FILE"));
+    outcome = runCli({"settings", "--help"});
+    QCOMPARE(outcome.status, 0);
+    QVERIFY(outcome.out.contains("corvix-cli settings import FILE"));
 }
 
 void tst_SettingsFile::commandLineFileErrors()
 {
+    using testsupport::runCli;
     qputenv("CORVIX_SETTINGS", QFile::encodeName(path("settings.ini")));
-    QString out;
-    QString err;
-    QCOMPARE(runCli({"settings", "import", path("missing.cvx")}, &out, &err), 1);
-    QVERIFY2(err.startsWith("ERROR: The settings file " + path("missing.cvx")), qPrintable(err));
-    QVERIFY(out.isEmpty());
+    testsupport::CliOutcome outcome = runCli({"settings", "import", path("missing.cvx")});
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(outcome.err.startsWith("ERROR: The settings file " + path("missing.cvx")),
+             qPrintable(outcome.err));
+    QVERIFY(outcome.out.isEmpty());
 
-    QCOMPARE(runCli({"settings", "export", path("none/out.cvx")}, &out, &err), 1);
-    QVERIFY2(err.contains(path("none/out.cvx") + " could not be written"), qPrintable(err));
+    outcome = runCli({"settings", "export", path("none/out.cvx")});
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(outcome.err.contains(path("none/out.cvx") + " could not be written"),
+             qPrintable(outcome.err));
 }
 
 QTEST_GUILESS_MAIN(tst_SettingsFile)
