@@ -3,6 +3,10 @@
 
 #include "sandbox/sandboxprocessor.h"
 
+#ifdef Q_OS_WIN
+#include "com/comrequestprocessor.h"
+#endif
+
 namespace processor {
 
 QString resolvedBackendName(const QString &backendName)
@@ -27,9 +31,8 @@ common::Result<RequestProcessorFactory> requestProcessorFactory(const QString &b
         return sandbox::sandboxProcessorFactory();
     if (name == QLatin1String("quickbooks")) {
 #ifdef Q_OS_WIN
-        // The COM backend (processor/com/) plugs in here once it exists.
-        return common::Failure{QStringLiteral("The QuickBooks request processor is not part of "
-                                              "this build yet; use --processor sandbox.")};
+        // Whether QuickBooks is installed shows when the first exchange creates the processor.
+        return com::comRequestProcessorFactory();
 #else
         return common::Failure{QStringLiteral("QuickBooks Desktop can only be reached on "
                                               "Windows; use --processor sandbox.")};
