@@ -2,6 +2,7 @@
 #include "processor/processorfactory.h"
 #include "screenshots.h"
 #include "settings/settingsstore.h"
+#include "settings/ui/frmsettings.h"
 #include "shell/appstate.h"
 #include "shell/ui/frmmain.h"
 #include "shell/ui/messagebox.h"
@@ -66,6 +67,10 @@ int main(int argc, char *argv[])
     }
 
     shell::FrmMain window(state, store, factory.value());
+    // Modal from the Settings button; not modal when an import asks for a missing setting.
+    window.setSettingsWindowOpener([&state, &store, &window](bool modal) {
+        settings::FrmSettings::showFor(state.settings, store, &window, modal);
+    });
     QObject::connect(&window,
                      &shell::FrmMain::closed,
                      &application,

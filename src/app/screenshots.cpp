@@ -4,6 +4,8 @@
 #include "help/ui/frmabout.h"
 #include "help/ui/frmhelp.h"
 #include "help/ui/frmupdate.h"
+#include "settings/ui/frmcustomfields.h"
+#include "settings/ui/frmsettings.h"
 #include "shell/appstate.h"
 #include "shell/ui/frmmain.h"
 #include "shell/ui/frmresults.h"
@@ -13,10 +15,13 @@
 #include "source/ui/frmviewbidlofile.h"
 #include "source/ui/mapcolnum.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTextStream>
@@ -164,10 +169,38 @@ int renderScreenshots(shell::AppState &state,
         camera.take(&update, QStringLiteral("FrmUpdate"));
     }
 
-    main.userInterface().openSettingsWindow();
-    auto *placeholder = main.findChild<QWidget *>(QStringLiteral("SettingsPlaceholder"));
-    if (placeholder)
-        camera.take(placeholder, QStringLiteral("SettingsPlaceholder"));
+    {
+        settings::FrmSettings window(state.settings, store, &main);
+        camera.take(&window, QStringLiteral("FrmSettings"));
+        // The sales-tax group the other way round, with the pointer's picture over a help link.
+        window.findChild<QAbstractButton *>(QStringLiteral("OptNewTax"))->click();
+        camera.take(&window, QStringLiteral("FrmSettings-NewTax"));
+
+        window.findChild<QAbstractButton *>(QStringLiteral("ChkUseCustom"))->click();
+        window.openCustomFields();
+        auto *custom = window.findChild<settings::FrmCustomFields *>();
+        // Two slots filled in the window only; nothing is saved.
+        const QList<std::pair<QString, QString>> examples
+            = {{QStringLiteral("Room"), QStringLiteral("4")},
+               {QStringLiteral("Job Name"), QStringLiteral("2")}};
+        for (int slot = 0; slot < examples.size(); ++slot) {
+            for (QLineEdit *edit : custom->findChildren<QLineEdit *>()) {
+                if (edit->property("index") != slot)
+                    continue;
+                if (edit->objectName() == QLatin1String("TxtFieldName"))
+                    edit->setText(examples.at(slot).first);
+                else
+                    edit->setText(examples.at(slot).second);
+            }
+        }
+        for (QComboBox *rows : custom->findChildren<QComboBox *>()) {
+            if (rows->property("index") == 0)
+                rows->setCurrentIndex(1);
+        }
+        camera.take(custom, QStringLiteral("FrmCustomFields"));
+        custom->reject();
+        window.reject();
+    }
 
     main.close();
     return camera.failed() ? 1 : 0;

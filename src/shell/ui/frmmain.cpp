@@ -16,8 +16,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -64,8 +62,6 @@ FrmMain::FrmMain(AppState &state,
     m_ui.setSettingsWindowOpener([this] {
         if (m_settingsOpener)
             m_settingsOpener(false);
-        else
-            showSettingsPlaceholder(false);
     });
 }
 
@@ -368,47 +364,6 @@ void FrmMain::showSettings()
 {
     if (m_settingsOpener)
         m_settingsOpener(true);
-    else
-        showSettingsPlaceholder(true);
-}
-
-void FrmMain::showSettingsPlaceholder(bool modal)
-{
-    if (m_settingsPlaceholder) {
-        m_settingsPlaceholder->raise();
-        m_settingsPlaceholder->activateWindow();
-        return;
-    }
-    auto *dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("SettingsPlaceholder"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Corvix Settings"));
-    auto *text = new QLabel(
-        QStringLiteral(
-            "<p><b>The settings window is not part of this version of Corvix yet.</b></p>"
-            "<p>Until it arrives, settings can be read and changed with the command "
-            "line, for example:</p>"
-            "<pre>corvix-cli settings set \"Program Settings\" \"Existing Tax Name\" "
-            "\"State Sales Tax\"</pre>"
-            "<p>The settings are kept in:<br><code>%1</code></p>"
-            "<p>Changes take effect at the next start of Corvix.</p>")
-            .arg(m_store.location().toHtmlEscaped()),
-        dialog);
-    text->setObjectName(QStringLiteral("LblPlaceholder"));
-    text->setWordWrap(true);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(text);
-    layout->addWidget(buttons);
-    dialog->resize(520, dialog->sizeHint().height());
-    m_settingsPlaceholder = dialog;
-    if (modal) {
-        dialog->exec();
-    } else {
-        dialog->show();
-    }
 }
 
 void FrmMain::showResults()

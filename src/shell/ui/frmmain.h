@@ -81,7 +81,7 @@ public:
     void resetPics();
 
     // The settings window: modal from the Settings button, not modal when an import asks for a
-    // missing setting. Until one is set, a window saying where the settings live stands in.
+    // missing setting. Until one is set, neither opens anything.
     void setSettingsWindowOpener(std::function<void(bool modal)> opener);
     // The removal window for a file's job; while none is set its menu entry is disabled.
     void setRemovalWindowOpener(std::function<void(const QString &path)> opener);
@@ -104,7 +104,6 @@ private:
     void showFolderInTree();
     void highlight(PictureButton *button);
     void showFileMenu(const QPoint &globalPosition);
-    void showSettingsPlaceholder(bool modal);
 
     AppState &m_state;
     settings::SettingsStore &m_store;
@@ -127,7 +126,6 @@ private:
     QPointer<FrmResults> m_results;
     QPointer<help::FrmHelp> m_help;
     QPointer<source::FrmViewBidloFile> m_viewer;
-    QPointer<QWidget> m_settingsPlaceholder;
     std::function<void(bool)> m_settingsOpener;
     std::function<void(const QString &)> m_removalOpener;
 };

@@ -1,0 +1,665 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "frmsettings.h"
+
+#include "common/programfolder.h"
+#include "filedialog.h"
+#include "frmcustomfields.h"
+#include "help/ui/opendocument.h"
+#include "settings/programsettings.h"
+#include "settings/settingskeys.h"
+#include "settings/settingsstore.h"
+#include "shell/ui/messagebox.h"
+#include "shell/ui/picturebutton.h"
+#include "shell/ui/uiresources.h"
+#include "shell/ui/widgetuserinterface.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <optional>
+
+namespace settings {
+
+namespace {
+
+using shell::MessageBox;
+using shell::MessageIcon;
+
+const QString helpAnchors[] = {
+    QStringLiteral("#settings_import"),
+    QStringLiteral("#settings_customfields"),
+    QStringLiteral("#settings_accounts"),
+    QStringLiteral("#settings_importtax"),
+    QStringLiteral("#settings_qbfile"),
+};
+
+std::function<void()> &programEnd()
+{
+    static std::function<void()> end;
+    return end;
+}
+
+// A stored check-box value: the whole number 0 or 1. Anything else cannot be shown by a
+// two-state check box.
+std::optional<bool> checkBoxValue(const QString &text)
+{
+    bool isNumber = false;
+    const int value = text.trimmed().toInt(&isNumber);
+    if (!isNumber || (value != 0 && value != 1))
+        return std::nullopt;
+    return value == 1;
+}
+
+// A stored option value: the word True or False in any letter case, or a number (true when not
+// zero). Anything else cannot be converted.
+std::optional<bool> optionValue(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (trimmed.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool isNumber = false;
+    const double number = trimmed.toDouble(&isNumber);
+    if (!isNumber || !std::isfinite(number))
+        return std::nullopt;
+    return number != 0.0;
+}
+
+QString checkBoxText(const QCheckBox *box)
+{
+    return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString optionText(const QRadioButton *option)
+{
+    return option->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+QCheckBox *makeCheckBox(const char *name, const char *caption, QWidget *parent)
+{
+    auto *box = new QCheckBox(QLatin1String(caption), parent);
+    box->setObjectName(QLatin1String(name));
+    box->setChecked(true);
+    return box;
+}
+
+QLineEdit *makeTextBox(const char *name, const QString &text, QWidget *parent)
+{
+    auto *edit = new QLineEdit(text, parent);
+    edit->setObjectName(QLatin1String(name));
+    return edit;
+}
+
+QComboBox *makeTypeList(const char *name, QWidget *parent)
+{
+    auto *list = new QComboBox(parent);
+    list->setObjectName(QLatin1String(name));
+    list->setEditable(false);
+    list->addItems(accountTypes());
+    list->setCurrentIndex(-1);
+    list->setMinimumContentsLength(16);
+    return list;
+}
+
+} // namespace
+
+QStringList accountTypes()
+{
+    return {QStringLiteral("AccountsPayable"),
+            QStringLiteral("AccountsReceivable"),
+            QStringLiteral("Bank"),
+            QStringLiteral("CostOfGoodsSold"),
+            QStringLiteral("CreditCard"),
+            QStringLiteral("Equity"),
+            QStringLiteral("Expense"),
+            QStringLiteral("FixedAsset"),
+            QStringLiteral("Income"),
+            QStringLiteral("LongTermLiability"),
+            QStringLiteral("OtherAsset"),
+            QStringLiteral("OtherCurrentAsset"),
+            QStringLiteral("OtherCurrentLiability"),
+            QStringLiteral("OtherExpense"),
+            QStringLiteral("OtherIncome"),
+            QStringLiteral("NonPosting")};
+}
+
+FrmSettings::FrmSettings(ProgramSettings &memory, SettingsStore &store, QWidget *parent)
+    : QDialog(parent)
+    , m_memory(memory)
+    , m_store(store)
+{
+    shell::initResources();
+    setObjectName(QStringLiteral("FrmSettings"));
+    setWindowTitle(QStringLiteral("Corvix Settings..."));
+    setFont(shell::formFont());
+    buildWindow();
+    load();
+}
+
+FrmSettings *FrmSettings::showFor(ProgramSettings &memory,
+                                  SettingsStore &store,
+                                  QWidget *parent,
+                                  bool modal)
+{
+    FrmSettings *window = nullptr;
+    if (parent) {
+        for (FrmSettings *open : parent->findChildren<FrmSettings *>(Qt::FindDirectChildrenOnly)) {
+            if (open->isVisible())
+                window = open;
+        }
+    }
+    if (!window) {
+        window = new FrmSettings(memory, store, parent);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+        window->show();
+    }
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+void FrmSettings::buildWindow()
+{
+    auto addGroup = [this](const QString &title, int helpIndex, const char *toolTip) {
+        auto *group = new QGroupBox(title, this);
+        group->setObjectName(QStringLiteral("Frame"));
+        group->setProperty("index", helpIndex);
+        auto *help = new shell::ClickableLabel(group);
+        help->setObjectName(QStringLiteral("ImgHelp"));
+        help->setProperty("index", helpIndex);
+        help->setPixmap(shell::picture(QStringLiteral("help"))
+                            .scaled(18, 18, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        help->setFixedSize(18, 18);
+        if (toolTip)
+            help->setToolTip(QLatin1String(toolTip));
+        connect(help, &shell::ClickableLabel::clicked, this, [this, helpIndex] {
+            showHelp(helpIndex);
+        });
+        m_helpPictures.append(help);
+        m_groups.append(group);
+        auto *grid = new QGridLayout(group);
+        grid->setContentsMargins(12, 14, 10, 10);
+        grid->setHorizontalSpacing(8);
+        grid->setVerticalSpacing(6);
+        // The help picture sits in the group's top right corner, beside its first line.
+        grid->addWidget(help, 0, 9, Qt::AlignRight | Qt::AlignTop);
+        grid->setColumnStretch(8, 1);
+        return std::pair{group, grid};
+    };
+
+    // Import stages.
+    auto [stages, stagesGrid] = addGroup(QStringLiteral("Import"), 0, "Help with import settings");
+    m_importAccounts = makeCheckBox("ChkImportAccnts", "Import Accounts", stages);
+    m_importCustomers = makeCheckBox("ChkImportCusts", "Import Customers", stages);
+    m_importVendors = makeCheckBox("ChkImportVendors", "Import Vendors", stages);
+    m_importItems = makeCheckBox("ChkImportItems", "Import Items", stages);
+    m_modItems = makeCheckBox("ChkModItems", "Update Existing Items", stages);
+    m_importEstimate = makeCheckBox("ChkImportEstimate", "Import Estimate", stages);
+    m_createPOs = makeCheckBox("ChkCreatePO", "Create Vendor POs", stages);
+    int row = 0;
+    for (QCheckBox *box : {m_importAccounts,
+                           m_importCustomers,
+                           m_importVendors,
+                           m_importItems,
+                           m_modItems,
+                           m_importEstimate,
+                           m_createPOs}) {
+        // "Update Existing Items" belongs to "Import Items": it is set below it, indented.
+        if (box == m_modItems)
+            stagesGrid->addWidget(box, row++, 1, 1, 8);
+        else
+            stagesGrid->addWidget(box, row++, 0, 1, 9);
+    }
+    stagesGrid->setColumnMinimumWidth(0, 18);
+    stagesGrid->setRowStretch(row, 1);
+
+    // Custom fields.
+    auto [custom, customGrid]
+        = addGroup(QStringLiteral("Custom Fields"), 1, "Help with custom field settings");
+    m_useCustom = new QCheckBox(QStringLiteral("Use Custom Fields"), custom);
+    m_useCustom->setObjectName(QStringLiteral("ChkUseCustom"));
+    m_custom = new QPushButton(QStringLiteral("Edit..."), custom);
+    m_custom->setObjectName(QStringLiteral("CmdCustom"));
+    m_custom->setEnabled(false);
+    m_custom->setAutoDefault(false);
+    customGrid->addWidget(m_useCustom, 0, 0, 1, 8);
+    customGrid->addWidget(m_custom, 1, 0, 1, 2, Qt::AlignLeft);
+
+    // Accounts.
+    auto [accounts, accountsGrid]
+        = addGroup(QStringLiteral("Accounts"), 2, "Help with account settings");
+    m_income = makeTextBox("TxtIncome", QStringLiteral("Income"), accounts);
+    m_incomeType = makeTypeList("CboIncomeType", accounts);
+    m_expense = makeTextBox("TxtExpense", QStringLiteral("Expense"), accounts);
+    m_expenseType = makeTypeList("CboExpenseType", accounts);
+    accountsGrid->addWidget(new QLabel(QStringLiteral("Income Account:"), accounts), 0, 0);
+    accountsGrid->addWidget(m_income, 0, 1, 1, 8);
+    accountsGrid->addWidget(new QLabel(QStringLiteral("Type:"), accounts), 1, 0, Qt::AlignRight);
+    accountsGrid->addWidget(m_incomeType, 1, 1, 1, 8);
+    accountsGrid->addWidget(new QLabel(QStringLiteral("Expense Account:"), accounts), 2, 0);
+    accountsGrid->addWidget(m_expense, 2, 1, 1, 8);
+    accountsGrid->addWidget(new QLabel(QStringLiteral("Type:"), accounts), 3, 0, Qt::AlignRight);
+    accountsGrid->addWidget(m_expenseType, 3, 1, 1, 8);
+
+    // Sales tax: the two options are one exclusive pair, each with the fields it needs below it.
+    auto [tax, taxGrid] = addGroup(QStringLiteral("Sales Tax"), 3, "Help with tax settings");
+    m_existingTax = new QRadioButton(QStringLiteral("Use Existing Tax Reference"), tax);
+    m_existingTax->setObjectName(QStringLiteral("OptExistingTax"));
+    m_existingTax->setChecked(true);
+    m_existingTaxName = makeTextBox("TxtExistingTax", QString(), tax);
+    m_existingTaxLabel = new QLabel(QStringLiteral("Tax Name:"), tax);
+    m_existingTaxLabel->setObjectName(QStringLiteral("LblNewTax"));
+    m_newTax = new QRadioButton(QStringLiteral("New Tax Reference"), tax);
+    m_newTax->setObjectName(QStringLiteral("OptNewTax"));
+    m_taxVendor = makeTextBox("TxtTaxVendor", QStringLiteral("State Department of Taxation"), tax);
+    m_taxVendor->setEnabled(false);
+    m_taxVendorLabel = new QLabel(QStringLiteral("Tax Vendor:"), tax);
+    m_taxVendorLabel->setObjectName(QStringLiteral("LblTaxVendor"));
+    m_taxVendorLabel->setEnabled(false);
+    m_taxRate = makeTextBox("TxtTaxRate", QStringLiteral("0.00"), tax);
+    m_taxRate->setMaxLength(7);
+    m_taxRate->setEnabled(false);
+    m_taxRate->setMaximumWidth(m_taxRate->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 9
+                               + 12);
+    m_taxRateLabel = new QLabel(QStringLiteral("Rate:"), tax);
+    m_taxRateLabel->setObjectName(QStringLiteral("LblTaxRate"));
+    m_taxRateLabel->setEnabled(false);
+    m_percentLabel = new QLabel(QStringLiteral("%"), tax);
+    m_percentLabel->setObjectName(QStringLiteral("LblPercent"));
+    m_percentLabel->setEnabled(false);
+    m_taxOptions = new QButtonGroup(this);
+    m_taxOptions->addButton(m_existingTax);
+    m_taxOptions->addButton(m_newTax);
+
+    taxGrid->setColumnMinimumWidth(0, 18);
+    taxGrid->addWidget(m_existingTax, 0, 0, 1, 9);
+    taxGrid->addWidget(m_existingTaxLabel, 1, 1);
+    taxGrid->addWidget(m_existingTaxName, 1, 2, 1, 7);
+    taxGrid->addWidget(m_newTax, 2, 0, 1, 9);
+    taxGrid->addWidget(m_taxVendorLabel, 3, 1);
+    taxGrid->addWidget(m_taxVendor, 3, 2, 1, 7);
+    taxGrid->addWidget(m_taxRateLabel, 4, 1);
+    auto *rateRow = new QHBoxLayout;
+    rateRow->setSpacing(4);
+    rateRow->addWidget(m_taxRate);
+    rateRow->addWidget(m_percentLabel);
+    rateRow->addStretch(1);
+    taxGrid->addLayout(rateRow, 4, 2, 1, 7);
+
+    // Company file.
+    auto [company, companyGrid] = addGroup(QStringLiteral("QuickBooks Company File"),
+                                           4,
+                                           "Help with the company file setting");
+    m_companyFile = makeTextBox("TxtQBfile", QString(), company);
+    m_companyFile->setPlaceholderText(QStringLiteral("the company open in QuickBooks"));
+    companyGrid->addWidget(new QLabel(QStringLiteral("QB File:"), company), 0, 0);
+    companyGrid->addWidget(m_companyFile, 0, 1, 1, 8);
+
+    // The buttons.
+    auto *tasksLabel = new QLabel(QStringLiteral("Settings Tasks:"), this);
+    auto *importButton = new QPushButton(QStringLiteral("Import..."), this);
+    importButton->setObjectName(QStringLiteral("CmdImport"));
+    auto *exportButton = new QPushButton(QStringLiteral("Export..."), this);
+    exportButton->setObjectName(QStringLiteral("CmdExport"));
+    auto *okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("CmdSave"));
+    okButton->setDefault(true);
+    auto *cancelButton = new QPushButton(QStringLiteral("CANCEL"), this);
+    cancelButton->setObjectName(QStringLiteral("CmdCancel"));
+    for (QPushButton *button : {importButton, exportButton, cancelButton})
+        button->setAutoDefault(false);
+    okButton->setMinimumWidth(88);
+    cancelButton->setMinimumWidth(88);
+
+    // Import stages and custom fields on the left, accounts and sales tax on the right, the
+    // company file across the bottom.
+    auto *left = new QVBoxLayout;
+    left->setSpacing(10);
+    left->addWidget(stages, 1);
+    left->addWidget(custom);
+    auto *right = new QVBoxLayout;
+    right->setSpacing(10);
+    right->addWidget(accounts);
+    right->addWidget(tax, 1);
+    auto *columns = new QHBoxLayout;
+    columns->setSpacing(10);
+    columns->addLayout(left, 2);
+    columns->addLayout(right, 3);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(tasksLabel);
+    buttons->addWidget(importButton);
+    buttons->addWidget(exportButton);
+    buttons->addStretch(1);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(12);
+    layout->addLayout(columns);
+    layout->addWidget(company);
+    layout->addLayout(buttons);
+    resize(660, sizeHint().height());
+
+    connect(m_importItems, &QCheckBox::clicked, this, &FrmSettings::importItemsRule);
+    connect(m_useCustom, &QCheckBox::clicked, this, &FrmSettings::useCustomRule);
+    connect(m_existingTax, &QRadioButton::clicked, this, &FrmSettings::taxOptionRule);
+    connect(m_newTax, &QRadioButton::clicked, this, &FrmSettings::taxOptionRule);
+    connect(m_custom, &QPushButton::clicked, this, &FrmSettings::openCustomFields);
+    connect(importButton, &QPushButton::clicked, this, &FrmSettings::importSettings);
+    connect(exportButton, &QPushButton::clicked, this, &FrmSettings::exportSettings);
+    connect(okButton, &QPushButton::clicked, this, &FrmSettings::save);
+    connect(cancelButton, &QPushButton::clicked, this, &FrmSettings::reject);
+
+    // The pointer changes over the help pictures and comes back over the background and frames.
+    setMouseTracking(true);
+    installEventFilter(this);
+    for (QGroupBox *group : std::as_const(m_groups)) {
+        group->setMouseTracking(true);
+        group->installEventFilter(this);
+    }
+    for (QWidget *help : std::as_const(m_helpPictures))
+        help->installEventFilter(this);
+}
+
+void FrmSettings::load()
+{
+    setWindowIcon(parentWidget() ? parentWidget()->window()->windowIcon()
+                                 : shell::applicationIcon());
+
+    loadCheckBox(m_importCustomers, keys::importCustomers, QStringLiteral("1"));
+    loadCheckBox(m_importAccounts, keys::importAccounts, QStringLiteral("1"));
+    loadCheckBox(m_importVendors, keys::importVendors, QStringLiteral("1"));
+    loadCheckBox(m_importItems, keys::importItems, QStringLiteral("1"));
+    loadCheckBox(m_importEstimate, keys::importEstimate, QStringLiteral("1"));
+    loadCheckBox(m_createPOs, keys::createPOs, QStringLiteral("0"));
+    loadOption(m_newTax, keys::newTax, QStringLiteral("0"));
+    loadOption(m_existingTax, keys::useExistingTax, QStringLiteral("1"));
+    m_existingTaxName->setText(m_store.read(keys::programSettings, keys::existingTaxName));
+    loadCheckBox(m_useCustom, keys::useCustom, QStringLiteral("0"));
+    // Loaded after "Import Items": a stored "Import Items" of 0 has unchecked and disabled it by
+    // now, and this may check it again while it stays disabled.
+    loadCheckBox(m_modItems, keys::modExistingItems, QStringLiteral("1"));
+
+    populateAccountTypes();
+
+    m_income->setText(m_memory.incomeAccount);
+    m_expense->setText(m_memory.expenseAccount);
+    m_companyFile->setText(m_memory.companyFile);
+    m_taxVendor->setText(m_memory.taxVendor);
+    m_taxRate->setText(m_memory.taxRate);
+    // Long texts show their beginning.
+    for (QLineEdit *edit : findChildren<QLineEdit *>())
+        edit->setCursorPosition(0);
+}
+
+void FrmSettings::loadCheckBox(QCheckBox *box, const QString &key, const QString &defaultValue)
+{
+    // A value a check box cannot show leaves the box as it is: nothing changes, no rule runs.
+    const std::optional<bool> loaded
+        = checkBoxValue(m_store.read(keys::programSettings, key, defaultValue));
+    // As with a click, the box's rule runs only when its value changes.
+    if (!loaded || box->isChecked() == *loaded)
+        return;
+    box->setChecked(*loaded);
+    if (box == m_importItems)
+        importItemsRule();
+    else if (box == m_useCustom)
+        useCustomRule();
+}
+
+void FrmSettings::loadOption(QRadioButton *option, const QString &key, const QString &defaultValue)
+{
+    // A value that is neither a truth word nor a number leaves the option as it is.
+    const std::optional<bool> loaded
+        = optionValue(m_store.read(keys::programSettings, key, defaultValue));
+    if (!loaded)
+        return;
+    if (*loaded) {
+        // Selecting an option runs the rule; selecting the selected one changes nothing.
+        if (!option->isChecked()) {
+            option->setChecked(true);
+            taxOptionRule();
+        }
+    } else if (option->isChecked()) {
+        // Clearing one runs no rule and may leave neither option selected.
+        m_taxOptions->setExclusive(false);
+        option->setChecked(false);
+        m_taxOptions->setExclusive(true);
+    }
+}
+
+void FrmSettings::populateAccountTypes()
+{
+    // Exact, case-sensitive matches only; otherwise the list keeps its selection.
+    const int income = accountTypes().indexOf(m_memory.incomeAccountType);
+    if (income >= 0)
+        m_incomeType->setCurrentIndex(income);
+    const int expense = accountTypes().indexOf(m_memory.expenseAccountType);
+    if (expense >= 0)
+        m_expenseType->setCurrentIndex(expense);
+}
+
+void FrmSettings::importItemsRule()
+{
+    const bool importItems = m_importItems->isChecked();
+    if (importItems && !m_importVendors->isChecked()) {
+        MessageBox::show(this,
+                         QStringLiteral(
+                             "Please be aware that importing items without vendors may cause "
+                             "problems.\nEnsure that each item's vendor already exists within "
+                             "Quickbooks,\notherwise enable the Import Vendors option also."),
+                         MessageIcon::Information);
+        m_importVendors->setChecked(true);
+    }
+    m_modItems->setChecked(importItems);
+    m_modItems->setEnabled(importItems);
+}
+
+void FrmSettings::useCustomRule()
+{
+    m_custom->setEnabled(m_useCustom->isChecked());
+}
+
+void FrmSettings::taxOptionRule()
+{
+    const bool newTax = m_newTax->isChecked();
+    for (QWidget *control : {static_cast<QWidget *>(m_taxVendor),
+                             static_cast<QWidget *>(m_taxVendorLabel),
+                             static_cast<QWidget *>(m_taxRate),
+                             static_cast<QWidget *>(m_taxRateLabel),
+                             static_cast<QWidget *>(m_percentLabel)})
+        control->setEnabled(newTax);
+    const bool existingTax = m_existingTax->isChecked();
+    m_existingTaxName->setEnabled(existingTax);
+    m_existingTaxLabel->setEnabled(existingTax);
+}
+
+SettingsValues FrmSettings::shownValues() const
+{
+    SettingsValues values;
+    values.importAccounts = checkBoxText(m_importAccounts);
+    values.importCustomers = checkBoxText(m_importCustomers);
+    values.importVendors = checkBoxText(m_importVendors);
+    values.importItems = checkBoxText(m_importItems);
+    values.modExistingItems = checkBoxText(m_modItems);
+    values.importEstimate = checkBoxText(m_importEstimate);
+    values.createPOs = checkBoxText(m_createPOs);
+    values.useCustom = checkBoxText(m_useCustom);
+    values.incomeAccount = m_income->text();
+    values.incomeAccountType = m_incomeType->currentText();
+    values.expenseAccount = m_expense->text();
+    values.expenseAccountType = m_expenseType->currentText();
+    values.useExistingTax = optionText(m_existingTax);
+    values.existingTaxName = m_existingTaxName->text();
+    values.newTax = optionText(m_newTax);
+    values.taxVendor = m_taxVendor->text();
+    values.taxRate = m_taxRate->text();
+    values.quickbooksFile = m_companyFile->text();
+    return values;
+}
+
+bool FrmSettings::save()
+{
+    // The first failing check is the only one shown. Blanks count as text.
+    QString refusal;
+    if (m_newTax->isChecked() && m_taxVendor->text().isEmpty())
+        refusal = QStringLiteral(
+            "When selecting the option to import tax, you must specify a tax vendor.");
+    else if (m_income->text().isEmpty() || m_expense->text().isEmpty())
+        refusal = QStringLiteral("You must specify an Income and Expense account");
+    else if (m_existingTax->isChecked() && m_existingTaxName->text().isEmpty())
+        refusal = QStringLiteral(
+            "You must specify an existing tax name if using existing tax reference.");
+    if (!refusal.isEmpty()) {
+        MessageBox::show(this, refusal, MessageIcon::Information);
+        return false;
+    }
+
+    const SettingsValues values = shownValues();
+    const std::pair<const QString &, const QString &> writes[] = {
+        {keys::importCustomers, values.importCustomers},
+        {keys::importAccounts, values.importAccounts},
+        {keys::importVendors, values.importVendors},
+        {keys::importItems, values.importItems},
+        {keys::importEstimate, values.importEstimate},
+        {keys::createPOs, values.createPOs},
+        {keys::incomeAccount, values.incomeAccount},
+        {keys::expenseAccount, values.expenseAccount},
+        {keys::quickbooksFile, values.quickbooksFile},
+        {keys::taxVendor, values.taxVendor},
+        {keys::newTax, values.newTax},
+        {keys::useExistingTax, values.useExistingTax},
+        {keys::existingTaxName, values.existingTaxName},
+        {keys::taxRate, values.taxRate},
+        {keys::useCustom, values.useCustom},
+        {keys::modExistingItems, values.modExistingItems},
+        {keys::incomeAccountType, values.incomeAccountType},
+        {keys::expenseAccountType, values.expenseAccountType},
+    };
+    for (const auto &[key, value] : writes)
+        m_store.write(keys::programSettings, key, value);
+
+    m_memory.incomeAccount = values.incomeAccount;
+    m_memory.expenseAccount = values.expenseAccount;
+    m_memory.incomeAccountType = values.incomeAccountType;
+    m_memory.expenseAccountType = values.expenseAccountType;
+    m_memory.companyFile = values.quickbooksFile;
+    m_memory.taxVendor = values.taxVendor;
+    m_memory.newTax = m_newTax->isChecked();
+    m_memory.taxRate = values.taxRate;
+    m_memory.useCustom = m_useCustom->isChecked();
+    m_memory.existingTaxName = values.existingTaxName;
+
+    if (!m_store.flush()) {
+        MessageBox::show(this,
+                         QStringLiteral("The settings could not be written to %1.\nThey apply "
+                                        "until Corvix ends.")
+                             .arg(m_store.location()),
+                         MessageIcon::Critical);
+    }
+    accept();
+    return true;
+}
+
+void FrmSettings::exportSettings()
+{
+    const QString path
+        = FileDialog::getSaveFileName(this,
+                                      QStringLiteral("Export Corvix Settings..."),
+                                      QStringLiteral("Corvix Settings File (*.cvx)"));
+    if (path.isEmpty())
+        return;
+    const common::Status exported = exportSettingsFile(path, shownValues(), m_store);
+    if (!exported) {
+        MessageBox::show(this, exported.error(), MessageIcon::Critical);
+        return;
+    }
+    MessageBox::show(this, QStringLiteral("Export Complete!"), MessageIcon::None);
+}
+
+void FrmSettings::importSettings()
+{
+    const QString path
+        = FileDialog::getOpenFileName(this,
+                                      QStringLiteral("Import Corvix Settings..."),
+                                      QStringLiteral("Corvix Settings File (*.cvx)"));
+    if (path.isEmpty())
+        return;
+    shell::WidgetUserInterface ui(this);
+    const common::Status imported = importSettingsFile(path, m_store, ui);
+    if (!imported) {
+        MessageBox::show(this, imported.error(), MessageIcon::Critical);
+        return;
+    }
+    // The program ends next and nothing writes the store after this: the values must be on disk.
+    if (!m_store.flush()) {
+        MessageBox::show(this,
+                         QStringLiteral("The imported settings could not be written to %1.")
+                             .arg(m_store.location()),
+                         MessageIcon::Critical);
+        return;
+    }
+    MessageBox::show(this,
+                     QStringLiteral("Import Complete\nThe program will now shut down.\nYou will "
+                                    "need to restart the program for the new settings to take "
+                                    "effect."),
+                     MessageIcon::None);
+    // The settings in memory are only loaded at start-up, so the program ends here, without the
+    // main window's closing steps (which would store its drive and folder).
+    if (programEnd())
+        programEnd()();
+    else
+        QCoreApplication::exit(0);
+    done(QDialog::Rejected);
+}
+
+void FrmSettings::setProgramEnd(std::function<void()> end)
+{
+    programEnd() = std::move(end);
+}
+
+void FrmSettings::openCustomFields()
+{
+    auto *dialog = new FrmCustomFields(m_store, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void FrmSettings::showHelp(int group)
+{
+    if (group < 0 || group >= int(std::size(helpAnchors)))
+        return;
+    const QString document = m_store.read(keys::help,
+                                          QStringLiteral("File"),
+                                          common::programFilePath(QStringLiteral("help/help.htm")));
+    help::openDocument(document + helpAnchors[group]);
+}
+
+bool FrmSettings::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        if (watched->objectName() == QLatin1String("ImgHelp"))
+            setCursor(shell::linkPointer());
+        else if (watched == this || qobject_cast<QGroupBox *>(watched))
+            unsetCursor();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace settings
