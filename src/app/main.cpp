@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "processor/processorfactory.h"
+#include "removal/ui/frmdelitems.h"
 #include "screenshots.h"
 #include "settings/settingsstore.h"
 #include "settings/ui/frmsettings.h"
@@ -70,6 +71,11 @@ int main(int argc, char *argv[])
     // Modal from the Settings button; not modal when an import asks for a missing setting.
     window.setSettingsWindowOpener([&state, &store, &window](bool modal) {
         settings::FrmSettings::showFor(state.settings, store, &window, modal);
+    });
+    // The removal window names the job's file afresh at every load: the file selected then.
+    window.setRemovalWindowOpener([&state, &store, &window, &factory](const QString &) {
+        removal::FrmDelItems::showFor(
+            state, store, factory.value(), [&window] { return window.sourcePath(); }, &window);
     });
     QObject::connect(&window,
                      &shell::FrmMain::closed,

@@ -4,6 +4,7 @@
 #include "help/ui/frmabout.h"
 #include "help/ui/frmhelp.h"
 #include "help/ui/frmupdate.h"
+#include "removal/ui/frmdelitems.h"
 #include "settings/ui/frmcustomfields.h"
 #include "settings/ui/frmsettings.h"
 #include "shell/appstate.h"
@@ -22,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTextStream>
@@ -172,9 +174,9 @@ int renderScreenshots(shell::AppState &state,
     {
         settings::FrmSettings window(state.settings, store, &main);
         camera.take(&window, QStringLiteral("FrmSettings"));
-        // The sales-tax group the other way round, with the pointer's picture over a help link.
-        window.findChild<QAbstractButton *>(QStringLiteral("OptNewTax"))->click();
-        camera.take(&window, QStringLiteral("FrmSettings-NewTax"));
+        // The sales-tax group the other way round.
+        window.findChild<QAbstractButton *>(QStringLiteral("OptExistingTax"))->click();
+        camera.take(&window, QStringLiteral("FrmSettings-ExistingTax"));
 
         window.findChild<QAbstractButton *>(QStringLiteral("ChkUseCustom"))->click();
         window.openCustomFields();
@@ -200,6 +202,18 @@ int renderScreenshots(shell::AppState &state,
         camera.take(custom, QStringLiteral("FrmCustomFields"));
         custom->reject();
         window.reject();
+    }
+
+    {
+        // The job's records in the sandbox after the import, a few of them marked.
+        auto *removal = removal::FrmDelItems::showFor(
+            state, store, processorFactory, [&main] { return main.sourcePath(); }, &main);
+        for (QListWidget *list : removal->findChildren<QListWidget *>()) {
+            if (list->count() > 0)
+                list->item(0)->setSelected(true);
+        }
+        camera.take(removal, QStringLiteral("FrmDelItems"));
+        removal->close();
     }
 
     main.close();

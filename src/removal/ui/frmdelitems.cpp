@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "frmdelitems.h"
+
+#include "shell/ui/messagebox.h"
+#include "shell/ui/uiresources.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace removal {
+
+namespace {
+
+// A group of the window: its list and the buttons that mark all (index 1) or none (index 0) of it.
+QListWidget *addGroup(QWidget *window,
+                      QHBoxLayout *row,
+                      const QString &caption,
+                      const char *listName,
+                      const char *buttonName,
+                      int stretch)
+{
+    auto *group = new QGroupBox(caption, window);
+    auto *list = new QListWidget(group);
+    list->setObjectName(QLatin1String(listName));
+    list->setSelectionMode(QAbstractItemView::MultiSelection);
+    list->setUniformItemSizes(true);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    for (const int index : {1, 0}) {
+        auto *button = new QPushButton(index == 1 ? QStringLiteral("Select All")
+                                                  : QStringLiteral("Un-Select All"),
+                                       group);
+        button->setObjectName(QLatin1String(buttonName));
+        button->setProperty("index", index);
+        button->setAutoDefault(false);
+        QObject::connect(button, &QPushButton::clicked, list, [list, index] {
+            for (int entry = 0; entry < list->count(); ++entry)
+                list->item(entry)->setSelected(index == 1);
+        });
+        buttons->addWidget(button);
+    }
+    auto *layout = new QVBoxLayout(group);
+    layout->setContentsMargins(10, 14, 10, 10);
+    layout->setSpacing(6);
+    layout->addWidget(list, 1);
+    layout->addLayout(buttons);
+    row->addWidget(group, stretch);
+    return list;
+}
+
+QStringList markedTexts(const QListWidget *list)
+{
+    QStringList texts;
+    for (int entry = 0; entry < list->count(); ++entry) {
+        if (list->item(entry)->isSelected())
+            texts.append(list->item(entry)->text());
+    }
+    return texts;
+}
+
+} // namespace
+
+FrmDelItems::FrmDelItems(shell::AppState &state,
+                         const settings::SettingsStore &store,
+                         processor::RequestProcessorFactory factory,
+                         JobRemoval::SourcePath sourcePath,
+                         QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_ui(this)
+    , m_removal(state, store, m_ui, std::move(factory), sourcePath)
+    , m_sourcePath(std::move(sourcePath))
+{
+    shell::initResources();
+    setObjectName(QStringLiteral("FrmDelItems"));
+    setWindowTitle(QStringLiteral("Remove QB Items..."));
+    setWindowIcon(parent ? parent->window()->windowIcon() : shell::applicationIcon());
+    setFont(shell::formFont());
+
+    m_source = new QLabel(this);
+    m_source->setObjectName(QStringLiteral("LblSource"));
+    m_source->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_source->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    auto *groups = new QHBoxLayout;
+    groups->setSpacing(10);
+    m_items = addGroup(this, groups, QStringLiteral("Items"), "LstItems", "CmdItemSelect", 3);
+    m_estimates
+        = addGroup(this, groups, QStringLiteral("Estimates"), "LstEstimates", "CmdEstSelect", 1);
+    m_purchaseOrders
+        = addGroup(this, groups, QStringLiteral("Purchase Orders"), "LstPOs", "CmdPOSelect", 1);
+
+    m_delete = new QPushButton(QStringLiteral("Remove Selected"), this);
+    m_delete->setObjectName(QStringLiteral("CmdDel"));
+    m_delete->setMinimumWidth(140);
+    connect(m_delete, &QPushButton::clicked, this, &FrmDelItems::removeSelected);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(m_source, 1);
+    bottom->addWidget(m_delete);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(10);
+    layout->addLayout(groups, 1);
+    layout->addLayout(bottom);
+    resize(900, 420);
+}
+
+FrmDelItems *FrmDelItems::showFor(shell::AppState &state,
+                                  const settings::SettingsStore &store,
+                                  processor::RequestProcessorFactory factory,
+                                  JobRemoval::SourcePath sourcePath,
+                                  QWidget *parent)
+{
+    if (parent) {
+        for (FrmDelItems *open : parent->findChildren<FrmDelItems *>(Qt::FindDirectChildrenOnly)) {
+            if (open->isVisible()) {
+                open->raise();
+                open->activateWindow();
+                return open;
+            }
+        }
+    }
+    auto *window = new FrmDelItems(state, store, std::move(factory), std::move(sourcePath), parent);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->load();
+    return window;
+}
+
+void FrmDelItems::load()
+{
+    // The window is up, empty, before the queries block the program.
+    m_items->clear();
+    m_estimates->clear();
+    m_purchaseOrders->clear();
+    m_source->clear();
+    show();
+    raise();
+    activateWindow();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    // The job the lists belong to: the main window's selection may change while this is open.
+    const QString path = m_sourcePath ? m_sourcePath() : QString();
+    m_source->setText(QStringLiteral("Job file: ") + QFileInfo(path).fileName());
+    m_source->setToolTip(QDir::toNativeSeparators(path));
+
+    m_removal.load();
+    fillLists();
+}
+
+void FrmDelItems::fillLists()
+{
+    m_items->clear();
+    m_estimates->clear();
+    m_purchaseOrders->clear();
+    const ExistingRecordLists &lists = m_removal.lists();
+    m_items->addItems(lists.items);
+    m_estimates->addItems(lists.estimates);
+    m_purchaseOrders->addItems(lists.purchaseOrders);
+}
+
+RemovalSelection FrmDelItems::markedEntries() const
+{
+    return {markedTexts(m_items), markedTexts(m_estimates), markedTexts(m_purchaseOrders)};
+}
+
+void FrmDelItems::removeSelected()
+{
+    // While QuickBooks holds none of the job's items, nothing happens, whatever is marked.
+    if (m_items->count() == 0)
+        return;
+    const RemovalSelection selection = markedEntries();
+    const qsizetype marked
+        = selection.items.size() + selection.estimates.size() + selection.purchaseOrders.size();
+    // Deleting cannot be undone: a marked record goes only once the user has said so.
+    if (marked > 0) {
+        const QString question = marked == 1
+            ? QStringLiteral("Remove the marked record from QuickBooks?")
+            : QStringLiteral("Remove the %1 marked records from "
+                             "QuickBooks?")
+                  .arg(marked);
+        const QMessageBox::StandardButton answer
+            = shell::MessageBox::ask(this,
+                                     question + QStringLiteral("\nThis cannot be undone."),
+                                     shell::MessageIcon::Exclamation,
+                                     QStringLiteral("Corvix"),
+                                     QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
+    }
+
+    m_delete->setEnabled(false);
+    const JobRemoval::Outcome outcome = m_removal.removeSelected(selection);
+    m_delete->setEnabled(true);
+    // A failed deletion keeps the lists and their marks, so the user can try again.
+    if (outcome != JobRemoval::Outcome::DeletionFailed)
+        fillLists();
+}
+
+} // namespace removal
