@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <iterator>
 
 namespace processor::com {
 

@@ -6,6 +6,11 @@
 
 namespace processor::com {
 
+// The interface's file modes are passed on as they are.
+static_assert(static_cast<int>(FileMode::SingleUser) == qbFileOpenSingleUser
+              && static_cast<int>(FileMode::MultiUser) == qbFileOpenMultiUser
+              && static_cast<int>(FileMode::DoNotCare) == qbFileOpenDoNotCare);
+
 namespace {
 
 // Runs a call of the client and rethrows its failure as the processor error the import run

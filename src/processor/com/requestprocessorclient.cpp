@@ -10,8 +10,9 @@ RequestProcessorClient::Apartment::Apartment()
 {
     const HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     // S_FALSE: COM was already initialised on this thread; the call still counts and is balanced
-    // by CoUninitialize. RPC_E_CHANGED_MODE: the thread is in the multithreaded apartment; COM
-    // then runs the apartment-threaded object on a thread of its own and marshals the calls.
+    // by CoUninitialize. RPC_E_CHANGED_MODE: the thread is in the multithreaded apartment, which
+    // is left as it is; COM then runs the apartment-threaded object on a thread of its own and
+    // marshals the calls through the proxy of the type library that QuickBooks registers.
     if (result == RPC_E_CHANGED_MODE)
         return;
     if (FAILED(result))
@@ -28,6 +29,8 @@ RequestProcessorClient::Apartment::~Apartment()
 RequestProcessorClient::RequestProcessorClient(const CLSID &classId)
 {
     void *object = nullptr;
+    // In-process, as QuickBooks registers its request processor; a local server is accepted too,
+    // for a processor made available to programs of the other bitness through a surrogate.
     const HRESULT result = CoCreateInstance(classId,
                                             nullptr,
                                             CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cwctype>
+#include <iterator>
 #include <string_view>
 
 namespace standin {

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <iterator>
 #include <new>
 #include <string>
 
