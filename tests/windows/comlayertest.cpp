@@ -322,8 +322,8 @@ int main(int argumentCount, char **arguments)
     runCase("a failure without IErrorInfo: the code in hex with QuickBooks' text", [](Case &test) {
         RequestProcessorClient client;
         client.openConnection(L"330", L"Corvix");
-        // A failure with a description first, so that a description left over from it would
-        // show up in the next one.
+        // A failure with a description first: its description must not carry over to the next
+        // failure, which has none.
         failureOf(test, [&] { client.beginSession(L"refused.qbw"); });
         const auto error = failureOf(test, [&] { client.beginSession(L"no-error-info.qbw"); });
         if (!error)
