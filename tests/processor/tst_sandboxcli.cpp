@@ -4,6 +4,7 @@
 #include "support/clirunner.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextStream>
 
@@ -32,6 +33,7 @@ class tst_SandboxCli : public QObject
 private slots:
     void companiesSendAndList();
     void failedCallsReportQuickBooksText();
+    void listsItemsEstimatesAndOrders();
 };
 
 void tst_SandboxCli::companiesSendAndList()
@@ -125,6 +127,55 @@ void tst_SandboxCli::failedCallsReportQuickBooksText()
     QVERIFY(sent.err.startsWith(QLatin1String("If QuickBooks is not running")));
     QVERIFY(runCli({QStringLiteral("sandbox"), QStringLiteral("status")})
                 .out.contains(QLatin1String("No company is open.")));
+}
+
+void tst_SandboxCli::listsItemsEstimatesAndOrders()
+{
+    ProgramFolder home;
+    auto list = [](const char *kind) {
+        return runCli({QStringLiteral("sandbox"), QStringLiteral("list"), QLatin1String(kind)});
+    };
+    QVERIFY(list("estimates").out.contains(QLatin1String("no estimates")));
+    QVERIFY(list("pos").out.contains(QLatin1String("no purchase orders")));
+
+    const QString request = writeRequest(
+        home,
+        QStringLiteral("job.xml"),
+        document(vendorAdd(QStringLiteral("Acme Supply")) + customerAdd(QStringLiteral("Smith"))
+                 + QStringLiteral(
+                     "<ItemNonInventoryAddRq><ItemNonInventoryAdd><Name>Acme Supply</Name>"
+                     "<SalesOrPurchase><Price>1.00</Price></SalesOrPurchase></ItemNonInventoryAdd>"
+                     "</ItemNonInventoryAddRq>"
+                     "<ItemNonInventoryAddRq><ItemNonInventoryAdd><Name>Stud</Name><ParentRef>"
+                     "<FullName>Acme Supply</FullName></ParentRef><SalesAndPurchase><SalesPrice>"
+                     "5.40</SalesPrice><PurchaseCost>4.15</PurchaseCost><PrefVendorRef><FullName>"
+                     "Acme Supply</FullName></PrefVendorRef></SalesAndPurchase>"
+                     "</ItemNonInventoryAdd></ItemNonInventoryAddRq>"
+                     "<EstimateAddRq><EstimateAdd><CustomerRef><FullName>Smith</FullName>"
+                     "</CustomerRef><TxnDate>2024-05-01</TxnDate><EstimateLineAdd><ItemRef>"
+                     "<FullName>Acme Supply:Stud</FullName></ItemRef><Quantity>2</Quantity>"
+                     "</EstimateLineAdd></EstimateAdd></EstimateAddRq>"
+                     "<PurchaseOrderAddRq><PurchaseOrderAdd><VendorRef><FullName>Acme Supply"
+                     "</FullName></VendorRef><PurchaseOrderLineAdd><ItemRef><FullName>Acme "
+                     "Supply:Stud</FullName></ItemRef><Quantity>2</Quantity>"
+                     "</PurchaseOrderLineAdd></PurchaseOrderAdd></PurchaseOrderAddRq>")));
+    QCOMPARE(runCli({QStringLiteral("sandbox"), QStringLiteral("send"), request}).status, 0);
+
+    const QStringList items = list("items").out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(items.size(), 3);
+    QVERIFY(items.at(1).startsWith(QLatin1String("Acme Supply  ")));
+    QVERIFY(items.at(2).contains(
+        QRegularExpression(QStringLiteral("^Acme Supply:Stud +5.40 +4.15 +Acme Supply +8"))));
+    // The lines take the item's price on an estimate and its cost on a purchase order.
+    const QStringList estimates
+        = list("estimates").out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(estimates.size(), 2);
+    QVERIFY(estimates.at(1).contains(
+        QRegularExpression(QStringLiteral("^1 +2024-05-01 +Smith +1 +10.80 "))));
+    const QStringList orders = list("pos").out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(orders.size(), 2);
+    QVERIFY(
+        orders.at(1).contains(QRegularExpression(QStringLiteral("^1 .* Acme Supply +1 +8.30 "))));
 }
 
 QTEST_GUILESS_MAIN(tst_SandboxCli)
