@@ -114,14 +114,10 @@ void tst_FrmDelItems::init()
     qputenv("CORVIX_HOME", m_home->path().toLocal8Bit());
     const QString ini = m_home->filePath(QStringLiteral("settings.ini"));
     qputenv("CORVIX_SETTINGS", ini.toLocal8Bit());
-    // The example's settings, with a new sales-tax item: a new sandbox company has no tax item
-    // of the example's name, and its estimate would be refused.
-    QFile example(QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel.ini"));
-    QVERIFY(example.open(QIODevice::ReadOnly));
-    QByteArray settingsText = example.readAll();
-    settingsText.replace("Use%20Existing%20Tax=True", "Use%20Existing%20Tax=False");
-    settingsText.replace("New%20Tax=False", "New%20Tax=True");
-    testsupport::writeFile(*m_home, QStringLiteral("settings.ini"), settingsText);
+    // The example's settings: they create a new sales-tax item, so the estimate is made in a
+    // new sandbox company.
+    QVERIFY(QFile::copy(QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel.ini"), ini));
+    QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
 
     m_state = std::make_unique<shell::AppState>();
     m_store = std::make_unique<settings::SettingsStore>();
