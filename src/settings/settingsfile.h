@@ -54,6 +54,8 @@ common::Status exportSettingsFile(const QString &path,
 // with "CustomFields" go to that section without the "CustomFields_" prefix, all others to the
 // program settings. Lines without "=" are skipped. The failure names the file and says why it was
 // not read; nothing is stored then.
-common::Status importSettingsFile(const QString &path, SettingsStore &store, shell::UserInterface &ui);
+common::Status importSettingsFile(const QString &path,
+                                  SettingsStore &store,
+                                  shell::UserInterface &ui);
 
 } // namespace settings
