@@ -719,6 +719,13 @@ void tst_SandboxTransactions::transactionRules_data()
         << invalidReference.arg(QStringLiteral("Customer"),
                                 QStringLiteral("Jones"),
                                 QStringLiteral("PurchaseOrder line"));
+    QTest::newRow("estimate line with an undefined custom field")
+        << estimateAdd(QStringLiteral("Smith:Kitchen"),
+                       QStringLiteral("<EstimateLineAdd><ItemRef><FullName>Acme Supply</FullName>"
+                                      "</ItemRef><Quantity>1</Quantity><DataExt><OwnerID>0"
+                                      "</OwnerID><DataExtName>Color</DataExtName><DataExtValue>"
+                                      "Red</DataExtValue></DataExt></EstimateLineAdd>"))
+        << 3120 << notFound.arg(QStringLiteral("Color"));
     QTest::newRow("reference number of 12 characters")
         << estimateAdd(QStringLiteral("Smith:Kitchen"),
                        line,

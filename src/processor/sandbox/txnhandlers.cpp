@@ -375,6 +375,7 @@ RequestOutcome addTransaction(RequestContext &context, const TxnKind &kind)
     // The lines: amounts completed, the item's price or cost and tax code where the line names
     // none.
     QList<XmlNode> lines;
+    QList<QPair<QString, DataExtValue>> lineValues;
     QStringList itemIds;
     long double total = 0;
     long double taxable = 0;
@@ -424,9 +425,22 @@ RequestOutcome addTransaction(RequestContext &context, const TxnKind &kind)
             line.insert(QStringLiteral("IsManuallyClosed"),
                         textNode(QStringLiteral("IsManuallyClosed"), QStringLiteral("false")));
         }
-        XmlNode lineRet
-            = ordered(kind.lineRet, QStringList{QStringLiteral("TxnLineID")} + kind.lineOrder, line);
-        lines.append(lineRet);
+        // Custom fields of the line: each must be defined for the owner; the values are kept on
+        // the line.
+        for (const XmlNode *dataExt : lineAdd->childrenNamed(QStringLiteral("DataExt"))) {
+            const QString owner = dataExt->childText(QStringLiteral("OwnerID")).trimmed();
+            const QString name = dataExt->childText(QStringLiteral("DataExtName"));
+            const std::optional<DataExtDefinition> definition = company.findDataExtDef(owner, name);
+            if (!definition)
+                return RequestOutcome::error(3120, objectNotFoundMessage(name));
+            lineValues.append({line.value(QStringLiteral("TxnLineID")).text,
+                               {owner,
+                                definition->name,
+                                definition->type,
+                                dataExt->childText(QStringLiteral("DataExtValue"))}});
+        }
+        lines.append(
+            ordered(kind.lineRet, QStringList{QStringLiteral("TxnLineID")} + kind.lineOrder, line));
     }
 
     if (estimate) {
@@ -478,6 +492,8 @@ RequestOutcome addTransaction(RequestContext &context, const TxnKind &kind)
     txn.fields = fieldsText(fields);
     itemIds.removeDuplicates();
     company.insertTxn(txn, itemIds);
+    for (const auto &value : std::as_const(lineValues))
+        company.insertDataExtValue(value.first, kind.txnType, value.second);
 
     RequestOutcome outcome;
     if (context.includeRetData) {
@@ -786,6 +802,12 @@ RequestOutcome deleteTransaction(RequestContext &context)
     const std::optional<TxnRecord> txn = company.findTxn(txnType, txnId);
     if (!txn)
         return RequestOutcome::error(3120, objectNotFoundMessage(txnId));
+    // The custom-field values of its lines go with it.
+    const XmlNode fields = readStoredFragment(txn->fields);
+    for (const XmlNode &line : fields.children) {
+        if (line.child(QStringLiteral("TxnLineID")))
+            company.removeDataExtValues(line.childText(QStringLiteral("TxnLineID")));
+    }
     company.removeTxn(*txn);
     RequestOutcome outcome;
     if (context.includeRetData) {
