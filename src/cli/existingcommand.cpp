@@ -1,14 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands.h"
-#include "consoleuserinterface.h"
+#include "commandsupport.h"
 #include "resultlines.h"
 
-#include "processor/processorfactory.h"
 #include "removal/existingrecords.h"
-#include "settings/settingsstore.h"
-#include "shell/appstate.h"
 
-#include <QCommandLineParser>
 #include <QTextStream>
 
 namespace cli {
@@ -28,49 +24,31 @@ void printTransactions(QTextStream &out,
 
 int runExisting(const QStringList &arguments, Console console)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Lists what QuickBooks holds of a job, as the removal window does when it opens: reads "
-        "the Bidlo import file, asks QuickBooks for the job's items, for its estimates and for "
-        "the purchase orders of its vendors (three exchanges), and prints the items found with "
-        "their list ids, the estimates and the purchase orders with their reference numbers, then "
-        "one line per result record.\n"
-        "Exit status: 0 when every record is information or a warning, 1 when any record is an "
-        "error or the queries could not be run."));
-    parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The Bidlo import file."));
-    QString help = parser.helpText();
-    help.replace(0,
-                 help.indexOf(QLatin1Char('\n')),
-                 QStringLiteral("Usage: corvix-cli [--processor NAME] existing [options] FILE"));
-
-    if (!parser.parse(QStringList{QStringLiteral("corvix-cli")} + arguments))
-        return usageError(console, parser.errorText(), help);
-    if (parser.isSet(QStringLiteral("help"))) {
-        console.out << help << Qt::flush;
-        return Success;
-    }
-    if (parser.positionalArguments().size() != 1)
-        return usageError(console, QStringLiteral("existing takes exactly one FILE"), help);
-
-    const common::Result<processor::RequestProcessorFactory> factory
-        = processor::requestProcessorFactory(console.processor);
-    if (!factory) {
-        console.err << factory.error() << Qt::endl;
+    const std::variant<QString, int> file = singleFileArgument(
+        arguments,
+        console,
+        QStringLiteral("existing"),
+        QStringLiteral(
+            "Lists what QuickBooks holds of a job, as the removal window does when it opens: reads "
+            "the Bidlo import file, asks QuickBooks for the job's items, for its estimates and for "
+            "the purchase orders of its vendors (three exchanges), and prints the items found "
+            "with their list ids, the estimates and the purchase orders with their reference "
+            "numbers, then one line per result record.\n"
+            "Exit status: 0 when every record is information or a warning, 1 when any record is "
+            "an error or the queries could not be run."));
+    if (const int *status = std::get_if<int>(&file))
+        return *status;
+    const std::unique_ptr<JobContext> job = openJobContext(console);
+    if (!job)
         return UsageError;
-    }
-
-    ConsoleUserInterface ui(console.out, console.err, console.errIsTerminal);
-    shell::AppState state;
-    settings::SettingsStore store;
-    state.settings.load(store);
+    shell::AppState &state = job->state;
 
     const std::optional<removal::ExistingRecordLists> lists
-        = removal::loadExistingRecords(parser.positionalArguments().first(),
+        = removal::loadExistingRecords(std::get<QString>(file),
                                        state,
-                                       store,
-                                       ui,
-                                       factory.value());
+                                       job->store,
+                                       job->ui,
+                                       job->factory);
 
     QTextStream &out = console.out;
     if (lists) {

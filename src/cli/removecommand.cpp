@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands.h"
-#include "consoleuserinterface.h"
+#include "commandsupport.h"
 #include "resultlines.h"
 
-#include "processor/processorfactory.h"
 #include "removal/jobremoval.h"
-#include "settings/settingsstore.h"
-#include "shell/appstate.h"
 
 #include <QTextStream>
 
@@ -14,14 +11,6 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#define corvix_isatty _isatty
-#else
-#include <unistd.h>
-#define corvix_isatty isatty
-#endif
 
 namespace cli {
 
@@ -124,11 +113,6 @@ std::optional<QString> parseArguments(const QStringList &arguments, RemoveOption
     return std::nullopt;
 }
 
-bool standardInputIsTerminal()
-{
-    return corvix_isatty(fileno(stdin)) != 0;
-}
-
 // One line typed on standard input, without its line end; nothing at the end of the input.
 std::optional<QString> readAnswer()
 {
@@ -217,26 +201,19 @@ int runRemove(const QStringList &arguments, Console console)
 
     const bool deleting = options.all || !options.named.isEmpty();
     // Deleting cannot be undone: without a terminal to ask on, only --yes may let it go ahead.
-    if (deleting && !options.yes && !standardInputIsTerminal()) {
+    if (deleting && !options.yes && !isTerminal(stdin)) {
         console.err << "corvix-cli: remove deletes records from QuickBooks and asks before it "
                        "does; without a terminal to ask on, give --yes to go ahead."
                     << Qt::endl;
         return UsageError;
     }
 
-    const common::Result<processor::RequestProcessorFactory> factory
-        = processor::requestProcessorFactory(console.processor);
-    if (!factory) {
-        console.err << factory.error() << Qt::endl;
+    const std::unique_ptr<JobContext> job = openJobContext(console);
+    if (!job)
         return UsageError;
-    }
-
-    ConsoleUserInterface ui(console.out, console.err, console.errIsTerminal);
-    shell::AppState state;
-    settings::SettingsStore store;
-    state.settings.load(store);
+    shell::AppState &state = job->state;
     const QString path = options.path;
-    removal::JobRemoval removal(state, store, ui, factory.value(), [path] { return path; });
+    removal::JobRemoval removal(state, job->store, job->ui, job->factory, [path] { return path; });
 
     QTextStream &out = console.out;
     if (!removal.load()) {

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commandsupport.h"
+
+#include "commands.h"
+
+#include "processor/processorfactory.h"
+
+#include <QCommandLineParser>
+#include <QTextStream>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace cli {
+
+std::variant<QString, int> singleFileArgument(const QStringList &arguments,
+                                              Console console,
+                                              const QString &command,
+                                              const QString &description)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(description);
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The Bidlo import file."));
+    // The parser names whatever program runs it; the usage line names the command.
+    QString help = parser.helpText();
+    help.replace(0,
+                 help.indexOf(QLatin1Char('\n')),
+                 QStringLiteral("Usage: corvix-cli [--processor NAME] %1 [options] FILE")
+                     .arg(command));
+
+    if (!parser.parse(QStringList{QStringLiteral("corvix-cli")} + arguments))
+        return usageError(console, parser.errorText(), help);
+    if (parser.isSet(QStringLiteral("help"))) {
+        console.out << help << Qt::flush;
+        return int(Success);
+    }
+    if (parser.positionalArguments().size() != 1)
+        return usageError(console, QStringLiteral("%1 takes exactly one FILE").arg(command), help);
+    return parser.positionalArguments().first();
+}
+
+JobContext::JobContext(Console console, processor::RequestProcessorFactory processorFactory)
+    : factory(std::move(processorFactory))
+    , ui(console.out, console.err, console.errIsTerminal)
+{
+    state.settings.load(store);
+}
+
+std::unique_ptr<JobContext> openJobContext(Console console)
+{
+    common::Result<processor::RequestProcessorFactory> factory
+        = processor::requestProcessorFactory(console.processor);
+    if (!factory) {
+        console.err << factory.error() << Qt::endl;
+        return nullptr;
+    }
+    return std::make_unique<JobContext>(console, std::move(factory).value());
+}
+
+bool isTerminal(std::FILE *stream)
+{
+#ifdef Q_OS_WIN
+    return _isatty(_fileno(stream)) != 0;
+#else
+    return isatty(fileno(stream)) != 0;
+#endif
+}
+
+} // namespace cli

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "cli.h"
+#include "consoleuserinterface.h"
+
+#include "processor/requestprocessor.h"
+#include "settings/settingsstore.h"
+#include "shell/appstate.h"
+
+#include <cstdio>
+#include <memory>
+#include <variant>
+
+namespace cli {
+
+// The FILE of a command that takes one file and no options but --help. Gives the path, or the
+// exit status the command ends with when it printed its help or a usage error.
+std::variant<QString, int> singleFileArgument(const QStringList &arguments,
+                                              Console console,
+                                              const QString &command,
+                                              const QString &description);
+
+// What a command that reads a job and talks to QuickBooks works with: the request processor the
+// command line chose, the console's user interface, the settings store and the program-wide data
+// with the settings loaded into memory as at start-up.
+struct JobContext
+{
+    JobContext(Console console, processor::RequestProcessorFactory processorFactory);
+
+    processor::RequestProcessorFactory factory;
+    ConsoleUserInterface ui;
+    settings::SettingsStore store;
+    shell::AppState state;
+};
+
+// Nothing, after printing why, when the chosen request processor cannot be had.
+std::unique_ptr<JobContext> openJobContext(Console console);
+
+// Whether the stream is a terminal (a person can be asked).
+bool isTerminal(std::FILE *stream);
+
+} // namespace cli
