@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "deletionrequests.h"
 
+#include "existingqueries.h"
+
 #include "qbxml/exchange.h"
 #include "qbxml/requestdocument.h"
 #include "qbxml/responseparser.h"
@@ -42,17 +44,6 @@ QList<Record> markedRecords(const QStringList &marked,
 qsizetype depth(const qbxml::ItemRecord &item)
 {
     return item.fullName.count(QLatin1Char(':'));
-}
-
-void recordDeleteStatuses(shell::AppState &state)
-{
-    if (qbxml::parseQueryResponses(state))
-        return;
-    // The delete channel shares the query channel's reader, and its failure text.
-    qbxml::ResultRecord &failure = state.results.last();
-    failure.kind = qbxml::ResultKind::Error;
-    failure.message = QStringLiteral("Program Error: Error while parsing REQ response XML (During "
-                                     "Request for existing QB Items!");
 }
 
 } // namespace
@@ -130,7 +121,8 @@ void requestDeletions(const processor::RequestProcessorFactory &factory,
         addDeletions(document, targets);
         session.send(document, ui);
     }
-    recordDeleteStatuses(state);
+    // The delete channel shares the query channel's reader, and its failure text.
+    recordQueryStatuses(state);
 }
 
 } // namespace removal

@@ -64,8 +64,8 @@ void exchangeQuery(const processor::RequestProcessorFactory &factory,
     session.send(document, ui);
 }
 
-// The result records of the query response, with the query channel's own failure text in place
-// of the parser's when the response does not load.
+} // namespace
+
 void recordQueryStatuses(shell::AppState &state)
 {
     if (qbxml::parseQueryResponses(state))
@@ -75,8 +75,6 @@ void recordQueryStatuses(shell::AppState &state)
     failure.message = QStringLiteral("Program Error: Error while parsing REQ response XML (During "
                                      "Request for existing QB Items!");
 }
-
-} // namespace
 
 void addItemQuery(qbxml::RequestDocument &document, const qbxml::ItemRecord &item)
 {

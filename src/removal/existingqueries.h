@@ -52,6 +52,10 @@ void addPOQuery(qbxml::RequestDocument &document);
 // nothing matches keep what they had; a response that does not load changes nothing.
 void parseExistingItems(const QString &response, QList<qbxml::ItemRecord> &items);
 
+// The result records of a query or delete response, with the query channel's own failure text in
+// place of the parser's when the response does not load.
+void recordQueryStatuses(shell::AppState &state);
+
 // The estimates of the response whose customer reference contains the job's customer:job full
 // name (a longer name that contains it is taken too), in response order.
 QList<shell::ExistingTransaction> parseExistingEstimates(const QString &response,
