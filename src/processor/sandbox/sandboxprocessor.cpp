@@ -10,6 +10,27 @@
 
 namespace processor::sandbox {
 
+namespace {
+
+// QuickBooks sends the user to its own log for an unexpected error; the sandbox keeps no such
+// log, so its failure names the cause (a locked or damaged company file, a program folder that
+// cannot be written) after QuickBooks' text.
+template<typename Call>
+auto withDetail(const QString &detail, Call call)
+{
+    try {
+        return call();
+    } catch (const ProcessorError &error) {
+        if (error.code() != UnexpectedError || detail.isEmpty())
+            throw;
+        throw ProcessorError(error.description() + QStringLiteral(" (Sandbox company: ") + detail
+                                 + QLatin1Char(')'),
+                             error.code());
+    }
+}
+
+} // namespace
+
 SandboxProcessor::SandboxProcessor() = default;
 
 SandboxProcessor::~SandboxProcessor() = default;
@@ -36,6 +57,11 @@ void SandboxProcessor::closeConnection()
 }
 
 QString SandboxProcessor::beginSession(const QString &companyFile, FileMode mode)
+{
+    return withDetail(m_detail, [&] { return beginSessionOn(companyFile, mode); });
+}
+
+QString SandboxProcessor::beginSessionOn(const QString &companyFile, FileMode mode)
 {
     Q_UNUSED(mode); // the sandbox shares a company between any number of sessions
     m_detail.clear();
@@ -91,7 +117,7 @@ QString SandboxProcessor::processRequest(const QString &ticket, const QString &r
 {
     m_detail.clear();
     checkSession(ticket);
-    return processDocument(*m_company, request, &m_detail);
+    return withDetail(m_detail, [&] { return processDocument(*m_company, request, &m_detail); });
 }
 
 QString SandboxProcessor::currentCompanyFile() const

@@ -34,6 +34,7 @@ public:
     QString lastErrorDetail() const { return m_detail; }
 
 private:
+    QString beginSessionOn(const QString &companyFile, FileMode mode);
     void checkSession(const QString &ticket) const;
 
     bool m_connected = false;
