@@ -148,7 +148,9 @@ bool parseFields(
     }
 
     failedRow = customerRow;
-    if (!lookAhead)
+    // A file cut short after a detail record ends in that record, not in the customer's; taking
+    // it for the customer would send a customer made of detail fields.
+    if (!lookAhead || *lookAhead != QLatin1String("C"))
         return false;
     table.cell(customerRow, 0) = *lookAhead;
     for (int column = 1; column < CustomerFieldCount; ++column) {

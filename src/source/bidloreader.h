@@ -26,8 +26,9 @@ std::optional<QString> readWholeFile(const QString &path, shell::UserInterface &
 
 // Reads a Bidlo import file into the table, showing progress as status texts, and leaves the
 // text it parsed beside the file as path + ".out". Returns false after it has shown the user why
-// the file could not be read (missing, unreadable, or ending before all of its fields); the table
-// is then emptied, so no caller can go on with a partial or earlier job.
+// the file could not be read (missing, unreadable, ending before all of its fields, or ending
+// without its customer record, as a file cut short after a detail record does); the table is
+// then emptied, so no caller can go on with a partial or earlier job.
 bool readBidloFile(const QString &path, JobTable &table, shell::UserInterface &ui);
 
 } // namespace source
