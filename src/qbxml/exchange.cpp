@@ -9,17 +9,17 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace qbxml {
 
 namespace {
 
-// Rewrites every character for which keep() is false as &#N;. A surrogate pair counts as the one
-// character it stands for; an unpaired surrogate, which no encoding can carry, as U+FFFD.
-template<typename Keep>
-QString withCharacterReferences(const QString &text, Keep keep)
+// Calls visit with every character of the text, a surrogate pair as the one character it stands
+// for and an unpaired surrogate, which no encoding can carry, as U+FFFD.
+template<typename Visit>
+void forEachCharacter(const QString &text, Visit visit)
 {
-    QString result;
-    result.reserve(text.size());
     for (qsizetype index = 0; index < text.size(); ++index) {
         const QChar character = text.at(index);
         char32_t code = character.unicode();
@@ -29,22 +29,36 @@ QString withCharacterReferences(const QString &text, Keep keep)
         } else if (character.isSurrogate()) {
             code = QChar::ReplacementCharacter;
         }
-        if (code <= 0xFFFF && keep(QChar(char16_t(code))))
-            result.append(QChar(char16_t(code)));
-        else
-            result += QStringLiteral("&#") + QString::number(quint32(code)) + QLatin1Char(';');
+        visit(code);
     }
-    return result;
 }
 
-// Logs are Windows-1252 text. A character that code page cannot hold is written as a character
-// reference rather than as '?', so the log still shows what was sent or received.
+// Logs are Windows-1252 text ending in CR LF. A character that code page cannot hold is written
+// as a character reference &#N; rather than as '?', so the log still shows what was sent or
+// received. The bytes are made in one pass: the texts of a large job run to tens of megabytes.
+QByteArray logBytes(const QString &text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size() + 2);
+    forEachCharacter(text, [&bytes](char32_t code) {
+        // Below 0x80 and from 0xA0 to 0xFF the code page holds the Latin-1 characters.
+        if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
+            bytes.append(char(code));
+            return;
+        }
+        const QString character = code <= 0xFFFF ? QString(QChar(char16_t(code))) : QString();
+        if (!character.isEmpty() && common::fitsWindows1252(character))
+            bytes.append(common::encodeWindows1252(character));
+        else
+            bytes.append("&#" + QByteArray::number(quint32(code)) + ';');
+    });
+    bytes.append("\r\n");
+    return bytes;
+}
+
 void writeLog(const QString &fileName, const QString &text)
 {
-    const QString logText = withCharacterReferences(text, [](QChar character) {
-        return common::fitsWindows1252(QString(character));
-    });
-    const QByteArray bytes = common::encodeWindows1252(logText + QStringLiteral("\r\n"));
+    const QByteArray bytes = logBytes(text);
     const QString path = common::programFilePath(fileName);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
@@ -92,8 +106,20 @@ QString declareLatin1Encoding(const QString &requestText)
 
 QString latin1CharacterReferences(const QString &text)
 {
-    return withCharacterReferences(text,
-                                   [](QChar character) { return character.unicode() < 0x100; });
+    // Most request texts hold nothing outside Latin-1 and go out as they are, without a copy.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar character) {
+            return character.unicode() < 0x100;
+        }))
+        return text;
+    QString result;
+    result.reserve(text.size());
+    forEachCharacter(text, [&result](char32_t code) {
+        if (code < 0x100)
+            result.append(QChar(char16_t(code)));
+        else
+            result += QStringLiteral("&#") + QString::number(quint32(code)) + QLatin1Char(';');
+    });
+    return result;
 }
 
 ExchangeSession::ExchangeSession(const processor::RequestProcessorFactory &factory,
@@ -148,7 +174,7 @@ QString ExchangeSession::send(const RequestDocument &document, shell::UserInterf
     return sendText(document.toString(), ui);
 }
 
-QString ExchangeSession::sendText(const QString &body, shell::UserInterface &ui)
+QString ExchangeSession::sendText(QString body, shell::UserInterface &ui)
 {
     if (!m_sessionOpen)
         throw processor::ProcessorError(QStringLiteral("The QuickBooks session has already ended"));
@@ -159,6 +185,8 @@ QString ExchangeSession::sendText(const QString &body, shell::UserInterface &ui)
 
     const QString version = queryHostVersion(*m_processor, m_ticket);
     keptRequest = buildRequestText(version, body, ui);
+    // The body is in the request text now; a large job's body need not stay through the exchange.
+    body = QString();
     writeLog(requestLogName(m_channel), keptRequest);
 
     // The text sent declares its encoding, and whatever that encoding cannot hold travels as a

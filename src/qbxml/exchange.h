@@ -61,8 +61,9 @@ public:
     // Throws processor::ProcessorError when a processor call fails, when a log file cannot be
     // written, and when the session was already sent.
     QString send(const RequestDocument &document, shell::UserInterface &ui);
-    // The same for a body that is already serialized.
-    QString sendText(const QString &body, shell::UserInterface &ui);
+    // The same for a body that is already serialized. The body is let go as soon as the request
+    // text is made: hand it over with std::move when it is large.
+    QString sendText(QString body, shell::UserInterface &ui);
 
     processor::RequestProcessor &processor() { return *m_processor; }
     const QString &ticket() const { return m_ticket; }
