@@ -188,7 +188,11 @@ void ImportRun::buildAndSend()
 
     m_ui.setStatus(QStringLiteral("Importing Data into Quickbooks..."));
     m_documentHandedOver = true;
-    session.send(document, m_ui);
+    // The document's tree takes several times the memory of its text: a large job's tree is let
+    // go before the exchange, which keeps the request and response texts.
+    QString body = document.toString();
+    document = qbxml::RequestDocument(m_state.requestCounter);
+    session.sendText(std::move(body), m_ui);
 
     if (qbxml::parseAddResponses(m_state)) {
         reportEstimate();
