@@ -9,6 +9,7 @@
 #include <QXmlStreamReader>
 
 #include <array>
+#include <optional>
 
 namespace qbxml {
 
@@ -42,6 +43,28 @@ constexpr std::array queryKinds{
     StatusKind{"PurchaseOrderQueryRs", "PO Query Request"},
 };
 
+// The result record of one status element.
+void appendStatus(const QString &severity,
+                  const QString &message,
+                  const QString &requestId,
+                  const QString &kindText,
+                  shell::AppState &state)
+{
+    ResultKind kind = ResultKind::Information;
+    if (severity == QLatin1String("Warn"))
+        kind = ResultKind::Warning;
+    else if (severity == QLatin1String("Error"))
+        kind = ResultKind::Error;
+    // A name QuickBooks already holds is not a failure of the import: the record is there.
+    if (message.contains(QLatin1String("already in use"))
+        || message.contains(QLatin1String("already exists")))
+        kind = ResultKind::Warning;
+
+    state.results.append(
+        {kind,
+         kindText + QStringLiteral(" [RequestID:") + requestId + QStringLiteral("] ") + message});
+}
+
 // Reads the text once without building anything, to refuse an internal DTD subset before the
 // DOM parser could expand what it declares.
 bool declaresEntities(const QString &text, QString *reason)
@@ -65,11 +88,154 @@ bool declaresEntities(const QString &text, QString *reason)
     return false;
 }
 
+// One status element of a response, as the result records take it.
+struct StatusElement
+{
+    QString severity;
+    QString message;
+    QString requestId;
+};
+
+// What one pass over a response collects: the status elements of each kind in document order,
+// and per kind the last estimate number found under its elements (EstimateRet/RefNumber).
+struct StreamedStatuses
+{
+    QList<QList<StatusElement>> perKind;
+    QList<std::optional<QString>> estimateNumbers;
+};
+
+// Reads the statuses in one pass without building a tree, which for a large job's response takes
+// a fraction of the time and memory. Gives up (nothing) on whatever it does not read exactly as
+// the document parser would: a document that is not well-formed, a document type declaration, an
+// entity reference, a text of blanks only in a RefNumber (the document parser drops such texts).
+// The document parser then decides, with its own failure message.
+template<std::size_t Size>
+std::optional<StreamedStatuses> streamStatuses(const QString &response,
+                                               const std::array<StatusKind, Size> &kinds)
+{
+    QList<QString> kindNames;
+    for (const StatusKind &kind : kinds)
+        kindNames.append(QString::fromLatin1(kind.elementName));
+    StreamedStatuses found;
+    found.perKind.resize(qsizetype(Size));
+    found.estimateNumbers.resize(qsizetype(Size));
+
+    // Per open element: the kind it is of (-1: none), and what it is below a status element.
+    enum class Role { Other, EstimateRet, RefNumber };
+    struct Open
+    {
+        int kind = -1;
+        Role role = Role::Other;
+        int ownerKind = -1; // for EstimateRet and RefNumber, the kind of the status element
+    };
+    QList<Open> open;
+    QString number;
+    int numberDepth = -1; // depth of the RefNumber being read, -1 when none is
+
+    // The reader gets the text in pieces as it asks for them: given the whole text at once, it
+    // would hold it twice more (as UTF-8, and decoded again), a hundred megabytes for a large job.
+    constexpr qsizetype pieceSize = 64 * 1024;
+    qsizetype fed = 0;
+    QXmlStreamReader reader;
+    reader.setNamespaceProcessing(false);
+    auto feed = [&response, &fed, &reader] {
+        if (fed >= response.size())
+            return false;
+        qsizetype end = qMin(fed + pieceSize, response.size());
+        if (end < response.size() && response.at(end - 1).isHighSurrogate())
+            ++end; // a surrogate pair stays in one piece
+        reader.addData(response.mid(fed, end - fed));
+        fed = end;
+        return true;
+    };
+    feed();
+    bool seenElement = false;
+    bool ended = false;
+    while (!ended) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::Invalid) {
+            if (reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+                return std::nullopt;
+            if (feed())
+                continue;
+            // The text is all read: complete when its document element was closed.
+            if (!seenElement || !open.isEmpty())
+                return std::nullopt;
+            break;
+        }
+        switch (token) {
+        case QXmlStreamReader::EndDocument:
+            ended = true;
+            break;
+        case QXmlStreamReader::StartElement: {
+            seenElement = true;
+            const QStringView name = reader.qualifiedName();
+            Open element;
+            element.kind = int(kindNames.indexOf(name));
+            if (!open.isEmpty()) {
+                const Open &parent = open.last();
+                if (parent.kind >= 0 && name == QLatin1String("EstimateRet")) {
+                    element.role = Role::EstimateRet;
+                    element.ownerKind = parent.kind;
+                } else if (parent.role == Role::EstimateRet && name == QLatin1String("RefNumber")) {
+                    element.role = Role::RefNumber;
+                    element.ownerKind = parent.ownerKind;
+                    number.clear();
+                    numberDepth = int(open.size());
+                }
+            }
+            if (element.kind >= 0) {
+                const QXmlStreamAttributes attributes = reader.attributes();
+                found.perKind[element.kind].append(
+                    {attributes.value(QLatin1String("statusSeverity")).toString(),
+                     attributes.value(QLatin1String("statusMessage")).toString(),
+                     attributes.value(QLatin1String("requestID")).toString()});
+            }
+            open.append(element);
+            break;
+        }
+        case QXmlStreamReader::EndElement: {
+            const Open element = open.takeLast();
+            if (element.role == Role::RefNumber) {
+                found.estimateNumbers[element.ownerKind] = number;
+                numberDepth = -1;
+            }
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            if (numberDepth >= 0) {
+                if (reader.isWhitespace() && !reader.isCDATA())
+                    return std::nullopt;
+                number += reader.text();
+            }
+            break;
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::EntityReference:
+            return std::nullopt;
+        default:
+            break;
+        }
+    }
+    return found;
+}
+
 template<std::size_t Size>
 bool parseResponses(const QString &response,
                     const std::array<StatusKind, Size> &kinds,
                     shell::AppState &state)
 {
+    if (const std::optional<StreamedStatuses> streamed = streamStatuses(response, kinds)) {
+        for (std::size_t index = 0; index < Size; ++index) {
+            const QString kindText = QString::fromLatin1(kinds[index].kindText);
+            for (const StatusElement &status : streamed->perKind.at(qsizetype(index)))
+                appendStatus(status.severity, status.message, status.requestId, kindText, state);
+            if (const std::optional<QString> &number
+                = streamed->estimateNumbers.at(qsizetype(index)))
+                state.estimateNumber = *number;
+        }
+        return true;
+    }
+
     QDomDocument document;
     QString reason;
     if (!loadResponse(response, document, &reason)) {
@@ -124,20 +290,7 @@ void collectStatuses(const QDomDocument &response,
         const QString severity = element.attribute(QStringLiteral("statusSeverity"));
         const QString message = element.attribute(QStringLiteral("statusMessage"));
         const QString requestId = element.attribute(QStringLiteral("requestID"));
-
-        ResultKind kind = ResultKind::Information;
-        if (severity == QLatin1String("Warn"))
-            kind = ResultKind::Warning;
-        else if (severity == QLatin1String("Error"))
-            kind = ResultKind::Error;
-        // A name QuickBooks already holds is not a failure of the import: the record is there.
-        if (message.contains(QLatin1String("already in use"))
-            || message.contains(QLatin1String("already exists")))
-            kind = ResultKind::Warning;
-
-        state.results.append({kind,
-                              kindText + QStringLiteral(" [RequestID:") + requestId
-                                  + QStringLiteral("] ") + message});
+        appendStatus(severity, message, requestId, kindText, state);
 
         for (QDomElement ret = element.firstChildElement(QStringLiteral("EstimateRet"));
              !ret.isNull();
