@@ -11,6 +11,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QDomNodeList>
+#include <QHash>
 
 namespace removal {
 
@@ -94,16 +95,22 @@ void addPOQuery(qbxml::RequestDocument &document)
 
 void parseExistingItems(const QString &response, QList<qbxml::ItemRecord> &items)
 {
+    // The first item of each full name takes what QuickBooks holds under that name; looked up
+    // by name, so that a job of thousands of items is not searched once per answer.
+    QHash<QString, qsizetype> firstByFullName;
+    firstByFullName.reserve(items.size());
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        if (!firstByFullName.contains(items.at(index).fullName))
+            firstByFullName.insert(items.at(index).fullName, index);
+    }
     for (const QDomElement &ret :
          responseElements(response, QStringLiteral("ItemNonInventoryRet"))) {
-        const QString fullName = childText(ret, QStringLiteral("FullName"));
-        for (qbxml::ItemRecord &item : items) {
-            if (item.fullName == fullName) {
-                item.listId = childText(ret, QStringLiteral("ListID"));
-                item.editSequence = childText(ret, QStringLiteral("EditSequence"));
-                break;
-            }
-        }
+        const auto found = firstByFullName.constFind(childText(ret, QStringLiteral("FullName")));
+        if (found == firstByFullName.constEnd())
+            continue;
+        qbxml::ItemRecord &item = items[found.value()];
+        item.listId = childText(ret, QStringLiteral("ListID"));
+        item.editSequence = childText(ret, QStringLiteral("EditSequence"));
     }
 }
 
