@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QTimeZone>
 
+#include <algorithm>
+
 namespace processor::sandbox {
 
 namespace {
@@ -310,16 +312,19 @@ void CompanyFile::setApplicationRefused(const QString &applicationName, bool ref
 void CompanyFile::begin()
 {
     run(QStringLiteral("BEGIN IMMEDIATE"));
+    resetCache(true);
 }
 
 void CompanyFile::commit()
 {
+    resetCache(false);
     finishStatements();
     run(QStringLiteral("COMMIT"));
 }
 
 void CompanyFile::rollback()
 {
+    resetCache(false);
     finishStatements();
     QSqlQuery query(m_database);
     query.exec(QStringLiteral("ROLLBACK")); // nothing to undo is no fault
@@ -328,14 +333,61 @@ void CompanyFile::rollback()
 void CompanyFile::beginRequest()
 {
     run(QStringLiteral("SAVEPOINT request"));
+    m_cache.requestWrote = false;
 }
 
 void CompanyFile::endRequest(bool keep)
 {
     finishStatements();
-    if (!keep)
+    if (!keep) {
+        // What the request wrote is undone, and so must be what the cache learnt from it.
+        if (m_cache.requestWrote)
+            resetCache(m_cache.active);
         run(QStringLiteral("ROLLBACK TO SAVEPOINT request"));
+    }
     run(QStringLiteral("RELEASE SAVEPOINT request"));
+}
+
+void CompanyFile::resetCache(bool active)
+{
+    m_cache = Cache();
+    m_cache.active = active;
+}
+
+void CompanyFile::cacheRecord(const ListRecord &record)
+{
+    if (m_cache.active)
+        m_cache.recordsById.insert(record.listId, record);
+}
+
+QList<ListRecord> CompanyFile::recordsNamed(const QString &fullNameKey)
+{
+    QList<ListRecord> records;
+    if (m_cache.active) {
+        const auto known = m_cache.idsByNameKey.constFind(fullNameKey);
+        if (known != m_cache.idsByNameKey.constEnd()) {
+            for (const QString &listId : known.value()) {
+                // Every record of a cached name is cached itself (insert, update and remove
+                // keep both in step).
+                records.append(*m_cache.recordsById.value(listId));
+            }
+            return records;
+        }
+    }
+    QSqlQuery &query = run(recordColumns + QLatin1String(" WHERE full_name_key = ? ORDER BY rowid"),
+                           {fullNameKey});
+    QStringList ids;
+    while (query.next()) {
+        records.append(readRecord(query));
+        ids.append(records.last().listId);
+    }
+    query.finish();
+    if (m_cache.active) {
+        for (const ListRecord &record : std::as_const(records))
+            cacheRecord(record);
+        m_cache.idsByNameKey.insert(fullNameKey, ids);
+    }
+    return records;
 }
 
 QString CompanyFile::newListId(const QDateTime &now)
@@ -368,26 +420,50 @@ std::optional<ListRecord> CompanyFile::findOne(const QString &condition,
 std::optional<ListRecord> CompanyFile::findByFullName(const QStringList &listTypes,
                                                       const QString &fullName)
 {
-    return findOne(QStringLiteral("full_name_key = ?"), listTypes, nameKey(fullName));
+    if (!m_cache.active)
+        return findOne(QStringLiteral("full_name_key = ?"), listTypes, nameKey(fullName));
+    for (const ListRecord &record : recordsNamed(nameKey(fullName))) {
+        if (listTypes.contains(record.listType))
+            return record;
+    }
+    return std::nullopt;
 }
 
 std::optional<ListRecord> CompanyFile::findById(const QStringList &listTypes, const QString &listId)
 {
-    return findOne(QStringLiteral("list_id = ?"), listTypes, listId);
+    if (!m_cache.active)
+        return findOne(QStringLiteral("list_id = ?"), listTypes, listId);
+    std::optional<ListRecord> record = findById(listId);
+    if (record && !listTypes.contains(record->listType))
+        return std::nullopt;
+    return record;
 }
 
 std::optional<ListRecord> CompanyFile::findById(const QString &listId)
 {
+    if (m_cache.active) {
+        const auto known = m_cache.recordsById.constFind(listId);
+        if (known != m_cache.recordsById.constEnd())
+            return known.value();
+    }
     QSqlQuery &query = run(recordColumns + QLatin1String(" WHERE list_id = ?"), {listId});
-    if (!query.next())
-        return std::nullopt;
-    const ListRecord record = readRecord(query);
+    std::optional<ListRecord> record;
+    if (query.next())
+        record = readRecord(query);
     query.finish();
+    if (m_cache.active)
+        m_cache.recordsById.insert(listId, record);
     return record;
 }
 
 bool CompanyFile::fullNameInUse(const QString &nameSpace, const QString &fullName)
 {
+    if (m_cache.active) {
+        const QList<ListRecord> records = recordsNamed(nameKey(fullName));
+        return std::any_of(records.cbegin(), records.cend(), [&nameSpace](const ListRecord &record) {
+            return record.nameSpace == nameSpace;
+        });
+    }
     QSqlQuery &query = run(QStringLiteral("SELECT 1 FROM list_record WHERE name_space = ? AND "
                                           "full_name_key = ?"),
                            {nameSpace, nameKey(fullName)});
@@ -412,6 +488,7 @@ QList<ListRecord> CompanyFile::listRecords(const QStringList &listTypes)
 
 void CompanyFile::insert(const ListRecord &record)
 {
+    m_cache.requestWrote = true;
     run(QStringLiteral("INSERT INTO list_record (list_id, list_type, name_space, name, full_name,"
                        " full_name_key, parent_id, sublevel, is_active, time_created,"
                        " time_modified, edit_sequence, fields)"
@@ -429,6 +506,13 @@ void CompanyFile::insert(const ListRecord &record)
          record.timeModified,
          record.editSequence,
          record.fields});
+    if (m_cache.active) {
+        cacheRecord(record);
+        // A new record comes last in the table, so it goes at the end of its name's list.
+        const auto known = m_cache.idsByNameKey.find(nameKey(record.fullName));
+        if (known != m_cache.idsByNameKey.end())
+            known.value().append(record.listId);
+    }
 }
 
 QList<ListRecord> CompanyFile::children(const QString &parentId)
@@ -443,6 +527,16 @@ QList<ListRecord> CompanyFile::children(const QString &parentId)
 
 void CompanyFile::update(const ListRecord &record)
 {
+    m_cache.requestWrote = true;
+    if (m_cache.active) {
+        // The record keeps its place in the table; its old and new names are asked anew.
+        const auto known = m_cache.recordsById.constFind(record.listId);
+        if (known != m_cache.recordsById.constEnd() && known.value())
+            m_cache.idsByNameKey.remove(nameKey(known.value()->fullName));
+        else
+            m_cache.idsByNameKey.clear();
+        m_cache.idsByNameKey.remove(nameKey(record.fullName));
+    }
     run(QStringLiteral("UPDATE list_record SET list_type = ?, name_space = ?, name = ?,"
                        " full_name = ?, full_name_key = ?, parent_id = ?, sublevel = ?,"
                        " is_active = ?, time_created = ?, time_modified = ?, edit_sequence = ?,"
@@ -460,26 +554,42 @@ void CompanyFile::update(const ListRecord &record)
          record.editSequence,
          record.fields,
          record.listId});
+    cacheRecord(record);
 }
 
 void CompanyFile::remove(const ListRecord &record)
 {
+    m_cache.requestWrote = true;
     run(QStringLiteral("DELETE FROM list_record WHERE list_id = ?"), {record.listId});
+    if (m_cache.active) {
+        m_cache.recordsById.insert(record.listId, std::nullopt);
+        m_cache.idsByNameKey.clear();
+    }
     removeDataExtValues(record.listId);
 }
 
 QString CompanyFile::value(const QString &key)
 {
+    if (m_cache.active) {
+        const auto known = m_cache.values.constFind(key);
+        if (known != m_cache.values.constEnd())
+            return known.value();
+    }
     QSqlQuery &query = run(QStringLiteral("SELECT value FROM company WHERE key = ?"), {key});
     const QString text = query.next() ? query.value(0).toString() : QString();
     query.finish();
+    if (m_cache.active)
+        m_cache.values.insert(key, text);
     return text;
 }
 
 void CompanyFile::setValue(const QString &key, const QString &value)
 {
+    m_cache.requestWrote = true;
     run(QStringLiteral("INSERT OR REPLACE INTO company (key, value) VALUES (?, ?)"),
         {key, stored(value)});
+    if (m_cache.active)
+        m_cache.values.insert(key, stored(value));
 }
 
 qint64 CompanyFile::takeNumber(const QString &key, qint64 firstValue)
@@ -492,6 +602,7 @@ qint64 CompanyFile::takeNumber(const QString &key, qint64 firstValue)
 
 void CompanyFile::insertTxn(const TxnRecord &txn, const QStringList &itemIds)
 {
+    m_cache.requestWrote = true;
     run(QStringLiteral("INSERT INTO txn (txn_id, txn_type, txn_number, ref_number, entity_id,"
                        " txn_date, time_created, time_modified, edit_sequence, fields)"
                        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -533,6 +644,7 @@ QList<TxnRecord> CompanyFile::txns(const QString &txnType)
 
 void CompanyFile::removeTxn(const TxnRecord &txn)
 {
+    m_cache.requestWrote = true;
     run(QStringLiteral("DELETE FROM txn WHERE txn_id = ?"), {txn.txnId});
     run(QStringLiteral("DELETE FROM txn_item WHERE txn_id = ?"), {txn.txnId});
     removeDataExtValues(txn.txnId);
@@ -548,6 +660,22 @@ bool CompanyFile::itemInUse(const QString &listId)
 }
 
 std::optional<DataExtDefinition> CompanyFile::findDataExtDef(const QString &ownerId,
+                                                             const QString &name)
+{
+    // The owner never holds a line feed, so the two make one key.
+    const QString cacheKey = ownerId + QLatin1Char('\n') + nameKey(name);
+    if (m_cache.active) {
+        const auto known = m_cache.definitions.constFind(cacheKey);
+        if (known != m_cache.definitions.constEnd())
+            return known.value();
+    }
+    std::optional<DataExtDefinition> found = readDataExtDef(ownerId, name);
+    if (m_cache.active)
+        m_cache.definitions.insert(cacheKey, found);
+    return found;
+}
+
+std::optional<DataExtDefinition> CompanyFile::readDataExtDef(const QString &ownerId,
                                                              const QString &name)
 {
     QSqlQuery &query = run(QStringLiteral("SELECT owner_id, data_ext_id, name, type, assign_to,"
@@ -571,6 +699,8 @@ std::optional<DataExtDefinition> CompanyFile::findDataExtDef(const QString &owne
 
 void CompanyFile::insertDataExtDef(const DataExtDefinition &definition)
 {
+    m_cache.requestWrote = true;
+    m_cache.definitions.remove(definition.ownerId + QLatin1Char('\n') + nameKey(definition.name));
     run(QStringLiteral("INSERT INTO data_ext_def (owner_id, name_key, data_ext_id, name, type,"
                        " assign_to, list_require, txn_require, format_string)"
                        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -601,6 +731,7 @@ void CompanyFile::insertDataExtValue(const QString &objectId,
                                      const QString &objectType,
                                      const DataExtValue &value)
 {
+    m_cache.requestWrote = true;
     run(QStringLiteral("INSERT INTO data_ext (object_id, owner_id, name_key, object_type, name,"
                        " type, value) VALUES (?, ?, ?, ?, ?, ?, ?)"),
         {stored(objectId),
@@ -633,6 +764,7 @@ QList<DataExtValue> CompanyFile::dataExtValues(const QString &objectId, const QS
 
 void CompanyFile::removeDataExtValues(const QString &objectId)
 {
+    m_cache.requestWrote = true;
     run(QStringLiteral("DELETE FROM data_ext WHERE object_id = ?"), {objectId});
 }
 

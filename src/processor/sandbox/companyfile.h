@@ -169,14 +169,37 @@ private:
     // statement reuses it, so read its rows before running the statement again.
     QSqlQuery &run(const QString &sql, const QVariantList &values = {});
     void finishStatements();
+    std::optional<DataExtDefinition> readDataExtDef(const QString &ownerId, const QString &name);
     std::optional<ListRecord> findOne(const QString &condition,
                                       const QStringList &listTypes,
                                       const QVariant &value);
+
+    // What the current document has read or written: list records by ListID (nothing: known not
+    // to exist), the ListIDs of each full-name key in the order of the table, company values and
+    // data extension definitions. The requests of a large document name the same accounts,
+    // vendors and items thousands of times; the cache answers them without a statement. It lives
+    // only between begin() and commit() or rollback(), while the document's transaction keeps
+    // every other connection from writing, and is emptied when a request that wrote something is
+    // rolled back.
+    struct Cache
+    {
+        bool active = false;
+        bool requestWrote = false;
+        QHash<QString, std::optional<ListRecord>> recordsById;
+        QHash<QString, QStringList> idsByNameKey;
+        QHash<QString, QString> values;
+        QHash<QString, std::optional<DataExtDefinition>> definitions; // by owner and name key
+    };
+    void resetCache(bool active);
+    void cacheRecord(const ListRecord &record);
+    // The records whose full name has the key, in the order of the table.
+    QList<ListRecord> recordsNamed(const QString &fullNameKey);
 
     QString m_path;
     QString m_connectionName;
     QSqlDatabase m_database;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
+    Cache m_cache;
 };
 
 } // namespace processor::sandbox
