@@ -31,9 +31,18 @@ QString position(const QXmlStreamReader &reader)
     return QStringLiteral("line %1, column %2").arg(reader.lineNumber()).arg(reader.columnNumber());
 }
 
-// Reads the element the reader stands on, with everything inside it.
-XmlNode readElement(QXmlStreamReader &reader)
+// qbXML nests elements a handful of levels deep. A document nested far deeper is refused before
+// the recursion below (and the checks that walk the nodes) could run out of stack.
+constexpr int maximumDepth = 64;
+
+// Reads the element the reader stands on, with everything inside it; depth counts the elements
+// it stands in, itself included.
+XmlNode readElement(QXmlStreamReader &reader, int depth = 1)
 {
+    if (depth > maximumDepth)
+        reject(QStringLiteral("elements nested more than %1 deep at %2")
+                   .arg(maximumDepth)
+                   .arg(position(reader)));
     XmlNode node;
     node.name = reader.name().toString();
     if (!reader.namespaceUri().isEmpty() || !reader.namespaceDeclarations().isEmpty())
@@ -45,7 +54,7 @@ XmlNode readElement(QXmlStreamReader &reader)
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
-            node.children.append(readElement(reader));
+            node.children.append(readElement(reader, depth + 1));
             break;
         case QXmlStreamReader::Characters:
             node.text += reader.text();
