@@ -1,10 +1,38 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "xmlwriter.h"
 
+#include <algorithm>
+
 namespace processor::sandbox {
+
+namespace {
+
+bool needsEscape(QChar character, bool inAttribute)
+{
+    switch (character.unicode()) {
+    case '&':
+    case '<':
+    case '>':
+    case '\r':
+        return true;
+    case '"':
+    case '\n':
+    case '\t':
+        return inAttribute;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 QString escapeXml(const QString &text, bool inAttribute)
 {
+    // Most texts hold nothing to escape and are written as they are, without a copy.
+    if (std::none_of(text.cbegin(), text.cend(), [inAttribute](QChar character) {
+            return needsEscape(character, inAttribute);
+        }))
+        return text;
     QString escaped;
     escaped.reserve(text.size());
     for (const QChar character : text) {
@@ -39,16 +67,14 @@ QString escapeXml(const QString &text, bool inAttribute)
 
 void XmlWriter::indent()
 {
-    m_text += QString(m_depth * 4, QLatin1Char(' '));
+    m_text.resize(m_text.size() + m_depth * 4, QLatin1Char(' '));
 }
 
 void XmlWriter::start(const QString &name, const XmlAttributes &attributes)
 {
     indent();
     m_text += QLatin1Char('<') + name;
-    for (const auto &attribute : attributes)
-        m_text
-            += QStringLiteral(" %1=\"%2\"").arg(attribute.first, escapeXml(attribute.second, true));
+    appendAttributes(attributes);
     m_text += QLatin1String(">\n");
     m_open.append(name);
     ++m_depth;
@@ -58,9 +84,7 @@ void XmlWriter::empty(const QString &name, const XmlAttributes &attributes)
 {
     indent();
     m_text += QLatin1Char('<') + name;
-    for (const auto &attribute : attributes)
-        m_text
-            += QStringLiteral(" %1=\"%2\"").arg(attribute.first, escapeXml(attribute.second, true));
+    appendAttributes(attributes);
     m_text += QLatin1String(" />\n");
 }
 
@@ -74,7 +98,24 @@ void XmlWriter::end()
 void XmlWriter::element(const QString &name, const QString &text)
 {
     indent();
-    m_text += QStringLiteral("<%1>%2</%1>\n").arg(name, escapeXml(text));
+    m_text += QLatin1Char('<');
+    m_text += name;
+    m_text += QLatin1Char('>');
+    m_text += escapeXml(text);
+    m_text += QLatin1String("</");
+    m_text += name;
+    m_text += QLatin1String(">\n");
+}
+
+void XmlWriter::appendAttributes(const XmlAttributes &attributes)
+{
+    for (const auto &attribute : attributes) {
+        m_text += QLatin1Char(' ');
+        m_text += attribute.first;
+        m_text += QLatin1String("=\"");
+        m_text += escapeXml(attribute.second, true);
+        m_text += QLatin1Char('"');
+    }
 }
 
 void XmlWriter::node(const XmlNode &node)

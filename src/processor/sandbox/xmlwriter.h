@@ -34,6 +34,7 @@ public:
 
 private:
     void indent();
+    void appendAttributes(const XmlAttributes &attributes);
 
     QString m_text;
     QStringList m_open;
