@@ -317,6 +317,7 @@ void CompanyFile::begin()
 
 void CompanyFile::commit()
 {
+    writeValues();
     resetCache(false);
     finishStatements();
     run(QStringLiteral("COMMIT"));
@@ -338,6 +339,8 @@ void CompanyFile::beginRequest()
 
 void CompanyFile::endRequest(bool keep)
 {
+    if (keep)
+        writeValues();
     finishStatements();
     if (!keep) {
         // What the request wrote is undone, and so must be what the cache learnt from it.
@@ -586,10 +589,23 @@ QString CompanyFile::value(const QString &key)
 void CompanyFile::setValue(const QString &key, const QString &value)
 {
     m_cache.requestWrote = true;
+    if (m_cache.active) {
+        // Running numbers change many times in one request (a line of an estimate takes one
+        // each): the last value is written when the request is kept.
+        m_cache.values.insert(key, stored(value));
+        m_cache.unwrittenValues.insert(key);
+        return;
+    }
     run(QStringLiteral("INSERT OR REPLACE INTO company (key, value) VALUES (?, ?)"),
         {key, stored(value)});
-    if (m_cache.active)
-        m_cache.values.insert(key, stored(value));
+}
+
+void CompanyFile::writeValues()
+{
+    for (const QString &key : std::as_const(m_cache.unwrittenValues))
+        run(QStringLiteral("INSERT OR REPLACE INTO company (key, value) VALUES (?, ?)"),
+            {key, m_cache.values.value(key)});
+    m_cache.unwrittenValues.clear();
 }
 
 qint64 CompanyFile::takeNumber(const QString &key, qint64 firstValue)

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -188,9 +189,11 @@ private:
         QHash<QString, std::optional<ListRecord>> recordsById;
         QHash<QString, QStringList> idsByNameKey;
         QHash<QString, QString> values;
+        QSet<QString> unwrittenValues; // set in the current request, written when it is kept
         QHash<QString, std::optional<DataExtDefinition>> definitions; // by owner and name key
     };
     void resetCache(bool active);
+    void writeValues();
     void cacheRecord(const ListRecord &record);
     // The records whose full name has the key, in the order of the table.
     QList<ListRecord> recordsNamed(const QString &fullNameKey);
