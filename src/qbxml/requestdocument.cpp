@@ -1,9 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "requestdocument.h"
 
+#include <QIODevice>
+#include <QTextStream>
+
+#include <algorithm>
+#include <utility>
+
 namespace qbxml {
 
 namespace {
+
+// Requests kept in the tree before they are written out, when the document writes completed
+// requests out.
+constexpr int requestsKept = 256;
 
 bool isXmlCharacter(char32_t code)
 {
@@ -27,6 +37,10 @@ RequestDocument::RequestDocument(qint64 &requestCounter, OnError onError)
 
 QDomElement RequestDocument::appendRequest(const QString &requestName, const QString &contentName)
 {
+    // The requests in the tree are complete: a builder begins a request once it is done with the
+    // one before.
+    if (m_writeCompletedRequests && m_messages.childNodes().size() >= requestsKept)
+        writeOutRequests();
     QDomElement request = m_document.createElement(requestName);
     m_messages.appendChild(request);
     ++*m_requestCounter;
@@ -63,12 +77,80 @@ QDomElement RequestDocument::appendReference(QDomElement parent,
 
 QString RequestDocument::toString() const
 {
-    // An indent of -1 adds no whitespace at all between the elements.
-    return m_document.toString(-1);
+    if (m_written.isEmpty()) {
+        // An indent of -1 adds no whitespace at all between the elements.
+        return m_document.toString(-1);
+    }
+    return wholeText(m_written);
+}
+
+void RequestDocument::writeCompletedRequests()
+{
+    m_writeCompletedRequests = true;
+}
+
+QString RequestDocument::takeText()
+{
+    const QString text = m_written.isEmpty() ? m_document.toString(-1)
+                                             : wholeText(std::exchange(m_written, QString()));
+    const bool writeCompleted = m_writeCompletedRequests;
+    *this = RequestDocument(*m_requestCounter,
+                            m_messages.attribute(QStringLiteral("onError"))
+                                    == QLatin1String("stopOnError")
+                                ? OnError::StopOnError
+                                : OnError::ContinueOnError);
+    m_writeCompletedRequests = writeCompleted;
+    return text;
+}
+
+void RequestDocument::writeOutRequests()
+{
+    // Each request is written as the document writes it, without indentation, so that the
+    // pieces joined are the document's own text. A line break that a node saved on its own may
+    // get after its closing ">" is not part of that text.
+    while (!m_messages.firstChild().isNull()) {
+        QString piece;
+        QTextStream stream(&piece, QIODevice::WriteOnly);
+        m_messages.firstChild().save(stream, -1);
+        stream.flush();
+        while (piece.endsWith(QLatin1Char('\n')))
+            piece.chop(1);
+        m_written += piece;
+        m_messages.removeChild(m_messages.firstChild());
+    }
+}
+
+QString RequestDocument::wholeText(QString written) const
+{
+    // The written requests come before those still in the tree: a marker as the first child of
+    // the messages element shows where. A comment cannot occur in the text otherwise, as every
+    // "<" of a value is written as "&lt;".
+    static const QString marker = QStringLiteral("<!--written requests-->");
+    // Copies of the handles: the tree is changed for a moment and left as it was.
+    QDomDocument document = m_document;
+    QDomElement messages = m_messages;
+    const QDomNode markerNode
+        = messages.insertBefore(document.createComment(QStringLiteral("written requests")),
+                                messages.firstChild());
+    QString text = document.toString(-1);
+    messages.removeChild(markerNode);
+    const qsizetype at = text.indexOf(marker);
+    Q_ASSERT(at >= 0);
+    // The comment is written with a line break after it, which goes with it.
+    qsizetype length = marker.size();
+    while (at + length < text.size() && text.at(at + length) == QLatin1Char('\n'))
+        ++length;
+    text.replace(at, length, written);
+    return text;
 }
 
 QString RequestDocument::xmlSafeText(const QString &text)
 {
+    // Most texts are safe as they are and are kept without a copy.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar character) {
+            return !character.isSurrogate() && isXmlCharacter(character.unicode());
+        }))
+        return text;
     QString safe;
     safe.reserve(text.size());
     for (qsizetype index = 0; index < text.size(); ++index) {

@@ -52,11 +52,28 @@ public:
     // The document as one line of text, without indentation or line breaks.
     QString toString() const;
 
+    // From now on, a request is turned into text and taken out of the tree once a few hundred
+    // requests after it have been begun: a large job's tree would take several times the memory
+    // of its text. The builders must then touch only the request they are building, and
+    // messages() holds only the requests not yet written out. toString() and takeText() give
+    // the whole document all the same.
+    void writeCompletedRequests();
+    // The document as toString() gives it; the document is empty afterwards (the text written
+    // out so far goes into the result without a copy).
+    QString takeText();
+
     // The text as XML may hold it: the characters XML 1.0 forbids removed.
     static QString xmlSafeText(const QString &text);
 
 private:
+    // Moves the requests in the tree into m_written as text.
+    void writeOutRequests();
+    // The text of the tree with the requests written out before put in their place.
+    QString wholeText(QString written) const;
+
     qint64 *m_requestCounter;
+    bool m_writeCompletedRequests = false;
+    QString m_written;
     QDomDocument m_document;
     QDomElement m_root;
     QDomElement m_messages;

@@ -118,6 +118,7 @@ void ImportRun::buildAndSend()
     // ends it and closes the connection.
     qbxml::ExchangeSession session(m_processorFactory, m_state, qbxml::Channel::Import);
     qbxml::RequestDocument document(m_state.requestCounter);
+    document.writeCompletedRequests();
     qbxml::JobRecords &records = m_state.records;
     const settings::ProgramSettings &programSettings = m_state.settings;
 
@@ -188,11 +189,9 @@ void ImportRun::buildAndSend()
 
     m_ui.setStatus(QStringLiteral("Importing Data into Quickbooks..."));
     m_documentHandedOver = true;
-    // The document's tree takes several times the memory of its text: a large job's tree is let
-    // go before the exchange, which keeps the request and response texts.
-    QString body = document.toString();
-    document = qbxml::RequestDocument(m_state.requestCounter);
-    session.sendText(std::move(body), m_ui);
+    // The document's tree takes several times the memory of its text: a large job's requests are
+    // written out as they are completed, and the tree is let go before the exchange.
+    session.sendText(document.takeText(), m_ui);
 
     if (qbxml::parseAddResponses(m_state)) {
         reportEstimate();
