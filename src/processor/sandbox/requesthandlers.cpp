@@ -6,6 +6,8 @@
 #include "requestreader.h"
 #include "sandboxerrors.h"
 
+#include <optional>
+
 namespace processor::sandbox {
 
 namespace {
@@ -61,6 +63,88 @@ void writeResponse(XmlWriter &out, const XmlNode &request, const RequestOutcome 
     out.end();
 }
 
+// Runs one request of a document on the company (inside the document's transaction) and writes
+// its response.
+void applyRequest(CompanyFile &company,
+                  const XmlNode &request,
+                  const RequestDocument &document,
+                  const QDateTime &now,
+                  bool &stopped,
+                  XmlWriter &out)
+{
+    RequestOutcome outcome;
+    if (stopped) {
+        outcome
+            = RequestOutcome::error(3231, QStringLiteral("The request has not been processed."));
+    } else {
+        RequestContext context{company,
+                               request,
+                               document.versionValue,
+                               now,
+                               document.includeResponseData};
+        company.beginRequest();
+        outcome = runRequest(context);
+        // A failed request leaves nothing of itself in the company.
+        company.endRequest(!outcome.isError());
+        stopped = outcome.isError() && document.onError == OnError::StopOnError;
+    }
+    writeResponse(out, request, outcome);
+}
+
+// A document of the plain shape, read and applied one request at a time; nothing when the
+// document is not of that shape or is refused as a whole, which processDocument then decides as
+// it reads the whole document. What was applied is rolled back first.
+std::optional<QString> processStreamed(CompanyFile &company,
+                                       const QString &requestText,
+                                       QString *detail)
+{
+    RequestStream stream(requestText);
+    RequestDocument header;
+    try {
+        if (!stream.start(header) || header.onError == OnError::RollbackOnError)
+            return std::nullopt;
+    } catch (const RequestRejected &) {
+        return std::nullopt;
+    }
+
+    XmlWriter out;
+    out.raw(QStringLiteral("<?xml version=\"1.0\" ?>\n"));
+    out.start(QStringLiteral("QBXML"));
+    out.start(QStringLiteral("QBXMLMsgsRs"));
+    const QDateTime now = QDateTime::currentDateTime();
+    bool stopped = false;
+    try {
+        company.begin();
+        while (std::optional<XmlNode> request = stream.next()) {
+            if (!requestHandlers().contains(request->name))
+                throw RequestRejected(ParseError, QString());
+            applyRequest(company, *request, header, now, stopped, out);
+        }
+        stream.finish();
+        company.commit();
+    } catch (const RequestRejected &) {
+        company.rollback();
+        return std::nullopt;
+    } catch (const CompanyFileError &error) {
+        company.rollback();
+        // A document refused as a whole is refused for that, not for the company's fault: the
+        // rest is read before the fault is reported.
+        try {
+            while (stream.next()) {
+            }
+            stream.finish();
+        } catch (const RequestRejected &) {
+            return std::nullopt;
+        }
+        if (detail)
+            *detail = QString::fromUtf8(error.what());
+        fail(UnexpectedError);
+    }
+    out.end();
+    out.end();
+    return out.takeText();
+}
+
 } // namespace
 
 const HandlerTable &requestHandlers()
@@ -79,6 +163,11 @@ const HandlerTable &requestHandlers()
 
 QString processDocument(CompanyFile &company, const QString &requestText, QString *detail)
 {
+    // The documents the import sends are read and applied one request at a time; any other, or
+    // one refused as a whole, is read whole first.
+    if (std::optional<QString> response = processStreamed(company, requestText, detail))
+        return *response;
+
     RequestDocument document;
     try {
         document = readRequestDocument(requestText);
@@ -105,26 +194,8 @@ QString processDocument(CompanyFile &company, const QString &requestText, QStrin
         bool stopped = false;
         try {
             company.begin();
-            for (const XmlNode &request : std::as_const(document.requests)) {
-                RequestOutcome outcome;
-                if (stopped) {
-                    outcome = RequestOutcome::error(3231,
-                                                    QStringLiteral(
-                                                        "The request has not been processed."));
-                } else {
-                    RequestContext context{company,
-                                           request,
-                                           document.versionValue,
-                                           now,
-                                           document.includeResponseData};
-                    company.beginRequest();
-                    outcome = runRequest(context);
-                    // A failed request leaves nothing of itself in the company.
-                    company.endRequest(!outcome.isError());
-                    stopped = outcome.isError() && document.onError == OnError::StopOnError;
-                }
-                writeResponse(out, request, outcome);
-            }
+            for (const XmlNode &request : std::as_const(document.requests))
+                applyRequest(company, request, document, now, stopped, out);
             company.commit();
         } catch (const CompanyFileError &error) {
             company.rollback();
@@ -135,7 +206,7 @@ QString processDocument(CompanyFile &company, const QString &requestText, QStrin
         out.end();
     }
     out.end();
-    return out.text();
+    return out.takeText();
 }
 
 } // namespace processor::sandbox

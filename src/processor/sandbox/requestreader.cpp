@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <optional>
+
 namespace processor::sandbox {
 
 namespace {
@@ -26,6 +28,48 @@ bool isBlank(const QString &text)
     return true;
 }
 
+// A reader given its text in pieces as it asks for them, which reads exactly as the whole text
+// given at once. Given a whole text, the reader keeps a UTF-8 copy (three bytes reserved a
+// character) and decodes it again: for a large job's request several times the text's own size.
+class PieceReader : public QXmlStreamReader
+{
+public:
+    // The text must outlive the reader.
+    explicit PieceReader(const QString &text)
+        : m_text(text)
+    {
+        feed();
+    }
+
+    // Stands in for QXmlStreamReader::readNext (called on a PieceReader): when the pieces given
+    // so far end before the document does, the next one is added and reading goes on.
+    TokenType readNext()
+    {
+        for (;;) {
+            const TokenType token = QXmlStreamReader::readNext();
+            if (token != Invalid || error() != PrematureEndOfDocumentError || !feed())
+                return token;
+        }
+    }
+
+private:
+    bool feed()
+    {
+        constexpr qsizetype pieceSize = 64 * 1024;
+        if (m_fed >= m_text.size())
+            return false;
+        qsizetype end = qMin(m_fed + pieceSize, m_text.size());
+        if (end < m_text.size() && m_text.at(end - 1).isHighSurrogate())
+            ++end; // a surrogate pair stays in one piece
+        addData(m_text.mid(m_fed, end - m_fed));
+        m_fed = end;
+        return true;
+    }
+
+    const QString &m_text;
+    qsizetype m_fed = 0;
+};
+
 QString position(const QXmlStreamReader &reader)
 {
     return QStringLiteral("line %1, column %2").arg(reader.lineNumber()).arg(reader.columnNumber());
@@ -37,7 +81,7 @@ constexpr int maximumDepth = 64;
 
 // Reads the element the reader stands on, with everything inside it; depth counts the elements
 // it stands in, itself included.
-XmlNode readElement(QXmlStreamReader &reader, int depth = 1)
+XmlNode readElement(PieceReader &reader, int depth = 1)
 {
     if (depth > maximumDepth)
         reject(QStringLiteral("elements nested more than %1 deep at %2")
@@ -277,7 +321,7 @@ void checkElement(XmlNode &node, const Particle &rule, int version)
         reject(QStringLiteral("\"%1\" is not a valid value of %2").arg(node.text, node.name));
 }
 
-void readMessageSet(XmlNode &messageSet, RequestDocument &document)
+const QList<AttributeRule> &messageSetAttributes()
 {
     static const QList<AttributeRule> attributes = {
         {QStringLiteral("onError"),
@@ -291,29 +335,59 @@ void readMessageSet(XmlNode &messageSet, RequestDocument &document)
          false,
          {QStringLiteral("includeAll"), QStringLiteral("includeNone")}},
     };
-    checkAttributes(messageSet, attributes);
-    if (!isBlank(messageSet.text))
-        reject(QStringLiteral("QBXMLMsgsRq holds text"));
+    return attributes;
+}
+
+// The message set's attributes, checked, into the document.
+void readMessageSetAttributes(const XmlNode &messageSet, RequestDocument &document)
+{
+    checkAttributes(messageSet, messageSetAttributes());
     const QString onError = messageSet.attribute(QStringLiteral("onError"));
     document.onError = onError == QLatin1String("continueOnError") ? OnError::ContinueOnError
         : onError == QLatin1String("rollbackOnError")              ? OnError::RollbackOnError
                                                                    : OnError::StopOnError;
     document.includeResponseData
         = messageSet.attribute(QStringLiteral("responseData")) != QLatin1String("includeNone");
-    for (XmlNode &request : messageSet.children) {
-        const Particle *rule = requestRule(request.name);
-        if (!rule)
-            reject(QStringLiteral("the sandbox does not support %1").arg(request.name));
-        checkElement(request, *rule, document.versionValue);
-    }
+}
+
+void checkRequest(XmlNode &request, int version)
+{
+    const Particle *rule = requestRule(request.name);
+    if (!rule)
+        reject(QStringLiteral("the sandbox does not support %1").arg(request.name));
+    checkElement(request, *rule, version);
+}
+
+void readMessageSet(XmlNode &messageSet, RequestDocument &document)
+{
+    checkAttributes(messageSet, messageSetAttributes());
+    if (!isBlank(messageSet.text))
+        reject(QStringLiteral("QBXMLMsgsRq holds text"));
+    readMessageSetAttributes(messageSet, document);
+    for (XmlNode &request : messageSet.children)
+        checkRequest(request, document.versionValue);
     document.requests = messageSet.children;
+}
+
+// The name and attributes of the element the reader stands on, without its content; nothing
+// when it uses a namespace.
+std::optional<XmlNode> startTag(const QXmlStreamReader &reader)
+{
+    if (!reader.namespaceUri().isEmpty() || !reader.namespaceDeclarations().isEmpty())
+        return std::nullopt;
+    XmlNode node;
+    node.name = reader.name().toString();
+    const QXmlStreamAttributes attributes = reader.attributes();
+    for (const QXmlStreamAttribute &attribute : attributes)
+        node.attributes.append({attribute.qualifiedName().toString(), attribute.value().toString()});
+    return node;
 }
 
 } // namespace
 
 RequestDocument readRequestDocument(const QString &text)
 {
-    QXmlStreamReader reader(text);
+    PieceReader reader(text);
     RequestDocument document;
     XmlNode root;
     bool haveRoot = false;
@@ -378,12 +452,145 @@ RequestDocument readRequestDocument(const QString &text)
 
 XmlNode readStoredFragment(const QString &text)
 {
-    QXmlStreamReader reader(text);
+    PieceReader reader(text);
     while (!reader.atEnd()) {
         if (reader.readNext() == QXmlStreamReader::StartElement)
             return readElement(reader);
     }
     return XmlNode();
+}
+
+struct RequestStream::State
+{
+    explicit State(const QString &text)
+        : reader(text)
+    {}
+    PieceReader reader;
+    int versionValue = 0;
+};
+
+RequestStream::RequestStream(const QString &text)
+    : m_state(std::make_unique<State>(text))
+{}
+
+RequestStream::~RequestStream() = default;
+
+bool RequestStream::start(RequestDocument &header)
+{
+    PieceReader &reader = m_state->reader;
+    // The prolog, as readRequestDocument reads it.
+    for (;;) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement)
+            break;
+        switch (token) {
+        case QXmlStreamReader::StartDocument:
+            if (reader.documentVersion() != QLatin1String("1.0"))
+                return false;
+            break;
+        case QXmlStreamReader::DTD: {
+            const QString version = doctypeVersion(reader);
+            if (header.version.isEmpty())
+                header.version = version;
+            break;
+        }
+        case QXmlStreamReader::ProcessingInstruction:
+            if (reader.processingInstructionTarget() == QLatin1String("qbxml")
+                && header.version.isEmpty())
+                header.version = instructionVersion(reader.processingInstructionData().toString());
+            break;
+        case QXmlStreamReader::Invalid:
+        case QXmlStreamReader::EndDocument:
+        case QXmlStreamReader::EntityReference:
+            return false;
+        default:
+            break;
+        }
+    }
+    if (header.version.isEmpty() || !supportedVersions().contains(header.version))
+        return false;
+    header.versionValue = versionNumber(header.version);
+    m_state->versionValue = header.versionValue;
+
+    // QBXML without attributes, then the message set, with nothing but blanks before it.
+    const std::optional<XmlNode> root = startTag(reader);
+    if (!root || root->name != QLatin1String("QBXML") || !root->attributes.isEmpty())
+        return false;
+    for (;;) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::Characters:
+            if (!isBlank(reader.text().toString()))
+                return false;
+            break;
+        case QXmlStreamReader::StartElement: {
+            const std::optional<XmlNode> messageSet = startTag(reader);
+            if (!messageSet || messageSet->name != QLatin1String("QBXMLMsgsRq"))
+                return false;
+            readMessageSetAttributes(*messageSet, header);
+            header.hasMessageSet = true;
+            return true;
+        }
+        case QXmlStreamReader::ProcessingInstruction:
+        case QXmlStreamReader::Comment:
+            break;
+        default:
+            return false; // the end of QBXML, a fault, an entity reference
+        }
+    }
+}
+
+std::optional<XmlNode> RequestStream::next()
+{
+    PieceReader &reader = m_state->reader;
+    for (;;) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::Characters:
+            if (!isBlank(reader.text().toString()))
+                reject(QStringLiteral("QBXMLMsgsRq holds text"));
+            break;
+        case QXmlStreamReader::StartElement: {
+            // Requests stand in QBXMLMsgsRq in QBXML: the third level.
+            XmlNode request = readElement(reader, 3);
+            checkRequest(request, m_state->versionValue);
+            return request;
+        }
+        case QXmlStreamReader::EndElement:
+            return std::nullopt;
+        case QXmlStreamReader::ProcessingInstruction:
+        case QXmlStreamReader::Comment:
+            break;
+        default:
+            reject(QStringLiteral("not well-formed: %1 at %2")
+                       .arg(reader.errorString(), position(reader)));
+        }
+    }
+}
+
+void RequestStream::finish()
+{
+    PieceReader &reader = m_state->reader;
+    // Blanks up to the end of QBXML, then whatever may follow a document element.
+    bool rootEnded = false;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::Characters:
+            if (!rootEnded && !isBlank(reader.text().toString()))
+                reject(QStringLiteral("QBXML holds text"));
+            break;
+        case QXmlStreamReader::StartElement:
+            reject(QStringLiteral("QBXML holds more than one message set"));
+        case QXmlStreamReader::EndElement:
+            rootEnded = true;
+            break;
+        case QXmlStreamReader::EntityReference:
+            reject(QStringLiteral("entity reference &%1;").arg(reader.name().toString()));
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        reject(
+            QStringLiteral("not well-formed: %1 at %2").arg(reader.errorString(), position(reader)));
 }
 
 } // namespace processor::sandbox

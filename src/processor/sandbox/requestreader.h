@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace processor::sandbox {
@@ -48,6 +50,43 @@ private:
 // understand, or breaks the schema of its version for the types it does; with 0x80040423 when
 // the declared version is unknown. External entities are never resolved.
 RequestDocument readRequestDocument(const QString &text);
+
+// Reads a request document one request at a time, so that the requests of a large document are
+// never all held at once. It takes documents of the plain shape the import sends: the prolog,
+// QBXML without attributes holding one QBXMLMsgsRq. Whatever it does not take, or finds at fault,
+// readRequestDocument reads whole and decides, with the refusals it gives.
+//
+//     RequestStream stream(text);
+//     RequestDocument header;
+//     if (stream.start(header)) {
+//         while (std::optional<XmlNode> request = stream.next())
+//             ...
+//         stream.finish();
+//     }
+class RequestStream
+{
+public:
+    // The text must outlive the stream.
+    explicit RequestStream(const QString &text);
+    ~RequestStream();
+    RequestStream(const RequestStream &) = delete;
+    RequestStream &operator=(const RequestStream &) = delete;
+
+    // Reads up to the first request: the version and the message set's attributes into the
+    // header (its requests stay empty). False for a document not of the plain shape, or without
+    // a version the sandbox knows. Throws RequestRejected.
+    bool start(RequestDocument &header);
+    // The next request, checked against the schema of the document's version; nothing after
+    // the last one. Throws RequestRejected.
+    std::optional<XmlNode> next();
+    // Reads the rest of the document after the last request. Throws RequestRejected when it
+    // holds more than the message set or is not well-formed.
+    void finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 // Reads an XML fragment that the sandbox wrote itself (stored record fields) into a tree.
 XmlNode readStoredFragment(const QString &text);

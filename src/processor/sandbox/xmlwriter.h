@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace processor::sandbox {
 
 using XmlAttributes = QList<QPair<QString, QString>>;
@@ -31,6 +33,14 @@ public:
     void raw(const QString &text) { m_text += text; }
 
     const QString &text() const { return m_text; }
+    // The text written, moved out of the writer (which is empty afterwards) without spare room.
+    QString takeText()
+    {
+        QString text = std::move(m_text);
+        m_text = QString();
+        text.squeeze();
+        return text;
+    }
 
 private:
     void indent();
