@@ -249,7 +249,7 @@ RequestOutcome modifyItem(RequestContext &context)
     RequestOutcome outcome;
     if (context.includeRetData) {
         XmlWriter out(RequestContext::retDepth);
-        out.node(filterRetElements(retElement(company, kind, record), context.request));
+        out.node(filterRetElements(retElement(company, kind, record, fields), context.request));
         outcome.body = out.text();
     }
     return outcome;

@@ -134,7 +134,7 @@ RequestOutcome addListRecord(RequestContext &context, const ListKind &kind)
     RequestOutcome outcome;
     if (context.includeRetData) {
         XmlWriter out(RequestContext::retDepth);
-        out.node(filterRetElements(retElement(company, kind, record), context.request));
+        out.node(filterRetElements(retElement(company, kind, record, fields), context.request));
         outcome.body = out.text();
     }
     return outcome;

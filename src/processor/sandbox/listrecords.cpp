@@ -217,6 +217,14 @@ QString invalidReferenceMessage(const QString &listType,
 
 XmlNode retElement(CompanyFile &company, const ListKind &kind, const ListRecord &record)
 {
+    return retElement(company, kind, record, readStoredFragment(record.fields));
+}
+
+XmlNode retElement(CompanyFile &company,
+                   const ListKind &kind,
+                   const ListRecord &record,
+                   const XmlNode &fields)
+{
     XmlNode ret;
     ret.name = kind.retElement;
     ret.children.append(textNode(QStringLiteral("ListID"), record.listId));
@@ -226,7 +234,6 @@ XmlNode retElement(CompanyFile &company, const ListKind &kind, const ListRecord 
     ret.children.append(textNode(QStringLiteral("Name"), record.name));
     if (kind.hasFullName)
         ret.children.append(textNode(QStringLiteral("FullName"), record.fullName));
-    const XmlNode fields = readStoredFragment(record.fields);
     for (const QString &name : kind.retOrder) {
         if (name == QLatin1String("IsActive")) {
             ret.children.append(

@@ -73,6 +73,12 @@ XmlNode completed(CompanyFile &company, const XmlNode &node);
 
 // The record as its *Ret element, references completed with the FullName they have now.
 XmlNode retElement(CompanyFile &company, const ListKind &kind, const ListRecord &record);
+// The same for a record whose stored fields (record.fields) the caller has just written from
+// this tree, which saves reading them back.
+XmlNode retElement(CompanyFile &company,
+                   const ListKind &kind,
+                   const ListRecord &record,
+                   const XmlNode &fields);
 
 // Adds the DataExtRet elements of the object for the owners the query names in OwnerID.
 void appendDataExtRets(CompanyFile &company,
