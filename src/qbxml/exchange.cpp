@@ -6,6 +6,7 @@
 #include "qbxml/requestdocument.h"
 #include "qbxml/versionnegotiation.h"
 #include "shell/appstate.h"
+#include "shell/userinterface.h"
 
 #include <QFile>
 
@@ -193,7 +194,18 @@ QString ExchangeSession::sendText(QString body, shell::UserInterface &ui)
     // character reference.
     keptRequest = latin1CharacterReferences(declareLatin1Encoding(keptRequest));
     keptResponse = m_processor->processRequest(m_ticket, keptRequest);
-    writeLog(responseLogName(m_channel), keptResponse);
+    // QuickBooks has carried out the request by now. A response log that cannot be written must
+    // not hide that: the failure is shown and recorded, and the response still reaches its reader,
+    // so the user learns what QuickBooks did and does not send the same job twice.
+    try {
+        writeLog(responseLogName(m_channel), keptResponse);
+    } catch (const processor::ProcessorError &error) {
+        ui.showMessage(error.description(),
+                       shell::MessageIcon::Exclamation,
+                       QStringLiteral("Error"));
+        m_state.results.append(
+            {qbxml::ResultKind::Error, QStringLiteral("Program Error: ") + error.description()});
+    }
 
     // A failed EndSession still reaches the caller; the destructor then closes the connection.
     m_sessionOpen = false;

@@ -26,7 +26,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <QXmlStreamReader>
+#include <algorithm>
 
 namespace keys = settings::keys;
 using processor::sandbox::CompanyFile;
@@ -278,8 +280,9 @@ private slots:
         QCOMPARE(reread.read(keys::programSettings, keys::incomeAccount), income);
     }
 
-    // A log file that cannot be written stops the run with a message naming it; whatever the
-    // company received, it received whole.
+    // A request log that cannot be written stops the run with a message naming it before anything
+    // is sent. A response log that cannot be written is shown and recorded, but what QuickBooks
+    // did is still read and reported. Whatever the company received, it received whole.
     void unwritableLogFiles_data()
     {
         QTest::addColumn<QString>("logName");
@@ -304,8 +307,25 @@ private slots:
         QVERIFY2(import.messages().contains(QStringLiteral("Cannot write the log file ")
                                             + home.path(logName)),
                  qPrintable(import.messages()));
-        QVERIFY(!import.state.results.isEmpty());
-        QCOMPARE(import.state.results.last().kind, qbxml::ResultKind::Error);
+        const QString failure
+            = QStringLiteral("Program Error: Cannot write the log file ") + home.path(logName);
+        const auto recorded = std::find_if(import.state.results.cbegin(),
+                                           import.state.results.cend(),
+                                           [&failure](const qbxml::ResultRecord &record) {
+                                               return record.kind == qbxml::ResultKind::Error
+                                                   && record.message.startsWith(failure);
+                                           });
+        QVERIFY(recorded != import.state.results.cend());
+        // The import's own records follow only when QuickBooks' answer could be read.
+        const bool estimateReported
+            = std::any_of(import.state.results.cbegin(),
+                          import.state.results.cend(),
+                          [](const qbxml::ResultRecord &record) {
+                              return record.message.startsWith(
+                                         QLatin1String("Add Estimate [RequestID:"))
+                                  && record.kind == qbxml::ResultKind::Information;
+                          });
+        QCOMPARE(estimateReported, applied);
 
         const QString company = home.path(QStringLiteral("Sandbox Company.qbsx"));
         QCOMPARE(integrityCheck(company), QStringLiteral("ok"));
