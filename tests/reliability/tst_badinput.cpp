@@ -26,8 +26,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <QXmlStreamReader>
+
 #include <algorithm>
 
 namespace keys = settings::keys;
