@@ -71,7 +71,12 @@ bool declaresEntities(const QString &text, QString *reason)
 {
     QXmlStreamReader reader(text);
     while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::DTD)
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        // A document type declaration stands before the document element, so the scan ends
+        // there: reading on through a deeply nested document costs time for nothing.
+        if (token == QXmlStreamReader::StartElement)
+            return false;
+        if (token != QXmlStreamReader::DTD)
             continue;
         if (!reader.entityDeclarations().isEmpty() || reader.text().contains(QLatin1Char('['))) {
             if (reason) {
