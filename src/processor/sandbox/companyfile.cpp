@@ -339,13 +339,20 @@ void CompanyFile::beginRequest()
 
 void CompanyFile::endRequest(bool keep)
 {
-    if (keep)
-        writeValues();
     finishStatements();
-    if (!keep) {
-        // What the request wrote is undone, and so must be what the cache learnt from it.
-        if (m_cache.requestWrote)
+    if (keep) {
+        for (const QString &key : std::as_const(m_cache.requestValues))
+            m_cache.keptValues.insert(key, m_cache.values.value(key));
+        m_cache.requestValues.clear();
+    } else {
+        // What the request wrote is undone, and so must be what the cache learnt from it; the
+        // values of the requests kept before stay to be written.
+        if (m_cache.requestWrote) {
+            const QHash<QString, QString> kept = m_cache.keptValues;
             resetCache(m_cache.active);
+            m_cache.keptValues = kept;
+            m_cache.values = kept;
+        }
         run(QStringLiteral("ROLLBACK TO SAVEPOINT request"));
     }
     run(QStringLiteral("RELEASE SAVEPOINT request"));
@@ -374,6 +381,20 @@ QList<ListRecord> CompanyFile::recordsNamed(const QString &fullNameKey)
                 // keep both in step).
                 records.append(*m_cache.recordsById.value(listId));
             }
+            return records;
+        }
+        // A large document adds thousands of records, each first asking whether its name is in
+        // use: after a few such questions, every name of the table is read once, so that a new
+        // name is known to be free without a statement.
+        if (!m_cache.allNameKeysRead && ++m_cache.namesAsked > 32) {
+            QSqlQuery &keys = run(QStringLiteral("SELECT full_name_key FROM list_record"));
+            while (keys.next())
+                m_cache.nameKeys.insert(keys.value(0).toString());
+            keys.finish();
+            m_cache.allNameKeysRead = true;
+        }
+        if (m_cache.allNameKeysRead && !m_cache.nameKeys.contains(fullNameKey)) {
+            m_cache.idsByNameKey.insert(fullNameKey, {});
             return records;
         }
     }
@@ -511,6 +532,7 @@ void CompanyFile::insert(const ListRecord &record)
          record.fields});
     if (m_cache.active) {
         cacheRecord(record);
+        m_cache.nameKeys.insert(nameKey(record.fullName));
         // A new record comes last in the table, so it goes at the end of its name's list.
         const auto known = m_cache.idsByNameKey.find(nameKey(record.fullName));
         if (known != m_cache.idsByNameKey.end())
@@ -539,6 +561,7 @@ void CompanyFile::update(const ListRecord &record)
         else
             m_cache.idsByNameKey.clear();
         m_cache.idsByNameKey.remove(nameKey(record.fullName));
+        m_cache.nameKeys.insert(nameKey(record.fullName));
     }
     run(QStringLiteral("UPDATE list_record SET list_type = ?, name_space = ?, name = ?,"
                        " full_name = ?, full_name_key = ?, parent_id = ?, sublevel = ?,"
@@ -590,10 +613,10 @@ void CompanyFile::setValue(const QString &key, const QString &value)
 {
     m_cache.requestWrote = true;
     if (m_cache.active) {
-        // Running numbers change many times in one request (a line of an estimate takes one
-        // each): the last value is written when the request is kept.
+        // Running numbers change with nearly every request, and many times in some (a line of an
+        // estimate takes one each): the last values are written when the document is committed.
         m_cache.values.insert(key, stored(value));
-        m_cache.unwrittenValues.insert(key);
+        m_cache.requestValues.insert(key);
         return;
     }
     run(QStringLiteral("INSERT OR REPLACE INTO company (key, value) VALUES (?, ?)"),
@@ -602,10 +625,14 @@ void CompanyFile::setValue(const QString &key, const QString &value)
 
 void CompanyFile::writeValues()
 {
-    for (const QString &key : std::as_const(m_cache.unwrittenValues))
+    // Values set outside any request (while a new company is made) count as kept.
+    for (const QString &key : std::as_const(m_cache.requestValues))
+        m_cache.keptValues.insert(key, m_cache.values.value(key));
+    m_cache.requestValues.clear();
+    for (auto value = m_cache.keptValues.cbegin(); value != m_cache.keptValues.cend(); ++value)
         run(QStringLiteral("INSERT OR REPLACE INTO company (key, value) VALUES (?, ?)"),
-            {key, m_cache.values.value(key)});
-    m_cache.unwrittenValues.clear();
+            {value.key(), value.value()});
+    m_cache.keptValues.clear();
 }
 
 qint64 CompanyFile::takeNumber(const QString &key, qint64 firstValue)

@@ -188,11 +188,18 @@ private:
         bool requestWrote = false;
         QHash<QString, std::optional<ListRecord>> recordsById;
         QHash<QString, QStringList> idsByNameKey;
+        // Once read (allNameKeysRead), every full-name key of the table and of the records
+        // written since; removed records may stay in it, so a key missing is a name not in use.
+        QSet<QString> nameKeys;
+        bool allNameKeysRead = false;
+        int namesAsked = 0;
         QHash<QString, QString> values;
-        QSet<QString> unwrittenValues; // set in the current request, written when it is kept
+        QSet<QString> requestValues;        // set by the current request
+        QHash<QString, QString> keptValues; // set by requests kept, written on commit
         QHash<QString, std::optional<DataExtDefinition>> definitions; // by owner and name key
     };
     void resetCache(bool active);
+    // Writes the values set during the document.
     void writeValues();
     void cacheRecord(const ListRecord &record);
     // The records whose full name has the key, in the order of the table.
