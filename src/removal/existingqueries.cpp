@@ -12,6 +12,10 @@
 #include <QDomElement>
 #include <QDomNodeList>
 #include <QHash>
+#include <QXmlStreamReader>
+
+#include <array>
+#include <optional>
 
 namespace removal {
 
@@ -93,6 +97,113 @@ void addPOQuery(qbxml::RequestDocument &document)
     document.appendRequest(QStringLiteral("PurchaseOrderQueryRq"));
 }
 
+namespace {
+
+// What an ItemNonInventoryRet tells of the item.
+struct ExistingItem
+{
+    QString fullName;
+    QString listId;
+    QString editSequence;
+};
+
+// The ItemNonInventoryRet elements of the response in one pass without a tree, fed in pieces:
+// a query for a large job's items is answered by thousands of them. Nothing when the text holds
+// what this pass does not read exactly as the document parser: a document not well-formed, a
+// document type declaration, an entity reference, a Ret within a Ret, a text of blanks only in
+// one of the three fields (the document parser drops such texts).
+std::optional<QList<ExistingItem>> streamExistingItems(const QString &response)
+{
+    constexpr qsizetype pieceSize = 64 * 1024;
+    qsizetype fed = 0;
+    QXmlStreamReader reader;
+    reader.setNamespaceProcessing(false);
+    auto feed = [&response, &fed, &reader] {
+        if (fed >= response.size())
+            return false;
+        qsizetype end = qMin(fed + pieceSize, response.size());
+        if (end < response.size() && response.at(end - 1).isHighSurrogate())
+            ++end; // a surrogate pair stays in one piece
+        reader.addData(response.mid(fed, end - fed));
+        fed = end;
+        return true;
+    };
+    feed();
+
+    QList<ExistingItem> found;
+    int depth = 0;
+    int retDepth = -1;        // depth of the Ret being read, -1 outside one
+    QString *field = nullptr; // the field of the Ret being read, begun at fieldDepth
+    int fieldDepth = -1;
+    bool seen[3] = {false, false, false};
+    bool seenElement = false;
+    for (;;) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::Invalid) {
+            if (reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+                return std::nullopt;
+            if (feed())
+                continue;
+            if (!seenElement || depth != 0)
+                return std::nullopt;
+            return found;
+        }
+        switch (token) {
+        case QXmlStreamReader::EndDocument:
+            return found;
+        case QXmlStreamReader::StartElement: {
+            seenElement = true;
+            ++depth;
+            const QStringView name = reader.qualifiedName();
+            if (name == QLatin1String("ItemNonInventoryRet")) {
+                if (retDepth >= 0)
+                    return std::nullopt;
+                retDepth = depth;
+                found.append(ExistingItem());
+                seen[0] = seen[1] = seen[2] = false;
+            } else if (retDepth >= 0 && depth == retDepth + 1 && !field) {
+                // The first child of each name counts, as firstChildElement finds it.
+                static const std::array<QLatin1String, 3> names = {QLatin1String("FullName"),
+                                                                   QLatin1String("ListID"),
+                                                                   QLatin1String("EditSequence")};
+                for (std::size_t index = 0; index < names.size(); ++index) {
+                    if (name == names[index] && !seen[index]) {
+                        seen[index] = true;
+                        ExistingItem &item = found.last();
+                        field = index == 0 ? &item.fullName
+                            : index == 1   ? &item.listId
+                                           : &item.editSequence;
+                        fieldDepth = depth;
+                    }
+                }
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            if (field && depth == fieldDepth)
+                field = nullptr;
+            if (depth == retDepth)
+                retDepth = -1;
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (field) {
+                if (reader.isWhitespace() && !reader.isCDATA())
+                    return std::nullopt;
+                *field += reader.text();
+            }
+            break;
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::EntityReference:
+            return std::nullopt;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
 void parseExistingItems(const QString &response, QList<qbxml::ItemRecord> &items)
 {
     // The first item of each full name takes what QuickBooks holds under that name; looked up
@@ -103,14 +214,24 @@ void parseExistingItems(const QString &response, QList<qbxml::ItemRecord> &items
         if (!firstByFullName.contains(items.at(index).fullName))
             firstByFullName.insert(items.at(index).fullName, index);
     }
-    for (const QDomElement &ret :
-         responseElements(response, QStringLiteral("ItemNonInventoryRet"))) {
-        const auto found = firstByFullName.constFind(childText(ret, QStringLiteral("FullName")));
+    QList<ExistingItem> existing;
+    if (std::optional<QList<ExistingItem>> streamed = streamExistingItems(response)) {
+        existing = std::move(*streamed);
+    } else {
+        for (const QDomElement &ret :
+             responseElements(response, QStringLiteral("ItemNonInventoryRet"))) {
+            existing.append({childText(ret, QStringLiteral("FullName")),
+                             childText(ret, QStringLiteral("ListID")),
+                             childText(ret, QStringLiteral("EditSequence"))});
+        }
+    }
+    for (const ExistingItem &ret : std::as_const(existing)) {
+        const auto found = firstByFullName.constFind(ret.fullName);
         if (found == firstByFullName.constEnd())
             continue;
         qbxml::ItemRecord &item = items[found.value()];
-        item.listId = childText(ret, QStringLiteral("ListID"));
-        item.editSequence = childText(ret, QStringLiteral("EditSequence"));
+        item.listId = ret.listId;
+        item.editSequence = ret.editSequence;
     }
 }
 
