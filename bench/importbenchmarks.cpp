@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The import road, phase by phase, on generated jobs of 500 and 5,000 detail lines (custom fields
 // on, two slots): reading the Bidlo file, preparing the job records, building the request
-// document, writing the request text, the sandbox applying it to a fresh company, parsing the
+// document as a whole tree and writing its text, building it as the import does (completed
+// requests written out along the way), the sandbox applying it to a fresh company, parsing the
 // response, the existing-item query's answer and its reading, and the whole import run.
 //
 // Run: build-bench/bin/corvix-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
@@ -260,6 +261,20 @@ void serializeRequest(benchmark::State &state)
     setRequests(state, base.requestCount);
 }
 
+// Building as the import builds: completed requests written out as text along the way, then the
+// whole text taken.
+void buildAndWriteRequestText(benchmark::State &state)
+{
+    Prepared &base = prepared(int(state.range(0)));
+    for (auto _ : state) {
+        qbxml::RequestDocument document(base.state.requestCounter);
+        document.writeCompletedRequests();
+        buildDocument(base.state, document);
+        benchmark::DoNotOptimize(document.takeText().size());
+    }
+    setRequests(state, base.requestCount);
+}
+
 void sandboxApply(benchmark::State &state)
 {
     const Prepared &base = prepared(int(state.range(0)));
@@ -343,6 +358,7 @@ BENCHMARK(readJob)->Apply(jobSizes);
 BENCHMARK(prepareRecords)->Apply(jobSizes);
 BENCHMARK(buildRequestDocument)->Apply(jobSizes);
 BENCHMARK(serializeRequest)->Apply(jobSizes);
+BENCHMARK(buildAndWriteRequestText)->Apply(jobSizes);
 BENCHMARK(sandboxApply)->Apply(jobSizes);
 BENCHMARK(parseResponse)->Apply(jobSizes);
 BENCHMARK(sandboxItemQuery)->Apply(jobSizes);
