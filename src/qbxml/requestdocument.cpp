@@ -39,8 +39,9 @@ QDomElement RequestDocument::appendRequest(const QString &requestName, const QSt
 {
     // The requests in the tree are complete: a builder begins a request once it is done with the
     // one before.
-    if (m_writeCompletedRequests && m_messages.childNodes().size() >= requestsKept)
+    if (m_writeCompletedRequests && m_requestsInTree >= requestsKept)
         writeOutRequests();
+    ++m_requestsInTree;
     QDomElement request = m_document.createElement(requestName);
     m_messages.appendChild(request);
     ++*m_requestCounter;
@@ -118,6 +119,7 @@ void RequestDocument::writeOutRequests()
         m_written += piece;
         m_messages.removeChild(m_messages.firstChild());
     }
+    m_requestsInTree = 0;
 }
 
 QString RequestDocument::wholeText(QString written) const

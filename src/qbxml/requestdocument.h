@@ -73,6 +73,7 @@ private:
 
     qint64 *m_requestCounter;
     bool m_writeCompletedRequests = false;
+    int m_requestsInTree = 0; // appended since the last ones were written out
     QString m_written;
     QDomDocument m_document;
     QDomElement m_root;
