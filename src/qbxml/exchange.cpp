@@ -36,37 +36,45 @@ void forEachCharacter(const QString &text, Visit visit)
 
 // Logs are Windows-1252 text ending in CR LF. A character that code page cannot hold is written
 // as a character reference &#N; rather than as '?', so the log still shows what was sent or
-// received. The bytes are made in one pass: the texts of a large job run to tens of megabytes.
-QByteArray logBytes(const QString &text)
+// received. The bytes are made in one pass and written in pieces as they are made: the texts of
+// a large job run to tens of megabytes.
+void writeLog(const QString &fileName, const QString &text)
 {
+    const QString path = common::programFilePath(fileName);
+    QFile file(path);
+    auto failed = [&path, &file] {
+        return processor::ProcessorError(
+            QStringLiteral("Cannot write the log file %1: %2").arg(path, file.errorString()));
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw failed();
+
+    constexpr qsizetype pieceSize = 64 * 1024;
     QByteArray bytes;
-    bytes.reserve(text.size() + 2);
-    forEachCharacter(text, [&bytes](char32_t code) {
+    bytes.reserve(pieceSize + 16);
+    auto write = [&bytes, &file, &failed] {
+        if (file.write(bytes) != bytes.size())
+            throw failed();
+        bytes.clear();
+    };
+    forEachCharacter(text, [&](char32_t code) {
         // Below 0x80 and from 0xA0 to 0xFF the code page holds the Latin-1 characters.
         if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
             bytes.append(char(code));
-            return;
+        } else {
+            const QString character = code <= 0xFFFF ? QString(QChar(char16_t(code))) : QString();
+            if (!character.isEmpty() && common::fitsWindows1252(character))
+                bytes.append(common::encodeWindows1252(character));
+            else
+                bytes.append("&#" + QByteArray::number(quint32(code)) + ';');
         }
-        const QString character = code <= 0xFFFF ? QString(QChar(char16_t(code))) : QString();
-        if (!character.isEmpty() && common::fitsWindows1252(character))
-            bytes.append(common::encodeWindows1252(character));
-        else
-            bytes.append("&#" + QByteArray::number(quint32(code)) + ';');
+        if (bytes.size() >= pieceSize)
+            write();
     });
     bytes.append("\r\n");
-    return bytes;
-}
-
-void writeLog(const QString &fileName, const QString &text)
-{
-    const QByteArray bytes = logBytes(text);
-    const QString path = common::programFilePath(fileName);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
-        || !file.flush()) {
-        throw processor::ProcessorError(
-            QStringLiteral("Cannot write the log file %1: %2").arg(path, file.errorString()));
-    }
+    write();
+    if (!file.flush())
+        throw failed();
 }
 
 } // namespace
