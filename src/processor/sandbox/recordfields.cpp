@@ -90,7 +90,8 @@ QString fieldsText(const XmlNode &fields)
 {
     XmlWriter writer;
     writer.node(fields);
-    return writer.text();
+    // Without spare room: the document's record cache keeps the fields of every record written.
+    return writer.takeText();
 }
 
 bool isFalseValue(const QString &text)
