@@ -120,8 +120,14 @@ QString latin1CharacterReferences(const QString &text)
             return character.unicode() < 0x100;
         }))
         return text;
+    // Sized exactly first: grown by doubling, a large job's text would be copied into a block
+    // half as large again.
+    qsizetype size = 0;
+    forEachCharacter(text, [&size](char32_t code) {
+        size += code < 0x100 ? 1 : 3 + QString::number(quint32(code)).size();
+    });
     QString result;
-    result.reserve(text.size());
+    result.reserve(size);
     forEachCharacter(text, [&result](char32_t code) {
         if (code < 0x100)
             result.append(QChar(char16_t(code)));
