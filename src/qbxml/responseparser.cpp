@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "responseparser.h"
 
+#include "piecewisefeeder.h"
 #include "shell/appstate.h"
 
 #include <QDomDocument>
@@ -137,23 +138,10 @@ std::optional<StreamedStatuses> streamStatuses(const QString &response,
     QString number;
     int numberDepth = -1; // depth of the RefNumber being read, -1 when none is
 
-    // The reader gets the text in pieces as it asks for them: given the whole text at once, it
-    // would hold it twice more (as UTF-8, and decoded again), a hundred megabytes for a large job.
-    constexpr qsizetype pieceSize = 64 * 1024;
-    qsizetype fed = 0;
     QXmlStreamReader reader;
     reader.setNamespaceProcessing(false);
-    auto feed = [&response, &fed, &reader] {
-        if (fed >= response.size())
-            return false;
-        qsizetype end = qMin(fed + pieceSize, response.size());
-        if (end < response.size() && response.at(end - 1).isHighSurrogate())
-            ++end; // a surrogate pair stays in one piece
-        reader.addData(response.mid(fed, end - fed));
-        fed = end;
-        return true;
-    };
-    feed();
+    PiecewiseFeeder feeder(response, reader);
+    feeder.feed();
     bool seenElement = false;
     bool ended = false;
     while (!ended) {
@@ -161,7 +149,7 @@ std::optional<StreamedStatuses> streamStatuses(const QString &response,
         if (token == QXmlStreamReader::Invalid) {
             if (reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
                 return std::nullopt;
-            if (feed())
+            if (feeder.feed())
                 continue;
             // The text is all read: complete when its document element was closed.
             if (!seenElement || !open.isEmpty())

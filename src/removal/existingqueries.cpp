@@ -3,6 +3,7 @@
 
 #include "qbxml/exchange.h"
 #include "qbxml/jobrecords.h"
+#include "qbxml/piecewisefeeder.h"
 #include "qbxml/requestdocument.h"
 #include "qbxml/responseparser.h"
 #include "shell/appstate.h"
@@ -114,21 +115,10 @@ struct ExistingItem
 // one of the three fields (the document parser drops such texts).
 std::optional<QList<ExistingItem>> streamExistingItems(const QString &response)
 {
-    constexpr qsizetype pieceSize = 64 * 1024;
-    qsizetype fed = 0;
     QXmlStreamReader reader;
     reader.setNamespaceProcessing(false);
-    auto feed = [&response, &fed, &reader] {
-        if (fed >= response.size())
-            return false;
-        qsizetype end = qMin(fed + pieceSize, response.size());
-        if (end < response.size() && response.at(end - 1).isHighSurrogate())
-            ++end; // a surrogate pair stays in one piece
-        reader.addData(response.mid(fed, end - fed));
-        fed = end;
-        return true;
-    };
-    feed();
+    qbxml::PiecewiseFeeder feeder(response, reader);
+    feeder.feed();
 
     QList<ExistingItem> found;
     int depth = 0;
@@ -142,7 +132,7 @@ std::optional<QList<ExistingItem>> streamExistingItems(const QString &response)
         if (token == QXmlStreamReader::Invalid) {
             if (reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
                 return std::nullopt;
-            if (feed())
+            if (feeder.feed())
                 continue;
             if (!seenElement || depth != 0)
                 return std::nullopt;
