@@ -209,4 +209,22 @@ QString processDocument(CompanyFile &company, const QString &requestText, QStrin
     return out.takeText();
 }
 
+RequestOutcome RequestOutcome::query(const QString &missing, bool foundNothing)
+{
+    RequestOutcome outcome;
+    if (!missing.isEmpty()) {
+        outcome.statusCode = 500;
+        outcome.severity = QStringLiteral("Warn");
+        outcome.message = QStringLiteral("The query request has not been fully completed. There "
+                                         "was a required element (\"%1\") that could not be "
+                                         "found in QuickBooks.")
+                              .arg(missing);
+    } else if (foundNothing) {
+        outcome.statusCode = 1;
+        outcome.message
+            = QStringLiteral("A query request did not find a matching object in QuickBooks");
+    }
+    return outcome;
+}
+
 } // namespace processor::sandbox

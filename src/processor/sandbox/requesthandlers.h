@@ -27,6 +27,9 @@ struct RequestOutcome
     {
         return {code, QStringLiteral("Error"), message, {}, {}};
     }
+    // The status of a query: 500 when an asked-for name or id (the last of them) was not found,
+    // 1 when nothing matched, "Status OK" otherwise.
+    static RequestOutcome query(const QString &missing, bool foundNothing);
 };
 
 // What a handler works with: the company (inside the document's transaction), the request

@@ -771,19 +771,7 @@ RequestOutcome queryTransactions(RequestContext &context, const TxnKind &kind)
         }
     }
 
-    RequestOutcome outcome;
-    if (!missing.isEmpty()) {
-        outcome.statusCode = 500;
-        outcome.severity = QStringLiteral("Warn");
-        outcome.message = QStringLiteral("The query request has not been fully completed. There "
-                                         "was a required element (\"%1\") that could not be "
-                                         "found in QuickBooks.")
-                              .arg(missing);
-    } else if (found.isEmpty()) {
-        outcome.statusCode = 1;
-        outcome.message
-            = QStringLiteral("A query request did not find a matching object in QuickBooks");
-    }
+    RequestOutcome outcome = RequestOutcome::query(missing, found.isEmpty());
     if (context.includeRetData) {
         XmlWriter out(RequestContext::retDepth);
         for (const TxnRecord &txn : std::as_const(found))
