@@ -21,6 +21,8 @@
 using namespace removal;
 using testsupport::hostQueryResponse;
 
+using testsupport::detailRecord;
+
 namespace {
 
 const QString statusOk
@@ -120,25 +122,6 @@ QString readLog(const QString &folder, const QString &name)
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("<missing>");
     return QString::fromLatin1(file.readAll());
-}
-
-// A Bidlo detail record with the vendor (column 5), item (7), line kind (10), quantity (14), cost
-// (17) and price (18) set.
-QByteArray detailRecord(int line,
-                        const QByteArray &vendorName,
-                        const QByteArray &itemName,
-                        const QByteArray &kind)
-{
-    QList<QByteArray> fields(30);
-    fields[0] = "D";
-    fields[1] = QByteArray::number(line);
-    fields[5] = '"' + vendorName + '"';
-    fields[7] = '"' + itemName + '"';
-    fields[10] = '"' + kind + '"';
-    fields[14] = "3";
-    fields[17] = "10.00";
-    fields[18] = "12.50";
-    return fields.join(',');
 }
 
 QString itemFound(int requestId, const QString &listId, const QString &fullName)

@@ -44,4 +44,21 @@ QByteArray numberedRecord(char letter, int fieldCount)
     return record;
 }
 
+QByteArray detailRecord(int line,
+                        const QByteArray &vendorName,
+                        const QByteArray &itemName,
+                        const QByteArray &kind)
+{
+    QList<QByteArray> fields(30);
+    fields[0] = "D";
+    fields[1] = QByteArray::number(line);
+    fields[5] = '"' + vendorName + '"';
+    fields[7] = '"' + itemName + '"';
+    fields[10] = '"' + kind + '"';
+    fields[14] = "3";
+    fields[17] = "10.00";
+    fields[18] = "12.50";
+    return fields.join(',');
+}
+
 } // namespace testsupport

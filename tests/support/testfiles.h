@@ -23,4 +23,11 @@ QByteArray bidloLines(const QList<QByteArray> &lines);
 // every column shows where it came from; fieldCount includes the letter.
 QByteArray numberedRecord(char letter, int fieldCount);
 
+// A Bidlo detail record with the vendor (column 5), item (7), line kind (10), quantity (14), cost
+// (17) and price (18) set.
+QByteArray detailRecord(int line,
+                        const QByteArray &vendorName,
+                        const QByteArray &itemName,
+                        const QByteArray &kind);
+
 } // namespace testsupport
