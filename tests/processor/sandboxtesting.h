@@ -85,7 +85,7 @@ inline bool schemaCheck(const QString &xml, bool &valid, QString *messages = nul
                   {QStringLiteral("--noout"),
                    QStringLiteral("--nonet"),
                    QStringLiteral("--schema"),
-                   QStringLiteral(CORVIX_SHARED_DIR "/qbxml-schema/qbxmlops160.xsd"),
+                   QStringLiteral(CORVIX_SCHEMA_DIR "/qbxmlops160.xsd"),
                    file.fileName()});
     if (!process.waitForFinished(60000))
         return false;

@@ -28,7 +28,7 @@ std::optional<QString> qbxmlSchemaErrors(const QString &qbxmlText)
                {QStringLiteral("--noout"),
                 QStringLiteral("--nonet"),
                 QStringLiteral("--schema"),
-                QStringLiteral(CORVIX_SHARED_DIR "/qbxml-schema/qbxmlops160.xsd"),
+                QStringLiteral(CORVIX_SCHEMA_DIR "/qbxmlops160.xsd"),
                 file.fileName()});
     if (!lint.waitForFinished(60000))
         return QStringLiteral("xmllint did not finish");
