@@ -5,39 +5,19 @@
 #include "programsettings.h"
 #include "settingskeys.h"
 #include "settingsstore.h"
+#include "settingstable.h"
 #include "shell/userinterface.h"
 
 #include <QFile>
 #include <QList>
 #include <QSaveFile>
 
-#include <array>
 #include <optional>
 #include <utility>
 
 namespace settings {
 
 namespace {
-
-// The account types the settings window offers, in its list order.
-const std::array<QLatin1String, 16> accountTypes{
-    QLatin1String("AccountsPayable"),
-    QLatin1String("AccountsReceivable"),
-    QLatin1String("Bank"),
-    QLatin1String("CostOfGoodsSold"),
-    QLatin1String("CreditCard"),
-    QLatin1String("Equity"),
-    QLatin1String("Expense"),
-    QLatin1String("FixedAsset"),
-    QLatin1String("Income"),
-    QLatin1String("LongTermLiability"),
-    QLatin1String("OtherAsset"),
-    QLatin1String("OtherCurrentAsset"),
-    QLatin1String("OtherCurrentLiability"),
-    QLatin1String("OtherExpense"),
-    QLatin1String("OtherIncome"),
-    QLatin1String("NonPosting"),
-};
 
 const QString customFieldsPrefix = QStringLiteral("CustomFields");
 
@@ -77,11 +57,7 @@ QString truthWord(bool value)
 // case counting; otherwise no entry, which reads as the empty text.
 QString listedAccountType(const QString &type)
 {
-    for (const QLatin1String &listed : accountTypes) {
-        if (type == listed)
-            return type;
-    }
-    return QString();
+    return accountTypes().contains(type) ? type : QString();
 }
 
 // The 30 lines of a settings file, in order.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/result.h"
+#include "settingsvalues.h"
 
 #include <QString>
 
@@ -13,32 +14,6 @@ namespace settings {
 
 class SettingsStore;
 struct ProgramSettings;
-
-// The values the settings window shows, in the forms a settings file carries them: check boxes
-// as "0" or "1", the two tax options as the word True or False, texts as typed, account types as
-// the selected entry's text (empty when none). The window fills one from its controls, so that an
-// export writes what the user sees, saved or not; the command line fills one from the store.
-struct SettingsValues
-{
-    QString importAccounts = QStringLiteral("1");
-    QString importCustomers = QStringLiteral("1");
-    QString importVendors = QStringLiteral("1");
-    QString importItems = QStringLiteral("1");
-    QString modExistingItems = QStringLiteral("1");
-    QString importEstimate = QStringLiteral("1");
-    QString createPOs = QStringLiteral("0");
-    QString useCustom = QStringLiteral("0");
-    QString incomeAccount = QStringLiteral("Income");
-    QString incomeAccountType;
-    QString expenseAccount = QStringLiteral("Expense");
-    QString expenseAccountType;
-    QString useExistingTax = QStringLiteral("True");
-    QString existingTaxName;
-    QString newTax = QStringLiteral("False");
-    QString taxVendor = QStringLiteral("State Department of Taxation");
-    QString taxRate = QStringLiteral("0.00");
-    QString quickbooksFile;
-};
 
 // What the settings window shows right after it has loaded the store and the settings in memory.
 SettingsValues loadedSettingsValues(const SettingsStore &store, const ProgramSettings &memory);

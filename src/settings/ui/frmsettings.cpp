@@ -8,6 +8,7 @@
 #include "settings/programsettings.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsstore.h"
+#include "settings/settingstable.h"
 #include "shell/ui/messagebox.h"
 #include "shell/ui/picturebutton.h"
 #include "shell/ui/uiresources.h"
@@ -115,26 +116,6 @@ QComboBox *makeTypeList(const char *name, QWidget *parent)
 }
 
 } // namespace
-
-QStringList accountTypes()
-{
-    return {QStringLiteral("AccountsPayable"),
-            QStringLiteral("AccountsReceivable"),
-            QStringLiteral("Bank"),
-            QStringLiteral("CostOfGoodsSold"),
-            QStringLiteral("CreditCard"),
-            QStringLiteral("Equity"),
-            QStringLiteral("Expense"),
-            QStringLiteral("FixedAsset"),
-            QStringLiteral("Income"),
-            QStringLiteral("LongTermLiability"),
-            QStringLiteral("OtherAsset"),
-            QStringLiteral("OtherCurrentAsset"),
-            QStringLiteral("OtherCurrentLiability"),
-            QStringLiteral("OtherExpense"),
-            QStringLiteral("OtherIncome"),
-            QStringLiteral("NonPosting")};
-}
 
 FrmSettings::FrmSettings(ProgramSettings &memory, SettingsStore &store, QWidget *parent)
     : QDialog(parent)

@@ -104,7 +104,4 @@ private:
     QList<QGroupBox *> m_groups;
 };
 
-// The QuickBooks account types both type lists offer, in list order.
-QStringList accountTypes();
-
 } // namespace settings
