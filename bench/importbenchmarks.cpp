@@ -9,6 +9,7 @@
 #include "jobgenerator.h"
 
 #include "common/programfolder.h"
+#include "common/userinterface.h"
 #include "processor/processorfactory.h"
 #include "processor/sandbox/companyfile.h"
 #include "processor/sandbox/sandboxprocessor.h"
@@ -23,7 +24,6 @@
 #include "settings/settingsstore.h"
 #include "shell/appstate.h"
 #include "shell/importrun.h"
-#include "shell/userinterface.h"
 #include "source/bidloreader.h"
 #include "transactions/customfieldrequests.h"
 #include "transactions/datetext.h"
@@ -44,10 +44,10 @@
 namespace {
 
 // Shows nothing; the reader's event processing costs what the base class's does (nothing).
-class SilentUserInterface : public shell::UserInterface
+class SilentUserInterface : public common::UserInterface
 {
 public:
-    void showMessage(const QString &, shell::MessageIcon, const QString &) override {}
+    void showMessage(const QString &, common::MessageIcon, const QString &) override {}
     void setStatus(const QString &) override {}
 };
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "shell/userinterface.h"
+#include "common/userinterface.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -55,10 +55,10 @@ inline bool isWellFormed(const QString &xml)
 }
 
 // Swallows everything the core would show.
-class SilentUserInterface : public shell::UserInterface
+class SilentUserInterface : public common::UserInterface
 {
 public:
-    void showMessage(const QString &, shell::MessageIcon, const QString &) override {}
+    void showMessage(const QString &, common::MessageIcon, const QString &) override {}
     void setStatus(const QString &) override {}
 };
 

@@ -47,7 +47,7 @@ int main(int argc, char *argv[])
     const common::Result<processor::RequestProcessorFactory> factory
         = processor::requestProcessorFactory(parser.value(processorOption));
     if (!factory) {
-        shell::MessageBox::show(nullptr, factory.error(), shell::MessageIcon::Critical);
+        shell::MessageBox::show(nullptr, factory.error(), common::MessageIcon::Critical);
         return 2;
     }
 

@@ -17,13 +17,13 @@ ConsoleUserInterface::~ConsoleUserInterface()
 }
 
 void ConsoleUserInterface::showMessage(const QString &text,
-                                       shell::MessageIcon icon,
+                                       common::MessageIcon icon,
                                        const QString &title)
 {
     Q_UNUSED(title)
     endStatusLine();
     const bool isProblem
-        = icon == shell::MessageIcon::Critical || icon == shell::MessageIcon::Exclamation;
+        = icon == common::MessageIcon::Critical || icon == common::MessageIcon::Exclamation;
     QTextStream &stream = isProblem ? m_err : m_out;
     stream << text << Qt::endl;
 }

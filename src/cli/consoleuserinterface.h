@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "shell/userinterface.h"
+#include "common/userinterface.h"
 
 class QTextStream;
 
@@ -11,13 +11,13 @@ namespace cli {
 // warnings on the error stream, everything else on the output stream) and status texts on the
 // error stream. On a terminal each status text replaces the one before; elsewhere every new text
 // gets a line of its own.
-class ConsoleUserInterface : public shell::UserInterface
+class ConsoleUserInterface : public common::UserInterface
 {
 public:
     ConsoleUserInterface(QTextStream &out, QTextStream &err, bool errIsTerminal);
     ~ConsoleUserInterface() override;
 
-    void showMessage(const QString &text, shell::MessageIcon icon, const QString &title) override;
+    void showMessage(const QString &text, common::MessageIcon icon, const QString &title) override;
     void setStatus(const QString &text) override;
 
     // Statuses are not printed at all (for output meant for other programs).

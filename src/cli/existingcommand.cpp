@@ -13,10 +13,10 @@ namespace {
 
 void printTransactions(QTextStream &out,
                        const QString &heading,
-                       const QList<shell::ExistingTransaction> &transactions)
+                       const QList<qbxml::ExistingTransaction> &transactions)
 {
     out << heading << " (" << transactions.size() << "):\n";
-    for (const shell::ExistingTransaction &transaction : transactions)
+    for (const qbxml::ExistingTransaction &transaction : transactions)
         out << "  " << transaction.refNumber << "  (TxnID " << transaction.txnId << ")\n";
 }
 

@@ -163,7 +163,7 @@ int runView(const QStringList &arguments, Console console)
     }
     if (!source::isBidloFile(path)) {
         ui.showMessage(QStringLiteral("ERROR: Not a valid Bidlo Import File!"),
-                       shell::MessageIcon::Critical,
+                       common::MessageIcon::Critical,
                        QStringLiteral("Corvix"));
         return Failure;
     }

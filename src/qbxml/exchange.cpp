@@ -2,11 +2,11 @@
 #include "exchange.h"
 
 #include "common/programfolder.h"
+#include "common/userinterface.h"
 #include "common/windows1252.h"
+#include "qbxml/jobstate.h"
 #include "qbxml/requestdocument.h"
 #include "qbxml/versionnegotiation.h"
-#include "shell/appstate.h"
-#include "shell/userinterface.h"
 
 #include <QFile>
 
@@ -138,7 +138,8 @@ QString latin1CharacterReferences(const QString &text)
 }
 
 ExchangeSession::ExchangeSession(const processor::RequestProcessorFactory &factory,
-                                 shell::AppState &state,
+                                 const QString &companyFile,
+                                 ExchangeState &state,
                                  Channel channel)
     : m_processor(factory())
     , m_state(state)
@@ -150,8 +151,7 @@ ExchangeSession::ExchangeSession(const processor::RequestProcessorFactory &facto
     m_processor->openConnection(QStringLiteral("330"), QStringLiteral("Corvix"));
     m_connectionOpen = true;
     try {
-        m_ticket = m_processor->beginSession(m_state.settings.companyFile,
-                                             processor::FileMode::DoNotCare);
+        m_ticket = m_processor->beginSession(companyFile, processor::FileMode::DoNotCare);
         m_sessionOpen = true;
     } catch (...) {
         // The destructor does not run for an object whose constructor threw.
@@ -184,12 +184,12 @@ void ExchangeSession::close() noexcept
     }
 }
 
-QString ExchangeSession::send(const RequestDocument &document, shell::UserInterface &ui)
+QString ExchangeSession::send(const RequestDocument &document, common::UserInterface &ui)
 {
     return sendText(document.toString(), ui);
 }
 
-QString ExchangeSession::sendText(QString body, shell::UserInterface &ui)
+QString ExchangeSession::sendText(QString body, common::UserInterface &ui)
 {
     if (!m_sessionOpen)
         throw processor::ProcessorError(QStringLiteral("The QuickBooks session has already ended"));
@@ -215,7 +215,7 @@ QString ExchangeSession::sendText(QString body, shell::UserInterface &ui)
         writeLog(responseLogName(m_channel), keptResponse);
     } catch (const processor::ProcessorError &error) {
         ui.showMessage(error.description(),
-                       shell::MessageIcon::Exclamation,
+                       common::MessageIcon::Exclamation,
                        QStringLiteral("Error"));
         m_state.results.append(
             {qbxml::ResultKind::Error, QStringLiteral("Program Error: ") + error.description()});

@@ -7,14 +7,14 @@
 
 #include <memory>
 
-namespace shell {
-struct AppState;
+namespace common {
 class UserInterface;
-} // namespace shell
+}
 
 namespace qbxml {
 
 class RequestDocument;
+struct ExchangeState;
 
 // The three roads to QuickBooks. Each has its own pair of log files in the program folder; the
 // import keeps its texts in importRequest/importResponse, the query and delete channels share
@@ -26,16 +26,16 @@ QString requestLogName(Channel channel);
 QString responseLogName(Channel channel);
 
 // One exchange with QuickBooks. Making the session creates a fresh request processor, opens the
-// connection as application "330" named "Corvix" and begins a session on the company file of the
-// settings (an empty one meaning the company QuickBooks has open). While the object lives the
-// caller builds its request document; send() then asks for the qbXML version, writes the request
-// text, logs it, sends it, logs the response and ends the session and the connection.
+// connection as application "330" named "Corvix" and begins a session on the given company file
+// (the settings' one; an empty one meaning the company QuickBooks has open). While the object lives
+// the caller builds its request document; send() then asks for the qbXML version, writes the
+// request text, logs it, sends it, logs the response and ends the session and the connection.
 //
 // Whatever fails after the session began (the caller's own building included), the destructor
 // ends the session and closes the connection before the processor goes, ignoring failures of
 // those two calls so that the error that brought it there is the one the caller sees.
 //
-//     ExchangeSession session(factory, state, Channel::Import);
+//     ExchangeSession session(factory, state.settings.companyFile, state, Channel::Import);
 //     RequestDocument document(state.requestCounter);
 //     addAccount(document, state.records.accounts[0]);
 //     session.send(document, ui);
@@ -45,7 +45,8 @@ class ExchangeSession
 public:
     // Throws processor::ProcessorError when the connection or the session cannot be opened.
     ExchangeSession(const processor::RequestProcessorFactory &factory,
-                    shell::AppState &state,
+                    const QString &companyFile,
+                    ExchangeState &state,
                     Channel channel);
     ~ExchangeSession();
 
@@ -60,10 +61,10 @@ public:
     //
     // Throws processor::ProcessorError when a processor call fails, when a log file cannot be
     // written, and when the session was already sent.
-    QString send(const RequestDocument &document, shell::UserInterface &ui);
+    QString send(const RequestDocument &document, common::UserInterface &ui);
     // The same for a body that is already serialized. The body is let go as soon as the request
     // text is made: hand it over with std::move when it is large.
-    QString sendText(QString body, shell::UserInterface &ui);
+    QString sendText(QString body, common::UserInterface &ui);
 
     processor::RequestProcessor &processor() { return *m_processor; }
     const QString &ticket() const { return m_ticket; }
@@ -72,7 +73,8 @@ private:
     void close() noexcept;
 
     std::unique_ptr<processor::RequestProcessor> m_processor;
-    shell::AppState &m_state;
+    // The texts of the channel and the result records.
+    ExchangeState &m_state;
     Channel m_channel;
     QString m_ticket;
     bool m_connectionOpen = false;

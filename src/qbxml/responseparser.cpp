@@ -2,7 +2,7 @@
 #include "responseparser.h"
 
 #include "piecewisefeeder.h"
-#include "shell/appstate.h"
+#include "qbxml/jobstate.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -49,7 +49,7 @@ void appendStatus(const QString &severity,
                   const QString &message,
                   const QString &requestId,
                   const QString &kindText,
-                  shell::AppState &state)
+                  ExchangeState &state)
 {
     ResultKind kind = ResultKind::Information;
     if (severity == QLatin1String("Warn"))
@@ -215,7 +215,7 @@ std::optional<StreamedStatuses> streamStatuses(const QString &response,
 template<std::size_t Size>
 bool parseResponses(const QString &response,
                     const std::array<StatusKind, Size> &kinds,
-                    shell::AppState &state)
+                    ExchangeState &state)
 {
     if (const std::optional<StreamedStatuses> streamed = streamStatuses(response, kinds)) {
         for (std::size_t index = 0; index < Size; ++index) {
@@ -262,12 +262,12 @@ bool loadResponse(const QString &text, QDomDocument &document, QString *reason)
     return false;
 }
 
-bool parseAddResponses(shell::AppState &state)
+bool parseAddResponses(ExchangeState &state)
 {
     return parseResponses(state.importResponse, addKinds, state);
 }
 
-bool parseQueryResponses(shell::AppState &state)
+bool parseQueryResponses(ExchangeState &state)
 {
     return parseResponses(state.queryResponse, queryKinds, state);
 }
@@ -275,7 +275,7 @@ bool parseQueryResponses(shell::AppState &state)
 void collectStatuses(const QDomDocument &response,
                      const QString &elementName,
                      const QString &kindText,
-                     shell::AppState &state)
+                     ExchangeState &state)
 {
     const QDomNodeList elements = response.elementsByTagName(elementName);
     for (int index = 0; index < elements.size(); ++index) {

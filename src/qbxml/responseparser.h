@@ -5,11 +5,9 @@
 
 class QDomDocument;
 
-namespace shell {
-struct AppState;
-}
-
 namespace qbxml {
+
+struct ExchangeState;
 
 // Turning QuickBooks' response texts into result records: one record per response element of the
 // kinds the program sends, grouped by kind in a fixed order (so not in request order), and the
@@ -24,10 +22,10 @@ bool loadResponse(const QString &text, QDomDocument &document, QString *reason =
 // Reads the import channel's response text (importResponse) into state.results and, when an
 // estimate is reported, state.estimateNumber. Returns false, after appending an error record
 // "XML Document Response failed to load, reason: ...", when the text does not load.
-bool parseAddResponses(shell::AppState &state);
+bool parseAddResponses(ExchangeState &state);
 
 // The same for the query and delete channels' response text (queryResponse).
-bool parseQueryResponses(shell::AppState &state);
+bool parseQueryResponses(ExchangeState &state);
 
 // Appends one record to state.results for every element of that name in the response, in
 // document order: its severity ("Warn" a warning, "Error" an error, anything else information,
@@ -38,6 +36,6 @@ bool parseQueryResponses(shell::AppState &state);
 void collectStatuses(const QDomDocument &response,
                      const QString &elementName,
                      const QString &kindText,
-                     shell::AppState &state);
+                     ExchangeState &state);
 
 } // namespace qbxml

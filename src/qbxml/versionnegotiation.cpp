@@ -2,9 +2,9 @@
 #include "versionnegotiation.h"
 
 #include "common/numbers.h"
+#include "common/userinterface.h"
 #include "processor/requestprocessor.h"
 #include "qbxml/responseparser.h"
-#include "shell/userinterface.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -68,7 +68,7 @@ QString queryHostVersion(processor::RequestProcessor &processor, const QString &
     return chosen;
 }
 
-QString buildRequestText(const QString &version, const QString &body, shell::UserInterface &ui)
+QString buildRequestText(const QString &version, const QString &body, common::UserInterface &ui)
 {
     QString header;
     if (common::numericValue(version) < 2.0) {
@@ -78,7 +78,7 @@ QString buildRequestText(const QString &version, const QString &body, shell::Use
                                "strongly recommend that you use QuickBooks' online "
                                "update feature to obtain the latest fixes and "
                                "enhancements"),
-                           shell::MessageIcon::Exclamation);
+                           common::MessageIcon::Exclamation);
         }
         header = qbxml1Doctype(version);
     } else {

@@ -6,7 +6,7 @@
 namespace processor {
 class RequestProcessor;
 }
-namespace shell {
+namespace common {
 class UserInterface;
 }
 
@@ -27,7 +27,7 @@ QString queryHostVersion(processor::RequestProcessor &processor, const QString &
 // processing instruction; older, empty or unreadable versions get the qbXML 1.x DOCTYPE with the
 // version text, and every one of them except "1.1" first shows the warning that recommends
 // updating QuickBooks 2002 Release 1.
-QString buildRequestText(const QString &version, const QString &body, shell::UserInterface &ui);
+QString buildRequestText(const QString &version, const QString &body, common::UserInterface &ui);
 
 // The qbXML 1.x DOCTYPE declaration for the version text, e.g. for "1.0":
 // <!DOCTYPE QBXML PUBLIC '-//INTUIT//DTD QBXML QBD 1.0//EN' 'http://developer.intuit.com'>

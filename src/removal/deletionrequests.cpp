@@ -3,10 +3,10 @@
 
 #include "existingqueries.h"
 
+#include "common/userinterface.h"
 #include "qbxml/exchange.h"
 #include "qbxml/requestdocument.h"
 #include "qbxml/responseparser.h"
-#include "shell/userinterface.h"
 
 #include <QHash>
 
@@ -55,26 +55,26 @@ void addItemDelete(qbxml::RequestDocument &document, const qbxml::ItemRecord &it
     document.appendText(request, QStringLiteral("ListID"), item.listId);
 }
 
-void addEstimateDelete(qbxml::RequestDocument &document, const shell::ExistingTransaction &estimate)
+void addEstimateDelete(qbxml::RequestDocument &document, const qbxml::ExistingTransaction &estimate)
 {
     QDomElement request = document.appendRequest(QStringLiteral("TxnDelRq"));
     document.appendText(request, QStringLiteral("TxnDelType"), QStringLiteral("Estimate"));
     document.appendText(request, QStringLiteral("TxnID"), estimate.txnId);
 }
 
-void addPODelete(qbxml::RequestDocument &document, const shell::ExistingTransaction &order)
+void addPODelete(qbxml::RequestDocument &document, const qbxml::ExistingTransaction &order)
 {
     QDomElement request = document.appendRequest(QStringLiteral("TxnDelRq"));
     document.appendText(request, QStringLiteral("TxnDelType"), QStringLiteral("PurchaseOrder"));
     document.appendText(request, QStringLiteral("TxnID"), order.txnId);
 }
 
-DeletionTargets deletionTargets(const RemovalSelection &selection, const shell::AppState &state)
+DeletionTargets deletionTargets(const RemovalSelection &selection, const qbxml::JobState &state)
 {
-    const auto refNumber = [](const shell::ExistingTransaction &record) {
+    const auto refNumber = [](const qbxml::ExistingTransaction &record) {
         return record.refNumber;
     };
-    const auto anyTransaction = [](const shell::ExistingTransaction &) {
+    const auto anyTransaction = [](const qbxml::ExistingTransaction &) {
         return true;
     };
 
@@ -100,9 +100,9 @@ DeletionTargets deletionTargets(const RemovalSelection &selection, const shell::
 
 void addDeletions(qbxml::RequestDocument &document, const DeletionTargets &targets)
 {
-    for (const shell::ExistingTransaction &order : targets.purchaseOrders)
+    for (const qbxml::ExistingTransaction &order : targets.purchaseOrders)
         addPODelete(document, order);
-    for (const shell::ExistingTransaction &estimate : targets.estimates)
+    for (const qbxml::ExistingTransaction &estimate : targets.estimates)
         addEstimateDelete(document, estimate);
     for (const qbxml::ItemRecord &item : targets.items)
         addItemDelete(document, item);
@@ -110,13 +110,16 @@ void addDeletions(qbxml::RequestDocument &document, const DeletionTargets &targe
 
 void requestDeletions(const processor::RequestProcessorFactory &factory,
                       const DeletionTargets &targets,
-                      shell::AppState &state,
-                      shell::UserInterface &ui)
+                      qbxml::JobState &state,
+                      common::UserInterface &ui)
 {
     state.queryRequest.clear();
     state.queryResponse.clear();
     {
-        qbxml::ExchangeSession session(factory, state, qbxml::Channel::Delete);
+        qbxml::ExchangeSession session(factory,
+                                       state.settings.companyFile,
+                                       state,
+                                       qbxml::Channel::Delete);
         qbxml::RequestDocument document(state.requestCounter);
         addDeletions(document, targets);
         session.send(document, ui);

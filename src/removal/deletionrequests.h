@@ -3,7 +3,7 @@
 
 #include "processor/requestprocessor.h"
 #include "qbxml/jobrecords.h"
-#include "shell/appstate.h"
+#include "qbxml/jobstate.h"
 
 #include <QList>
 #include <QStringList>
@@ -12,7 +12,7 @@ namespace qbxml {
 class RequestDocument;
 }
 
-namespace shell {
+namespace common {
 class UserInterface;
 }
 
@@ -38,17 +38,17 @@ struct RemovalSelection
 // The records the marked entries stand for, in the order they are deleted.
 struct DeletionTargets
 {
-    QList<shell::ExistingTransaction> purchaseOrders;
-    QList<shell::ExistingTransaction> estimates;
+    QList<qbxml::ExistingTransaction> purchaseOrders;
+    QList<qbxml::ExistingTransaction> estimates;
     QList<qbxml::ItemRecord> items;
 };
 
 // <ListDelRq><ListDelType>ItemNonInventory</ListDelType><ListID>...</ListID></ListDelRq>
 void addItemDelete(qbxml::RequestDocument &document, const qbxml::ItemRecord &item);
 // <TxnDelRq><TxnDelType>Estimate</TxnDelType><TxnID>...</TxnID></TxnDelRq>
-void addEstimateDelete(qbxml::RequestDocument &document, const shell::ExistingTransaction &estimate);
+void addEstimateDelete(qbxml::RequestDocument &document, const qbxml::ExistingTransaction &estimate);
 // <TxnDelRq><TxnDelType>PurchaseOrder</TxnDelType><TxnID>...</TxnID></TxnDelRq>
-void addPODelete(qbxml::RequestDocument &document, const shell::ExistingTransaction &order);
+void addPODelete(qbxml::RequestDocument &document, const qbxml::ExistingTransaction &order);
 
 // Finds the marked entries again in the tables the last load left in the state: an estimate or
 // purchase order by the first record whose reference number equals the entry's text exactly, an
@@ -61,7 +61,7 @@ void addPODelete(qbxml::RequestDocument &document, const shell::ExistingTransact
 // Purchase orders and estimates keep list order. Items go deepest first: every sub-item before
 // its parent, items of one depth in list order, because QuickBooks refuses to delete an item
 // that still has sub-items, so that a parent and its lines can go in one pass.
-DeletionTargets deletionTargets(const RemovalSelection &selection, const shell::AppState &state);
+DeletionTargets deletionTargets(const RemovalSelection &selection, const qbxml::JobState &state);
 
 // Appends the deletions to the document: all purchase orders, then all estimates, then all items,
 // so that the transactions that use an item are gone before the item is.
@@ -77,7 +77,7 @@ void addDeletions(qbxml::RequestDocument &document, const DeletionTargets &targe
 // ended, for the caller to report.
 void requestDeletions(const processor::RequestProcessorFactory &factory,
                       const DeletionTargets &targets,
-                      shell::AppState &state,
-                      shell::UserInterface &ui);
+                      qbxml::JobState &state,
+                      common::UserInterface &ui);
 
 } // namespace removal

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "existingqueries.h"
 
+#include "common/userinterface.h"
 #include "qbxml/exchange.h"
 #include "qbxml/jobrecords.h"
+#include "qbxml/jobstate.h"
 #include "qbxml/piecewisefeeder.h"
 #include "qbxml/requestdocument.h"
 #include "qbxml/responseparser.h"
-#include "shell/appstate.h"
-#include "shell/userinterface.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -49,7 +49,7 @@ QList<QDomElement> responseElements(const QString &response, const QString &name
     return elements;
 }
 
-shell::ExistingTransaction transactionOf(const QDomElement &ret)
+qbxml::ExistingTransaction transactionOf(const QDomElement &ret)
 {
     return {childText(ret, QStringLiteral("TxnID")), childText(ret, QStringLiteral("RefNumber"))};
 }
@@ -58,13 +58,16 @@ shell::ExistingTransaction transactionOf(const QDomElement &ret)
 // the session closed again (also when building or sending fails).
 template<typename Build>
 void exchangeQuery(const processor::RequestProcessorFactory &factory,
-                   shell::AppState &state,
-                   shell::UserInterface &ui,
+                   qbxml::JobState &state,
+                   common::UserInterface &ui,
                    Build build)
 {
     state.queryRequest.clear();
     state.queryResponse.clear();
-    qbxml::ExchangeSession session(factory, state, qbxml::Channel::Query);
+    qbxml::ExchangeSession session(factory,
+                                   state.settings.companyFile,
+                                   state,
+                                   qbxml::Channel::Query);
     qbxml::RequestDocument document(state.requestCounter);
     build(document);
     session.send(document, ui);
@@ -72,7 +75,7 @@ void exchangeQuery(const processor::RequestProcessorFactory &factory,
 
 } // namespace
 
-void recordQueryStatuses(shell::AppState &state)
+void recordQueryStatuses(qbxml::ExchangeState &state)
 {
     if (qbxml::parseQueryResponses(state))
         return;
@@ -225,10 +228,10 @@ void parseExistingItems(const QString &response, QList<qbxml::ItemRecord> &items
     }
 }
 
-QList<shell::ExistingTransaction> parseExistingEstimates(const QString &response,
+QList<qbxml::ExistingTransaction> parseExistingEstimates(const QString &response,
                                                          const QString &jobFullName)
 {
-    QList<shell::ExistingTransaction> estimates;
+    QList<qbxml::ExistingTransaction> estimates;
     for (const QDomElement &ret : responseElements(response, QStringLiteral("EstimateRet"))) {
         if (referenceFullName(ret, QStringLiteral("CustomerRef")).contains(jobFullName))
             estimates.append(transactionOf(ret));
@@ -236,10 +239,10 @@ QList<shell::ExistingTransaction> parseExistingEstimates(const QString &response
     return estimates;
 }
 
-QList<shell::ExistingTransaction> parseExistingPOs(const QString &response,
+QList<qbxml::ExistingTransaction> parseExistingPOs(const QString &response,
                                                    const QList<qbxml::VendorRecord> &vendors)
 {
-    QList<shell::ExistingTransaction> orders;
+    QList<qbxml::ExistingTransaction> orders;
     for (const QDomElement &ret : responseElements(response, QStringLiteral("PurchaseOrderRet"))) {
         const QString vendorName = referenceFullName(ret, QStringLiteral("VendorRef"));
         for (const qbxml::VendorRecord &vendor : vendors) {
@@ -253,8 +256,8 @@ QList<shell::ExistingTransaction> parseExistingPOs(const QString &response,
 }
 
 void requestExistingItems(const processor::RequestProcessorFactory &factory,
-                          shell::AppState &state,
-                          shell::UserInterface &ui)
+                          qbxml::JobState &state,
+                          common::UserInterface &ui)
 {
     ui.setStatus(QStringLiteral("Gathering QB Items Info..."));
     // All items travel in one document; QuickBooks goes on after an item it does not hold.
@@ -267,8 +270,8 @@ void requestExistingItems(const processor::RequestProcessorFactory &factory,
 }
 
 void requestExistingEstimates(const processor::RequestProcessorFactory &factory,
-                              shell::AppState &state,
-                              shell::UserInterface &ui)
+                              qbxml::JobState &state,
+                              common::UserInterface &ui)
 {
     // A failed exchange leaves no list of an earlier job or query behind to delete from.
     state.existingEstimates.clear();
@@ -280,8 +283,8 @@ void requestExistingEstimates(const processor::RequestProcessorFactory &factory,
 }
 
 void requestExistingPOs(const processor::RequestProcessorFactory &factory,
-                        shell::AppState &state,
-                        shell::UserInterface &ui)
+                        qbxml::JobState &state,
+                        common::UserInterface &ui)
 {
     state.existingPOs.clear();
     exchangeQuery(factory, state, ui, addPOQuery);

@@ -10,13 +10,14 @@ namespace qbxml {
 class RequestDocument;
 struct ItemRecord;
 struct VendorRecord;
+struct ExistingTransaction;
+struct ExchangeState;
+struct JobState;
 } // namespace qbxml
 
-namespace shell {
-struct AppState;
-struct ExistingTransaction;
+namespace common {
 class UserInterface;
-} // namespace shell
+}
 
 namespace removal {
 
@@ -54,37 +55,37 @@ void parseExistingItems(const QString &response, QList<qbxml::ItemRecord> &items
 
 // The result records of a query or delete response, with the query channel's own failure text in
 // place of the parser's when the response does not load.
-void recordQueryStatuses(shell::AppState &state);
+void recordQueryStatuses(qbxml::ExchangeState &state);
 
 // The estimates of the response whose customer reference contains the job's customer:job full
 // name (a longer name that contains it is taken too), in response order.
-QList<shell::ExistingTransaction> parseExistingEstimates(const QString &response,
+QList<qbxml::ExistingTransaction> parseExistingEstimates(const QString &response,
                                                          const QString &jobFullName);
 
 // The purchase orders of the response whose vendor reference contains the name of one of the
 // job's vendors, each taken once, in response order. A vendor with an empty name matches nothing:
 // the empty text is part of every name, and would list every purchase order of the company.
-QList<shell::ExistingTransaction> parseExistingPOs(const QString &response,
+QList<qbxml::ExistingTransaction> parseExistingPOs(const QString &response,
                                                    const QList<qbxml::VendorRecord> &vendors);
 
 // The item query: one document with one query per item of state.records.items, in table order
 // (the vendor items by the vendor's name), then marks the items found. Sets the status text
 // "Gathering QB Items Info..." first.
 void requestExistingItems(const processor::RequestProcessorFactory &factory,
-                          shell::AppState &state,
-                          shell::UserInterface &ui);
+                          qbxml::JobState &state,
+                          common::UserInterface &ui);
 
 // The estimate query: replaces state.existingEstimates by the job's estimates (emptied first, so
 // that a failed exchange leaves it empty). The estimate number
 // of the state ends up holding the last estimate number the response lists, the job's or not.
 void requestExistingEstimates(const processor::RequestProcessorFactory &factory,
-                              shell::AppState &state,
-                              shell::UserInterface &ui);
+                              qbxml::JobState &state,
+                              common::UserInterface &ui);
 
 // The purchase-order query: replaces state.existingPOs by the purchase orders of the job's vendors
 // (emptied first, like the estimates).
 void requestExistingPOs(const processor::RequestProcessorFactory &factory,
-                        shell::AppState &state,
-                        shell::UserInterface &ui);
+                        qbxml::JobState &state,
+                        common::UserInterface &ui);
 
 } // namespace removal

@@ -2,32 +2,32 @@
 #include "existingrecords.h"
 
 #include "existingqueries.h"
-#include "failurereport.h"
+#include "qbxml/failurereport.h"
 #include "qbxml/jobpreparation.h"
-#include "shell/appstate.h"
+#include "qbxml/jobstate.h"
 #include "source/bidloreader.h"
 
 namespace removal {
 
-ExistingRecordLists existingRecordLists(const shell::AppState &state)
+ExistingRecordLists existingRecordLists(const qbxml::JobState &state)
 {
     ExistingRecordLists lists;
     for (const qbxml::ItemRecord &item : state.records.items) {
         if (!item.listId.isEmpty())
             lists.items.append(item.fullName);
     }
-    for (const shell::ExistingTransaction &estimate : state.existingEstimates)
+    for (const qbxml::ExistingTransaction &estimate : state.existingEstimates)
         lists.estimates.append(estimate.refNumber);
-    for (const shell::ExistingTransaction &order : state.existingPOs)
+    for (const qbxml::ExistingTransaction &order : state.existingPOs)
         lists.purchaseOrders.append(order.refNumber);
     return lists;
 }
 
 std::optional<ExistingRecordLists> loadExistingRecords(
     const QString &path,
-    shell::AppState &state,
+    qbxml::JobState &state,
     const settings::SettingsStore &store,
-    shell::UserInterface &ui,
+    common::UserInterface &ui,
     const processor::RequestProcessorFactory &factory)
 {
     if (!source::readBidloFile(path, state.jobTable, ui))
@@ -40,7 +40,7 @@ std::optional<ExistingRecordLists> loadExistingRecords(
     records.customFields.clear();
     const common::Status items = qbxml::gatherItems(records, state.jobTable, state.settings, store);
     if (!items) {
-        reportExchangeFailure(items.error(), state, ui);
+        qbxml::reportExchangeFailure(items.error(), state.settings.companyFile, state.results, ui);
         return std::nullopt;
     }
     qbxml::gatherCustomers(records, state.jobTable);
@@ -50,7 +50,10 @@ std::optional<ExistingRecordLists> loadExistingRecords(
         requestExistingEstimates(factory, state, ui);
         requestExistingPOs(factory, state, ui);
     } catch (const processor::ProcessorError &error) {
-        reportExchangeFailure(error.description(), state, ui);
+        qbxml::reportExchangeFailure(error.description(),
+                                     state.settings.companyFile,
+                                     state.results,
+                                     ui);
         return std::nullopt;
     }
     return existingRecordLists(state);

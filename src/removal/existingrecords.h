@@ -12,10 +12,13 @@ namespace settings {
 class SettingsStore;
 }
 
-namespace shell {
-struct AppState;
+namespace common {
 class UserInterface;
-} // namespace shell
+}
+
+namespace qbxml {
+struct JobState;
+}
 
 namespace removal {
 
@@ -29,7 +32,7 @@ struct ExistingRecordLists
 };
 
 // The lists from what the last queries left in the state.
-ExistingRecordLists existingRecordLists(const shell::AppState &state);
+ExistingRecordLists existingRecordLists(const qbxml::JobState &state);
 
 // The removal window's load, shared with the command line: reads the Bidlo file, prepares the
 // vendors, the items and the customer records from it, and runs the item, estimate and
@@ -42,9 +45,9 @@ ExistingRecordLists existingRecordLists(const shell::AppState &state);
 // with its error record. Result records of the queries are appended to state.results.
 std::optional<ExistingRecordLists> loadExistingRecords(
     const QString &path,
-    shell::AppState &state,
+    qbxml::JobState &state,
     const settings::SettingsStore &store,
-    shell::UserInterface &ui,
+    common::UserInterface &ui,
     const processor::RequestProcessorFactory &factory);
 
 } // namespace removal

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobremoval.h"
 
-#include "failurereport.h"
-#include "shell/appstate.h"
-#include "shell/userinterface.h"
+#include "common/userinterface.h"
+#include "qbxml/failurereport.h"
+#include "qbxml/jobstate.h"
 
 #include <utility>
 
 namespace removal {
 
-JobRemoval::JobRemoval(shell::AppState &state,
+JobRemoval::JobRemoval(qbxml::JobState &state,
                        const settings::SettingsStore &store,
-                       shell::UserInterface &ui,
+                       common::UserInterface &ui,
                        processor::RequestProcessorFactory factory,
                        SourcePath sourcePath)
     : m_state(state)
@@ -45,7 +45,10 @@ JobRemoval::Outcome JobRemoval::removeSelected(const RemovalSelection &selection
         requestDeletions(m_factory, targets, m_state, m_ui);
     } catch (const processor::ProcessorError &error) {
         m_ui.closeStatusWindow();
-        reportExchangeFailure(error.description(), m_state, m_ui);
+        qbxml::reportExchangeFailure(error.description(),
+                                     m_state.settings.companyFile,
+                                     m_state.results,
+                                     m_ui);
         return Outcome::DeletionFailed;
     }
     m_ui.closeStatusWindow();

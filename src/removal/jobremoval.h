@@ -13,10 +13,13 @@ namespace settings {
 class SettingsStore;
 }
 
-namespace shell {
-struct AppState;
+namespace common {
 class UserInterface;
-} // namespace shell
+}
+
+namespace qbxml {
+struct JobState;
+}
 
 namespace removal {
 
@@ -38,9 +41,9 @@ public:
     using SourcePath = std::function<QString()>;
 
     // The state, the store and the user interface must outlive the object.
-    JobRemoval(shell::AppState &state,
+    JobRemoval(qbxml::JobState &state,
                const settings::SettingsStore &store,
-               shell::UserInterface &ui,
+               common::UserInterface &ui,
                processor::RequestProcessorFactory factory,
                SourcePath sourcePath);
 
@@ -71,9 +74,9 @@ public:
     Outcome removeSelected(const RemovalSelection &selection);
 
 private:
-    shell::AppState &m_state;
+    qbxml::JobState &m_state;
     const settings::SettingsStore &m_store;
-    shell::UserInterface &m_ui;
+    common::UserInterface &m_ui;
     processor::RequestProcessorFactory m_factory;
     SourcePath m_sourcePath;
     ExistingRecordLists m_lists;

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settingsfile.h"
 
+#include "common/userinterface.h"
 #include "common/windows1252.h"
 #include "programsettings.h"
 #include "settingskeys.h"
 #include "settingsstore.h"
 #include "settingstable.h"
-#include "shell/userinterface.h"
 
 #include <QFile>
 #include <QList>
@@ -234,7 +234,7 @@ common::Status exportSettingsFile(const QString &path,
 
 common::Status importSettingsFile(const QString &path,
                                   SettingsStore &store,
-                                  shell::UserInterface &ui)
+                                  common::UserInterface &ui)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace shell {
+namespace common {
 class UserInterface;
 }
 
@@ -31,6 +31,6 @@ common::Status exportSettingsFile(const QString &path,
 // not read; nothing is stored then.
 common::Status importSettingsFile(const QString &path,
                                   SettingsStore &store,
-                                  shell::UserInterface &ui);
+                                  common::UserInterface &ui);
 
 } // namespace settings

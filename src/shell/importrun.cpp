@@ -2,13 +2,14 @@
 #include "importrun.h"
 
 #include "appstate.h"
+#include "common/userinterface.h"
 #include "qbxml/exchange.h"
+#include "qbxml/failurereport.h"
 #include "qbxml/jobpreparation.h"
 #include "qbxml/listbuilders.h"
 #include "qbxml/requestdocument.h"
 #include "qbxml/responseparser.h"
 #include "removal/existingqueries.h"
-#include "removal/failurereport.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsstore.h"
 #include "source/bidloreader.h"
@@ -17,7 +18,6 @@
 #include "transactions/estimaterequest.h"
 #include "transactions/itemrequest.h"
 #include "transactions/purchaseorderrequest.h"
-#include "userinterface.h"
 
 namespace shell {
 
@@ -42,7 +42,7 @@ void require(const common::Status &status)
 
 ImportRun::ImportRun(AppState &state,
                      settings::SettingsStore &store,
-                     UserInterface &ui,
+                     common::UserInterface &ui,
                      processor::RequestProcessorFactory processorFactory)
     : m_state(state)
     , m_store(store)
@@ -60,12 +60,13 @@ ImportOutcome ImportRun::start(const QString &selectedFileName, const QString &p
 bool ImportRun::passesStartChecks(const QString &selectedFileName, const QString &path)
 {
     if (selectedFileName.isEmpty()) {
-        m_ui.showMessage(QStringLiteral("Please select a file to import"), MessageIcon::Information);
+        m_ui.showMessage(QStringLiteral("Please select a file to import"),
+                         common::MessageIcon::Information);
         return false;
     }
     if (!source::isBidloFile(path)) {
         m_ui.showMessage(QStringLiteral("ERROR: Not a valid Bidlo Import File!"),
-                         MessageIcon::Critical);
+                         common::MessageIcon::Critical);
         return false;
     }
     // The settings window stores the word True, older settings "1": either asks for a tax name.
@@ -74,7 +75,7 @@ bool ImportRun::passesStartChecks(const QString &selectedFileName, const QString
     if (useExistingTax && m_store.read(keys::programSettings, keys::existingTaxName).isEmpty()) {
         m_ui.showMessage(QStringLiteral(
                              "Please specify your existing tax name under program settings."),
-                         MessageIcon::Information);
+                         common::MessageIcon::Information);
         m_ui.openSettingsWindow();
         return false;
     }
@@ -116,7 +117,10 @@ void ImportRun::buildAndSend()
 
     // The session stays open while the document is built; leaving this scope by an error still
     // ends it and closes the connection.
-    qbxml::ExchangeSession session(m_processorFactory, m_state, qbxml::Channel::Import);
+    qbxml::ExchangeSession session(m_processorFactory,
+                                   m_state.settings.companyFile,
+                                   m_state,
+                                   qbxml::Channel::Import);
     qbxml::RequestDocument document(m_state.requestCounter);
     document.writeCompletedRequests();
     qbxml::JobRecords &records = m_state.records;
@@ -210,20 +214,20 @@ void ImportRun::reportEstimate()
     if (!m_state.estimateNumber.isEmpty()) {
         m_ui.showMessage(QStringLiteral("Estimate #") + m_state.estimateNumber
                              + QStringLiteral(" has been sucessfully created"),
-                         MessageIcon::None,
+                         common::MessageIcon::None,
                          QStringLiteral("Success"));
     } else {
         m_ui.showMessage(QStringLiteral(
                              "Could not locate Estimate #.\nThis may have been the result "
                              "of possible errors during import\nPlease check the status "
                              "log for more details."),
-                         MessageIcon::None);
+                         common::MessageIcon::None);
     }
 }
 
 void ImportRun::handleError(const QString &description)
 {
-    removal::reportExchangeFailure(description, m_state, m_ui);
+    qbxml::reportExchangeFailure(description, m_state.settings.companyFile, m_state.results, m_ui);
     m_ui.closeStatusWindow();
 }
 

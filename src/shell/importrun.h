@@ -5,6 +5,10 @@
 
 #include <QString>
 
+namespace common {
+class UserInterface;
+}
+
 namespace settings {
 class SettingsStore;
 }
@@ -12,7 +16,6 @@ class SettingsStore;
 namespace shell {
 
 struct AppState;
-class UserInterface;
 
 // How far an import got.
 enum class ImportOutcome {
@@ -31,7 +34,7 @@ class ImportRun
 public:
     ImportRun(AppState &state,
               settings::SettingsStore &store,
-              UserInterface &ui,
+              common::UserInterface &ui,
               processor::RequestProcessorFactory processorFactory);
 
     // The Import File button: the start checks, then the run. selectedFileName is the file list's
@@ -52,7 +55,7 @@ private:
 
     AppState &m_state;
     settings::SettingsStore &m_store;
-    UserInterface &m_ui;
+    common::UserInterface &m_ui;
     processor::RequestProcessorFactory m_processorFactory;
     bool m_documentHandedOver = false;
 };

@@ -2,10 +2,10 @@
 #include "bidloreader.h"
 
 #include "common/numbers.h"
+#include "common/userinterface.h"
 #include "common/windows1252.h"
 #include "fieldscanner.h"
 #include "jobtable.h"
-#include "shell/userinterface.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +15,7 @@ namespace source {
 
 namespace {
 
-using shell::MessageIcon;
+using common::MessageIcon;
 
 // A pair of double quotes that stands for an inch mark becomes two apostrophes before the fields
 // are split, so that the field syntax does not take it for the end of a quoted field. The pairs
@@ -70,7 +70,7 @@ void writeWorkFile(const QString &path, const QString &text)
 class FieldReader
 {
 public:
-    FieldReader(const QString &text, shell::UserInterface &ui)
+    FieldReader(const QString &text, common::UserInterface &ui)
         : m_scanner(text)
         , m_ui(ui)
     {}
@@ -89,7 +89,7 @@ public:
 
 private:
     FieldScanner m_scanner;
-    shell::UserInterface &m_ui;
+    common::UserInterface &m_ui;
 };
 
 QString truncatedMessage(const QString &path, int row)
@@ -109,7 +109,7 @@ bool isRecordLetter(const QString &field)
 // Fills the table from the fields of the text; false when the text ends too early, with the row
 // that was being read.
 bool parseFields(
-    const QString &text, int lastRow, JobTable &table, shell::UserInterface &ui, int &failedRow)
+    const QString &text, int lastRow, JobTable &table, common::UserInterface &ui, int &failedRow)
 {
     FieldReader reader(text, ui);
 
@@ -176,7 +176,7 @@ bool isBidloFile(const QString &path)
     return first && *first == QLatin1String("M");
 }
 
-std::optional<QString> readWholeFile(const QString &path, shell::UserInterface &ui)
+std::optional<QString> readWholeFile(const QString &path, common::UserInterface &ui)
 {
     if (!QFileInfo::exists(path)) {
         ui.showMessage(QStringLiteral("ERROR: ") + path + QStringLiteral(" DOES NOT EXIST!"),
@@ -194,7 +194,7 @@ std::optional<QString> readWholeFile(const QString &path, shell::UserInterface &
     return common::decodeWindows1252(file.readAll());
 }
 
-bool readBidloFile(const QString &path, JobTable &table, shell::UserInterface &ui)
+bool readBidloFile(const QString &path, JobTable &table, common::UserInterface &ui)
 {
     ui.setStatus(QStringLiteral("Reading Bidlo File..."));
     std::optional<QString> text = readWholeFile(path, ui);

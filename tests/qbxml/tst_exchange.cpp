@@ -75,7 +75,7 @@ void tst_Exchange::importExchangeLogsSendsAndCloses()
                      << response;
     testsupport::RecordingUserInterface ui;
 
-    ExchangeSession session(script.factory(), state, Channel::Import);
+    ExchangeSession session(script.factory(), state.settings.companyFile, state, Channel::Import);
     RequestDocument document(state.requestCounter);
     VendorRecord vendor;
     // A Latin-1 letter, a Windows-1252-only letter, one outside both (also as a surrogate pair)
@@ -158,14 +158,14 @@ void tst_Exchange::channelsKeepTheirOwnLogsAndTexts()
                      << hostQueryResponse({QStringLiteral("16.0")}) << secondResponse;
 
     {
-        ExchangeSession session(script.factory(), state, channel);
+        ExchangeSession session(script.factory(), state.settings.companyFile, state, channel);
         RequestDocument document(state.requestCounter);
         addVendor(document, {});
         session.send(document, ui);
     }
     // The second exchange sends a document without requests: it still goes out, and both logs
     // are replaced, not appended to.
-    ExchangeSession session(script.factory(), state, channel);
+    ExchangeSession session(script.factory(), state.settings.companyFile, state, channel);
     const RequestDocument empty(state.requestCounter);
     session.send(empty, ui);
 
@@ -241,7 +241,10 @@ void tst_Exchange::failureAfterBeginSessionStillEndsSessionAndConnection()
     testsupport::RecordingUserInterface ui;
 
     try {
-        ExchangeSession session(script.factory(), state, Channel::Import);
+        ExchangeSession session(script.factory(),
+                                state.settings.companyFile,
+                                state,
+                                Channel::Import);
         const RequestDocument document(state.requestCounter);
         session.send(document, ui);
         QFAIL("the failure did not reach the caller");
@@ -256,7 +259,10 @@ void tst_Exchange::failureWhileTheCallerBuildsEndsTheSession()
     shell::AppState state;
     testsupport::ProcessorScript script;
     try {
-        ExchangeSession session(script.factory(), state, Channel::Import);
+        ExchangeSession session(script.factory(),
+                                state.settings.companyFile,
+                                state,
+                                Channel::Import);
         throw std::out_of_range("custom-field column out of range");
     } catch (const std::out_of_range &) {
     }
@@ -275,7 +281,7 @@ void tst_Exchange::logThatCannotBeWrittenIsAnError()
     script.responses << hostQueryResponse({QStringLiteral("16.0")});
     testsupport::RecordingUserInterface ui;
     try {
-        ExchangeSession session(script.factory(), state, Channel::Query);
+        ExchangeSession session(script.factory(), state.settings.companyFile, state, Channel::Query);
         session.send(RequestDocument(state.requestCounter), ui);
         QFAIL("an unwritable log was not reported");
     } catch (const processor::ProcessorError &caught) {
@@ -297,11 +303,11 @@ void tst_Exchange::queryExchangeInsideAnOpenImportSession()
                      << hostQueryResponse({QStringLiteral("16.0")}) << QStringLiteral("<I/>");
     testsupport::RecordingUserInterface ui;
 
-    ExchangeSession import(script.factory(), state, Channel::Import);
+    ExchangeSession import(script.factory(), state.settings.companyFile, state, Channel::Import);
     RequestDocument importDocument(state.requestCounter);
     addVendor(importDocument, {});
     {
-        ExchangeSession query(script.factory(), state, Channel::Query);
+        ExchangeSession query(script.factory(), state.settings.companyFile, state, Channel::Query);
         RequestDocument queryDocument(state.requestCounter);
         queryDocument.appendRequest(QStringLiteral("ItemNonInventoryQueryRq"));
         query.send(queryDocument, ui);

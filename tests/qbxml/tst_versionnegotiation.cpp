@@ -106,7 +106,7 @@ void tst_VersionNegotiation::negotiation()
     QCOMPARE(ui.messages.size(), warned ? 1 : 0);
     if (warned) {
         QCOMPARE(ui.messages.first().text, oldVersionWarning);
-        QCOMPARE(ui.messages.first().icon, shell::MessageIcon::Exclamation);
+        QCOMPARE(ui.messages.first().icon, common::MessageIcon::Exclamation);
         QCOMPARE(ui.messages.first().title, QStringLiteral("Corvix"));
     }
 }

@@ -31,10 +31,10 @@
 #include <algorithm>
 
 namespace keys = settings::keys;
+using common::MessageIcon;
 using processor::sandbox::CompanyFile;
 using processor::sandbox::SandboxProcessor;
 using shell::ImportOutcome;
-using shell::MessageIcon;
 using testsupport::RecordingUserInterface;
 
 namespace {

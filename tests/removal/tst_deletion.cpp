@@ -490,11 +490,11 @@ void tst_Deletion::deletionFailure_data()
         << "beginSession"
         << "If QuickBooks is not running, a call to the \"BeginSession\" method must include the "
            "name of the QuickBooks company data file."
-        << "Quickbooks is not running." << int(shell::MessageIcon::Critical);
+        << "Quickbooks is not running." << int(common::MessageIcon::Critical);
     QTest::newRow("the request itself")
         << "processRequest"
         << "The request could not be processed."
-        << "The request could not be processed." << int(shell::MessageIcon::Exclamation);
+        << "The request could not be processed." << int(common::MessageIcon::Exclamation);
 }
 
 void tst_Deletion::deletionFailure()

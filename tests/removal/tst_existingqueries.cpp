@@ -158,10 +158,10 @@ qbxml::VendorRecord vendor(const QString &name)
     return record;
 }
 
-QStringList transactions(const QList<shell::ExistingTransaction> &list)
+QStringList transactions(const QList<qbxml::ExistingTransaction> &list)
 {
     QStringList texts;
-    for (const shell::ExistingTransaction &transaction : list)
+    for (const qbxml::ExistingTransaction &transaction : list)
         texts.append(transaction.txnId + QLatin1Char('/') + transaction.refNumber);
     return texts;
 }
@@ -601,23 +601,23 @@ void tst_ExistingQueries::removalLoadFailure_data()
         << "beginSession"
         << "If QuickBooks is not running, a call to the \"BeginSession\" method must include the "
            "name of the QuickBooks company data file."
-        << "Quickbooks is not running.\nPlease specify" << int(shell::MessageIcon::Critical)
+        << "Quickbooks is not running.\nPlease specify" << int(common::MessageIcon::Critical)
         << "Corvix";
     QTest::newRow("company file not found")
         << "beginSession"
         << "Could not determine the version of the QuickBooks company data file, or the data "
            "file has been modified and requires a newer version of QuickBooks."
         << "Could not connect to Quickbooks file\n\nC:\\Books\\Company.qbw\n\nPlease verify"
-        << int(shell::MessageIcon::None) << "Corvix";
+        << int(common::MessageIcon::None) << "Corvix";
     QTest::newRow("access not granted")
         << "openConnection"
         << "This application is not allowed to log into this QuickBooks company data file "
            "automatically."
-        << "Corvid has not been granted access" << int(shell::MessageIcon::Critical) << "Corvix";
+        << "Corvid has not been granted access" << int(common::MessageIcon::Critical) << "Corvix";
     QTest::newRow("anything else, during the estimate query")
         << "endSession"
         << "The session could not be ended."
-        << "The session could not be ended." << int(shell::MessageIcon::Exclamation) << "Error";
+        << "The session could not be ended." << int(common::MessageIcon::Exclamation) << "Error";
 }
 
 void tst_ExistingQueries::removalLoadFailure()

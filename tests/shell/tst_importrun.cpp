@@ -12,8 +12,8 @@
 #include <QTest>
 
 namespace keys = settings::keys;
+using common::MessageIcon;
 using shell::ImportOutcome;
-using shell::MessageIcon;
 using testsupport::RecordingUserInterface;
 
 namespace {

@@ -310,7 +310,7 @@ private slots:
         QCOMPARE(result.ui.messages.size(), 1);
         QVERIFY2(result.ui.messages.first().text.startsWith(messageStart),
                  qPrintable(result.ui.messages.first().text));
-        QCOMPARE(result.ui.messages.first().icon, shell::MessageIcon::Critical);
+        QCOMPARE(result.ui.messages.first().icon, common::MessageIcon::Critical);
         // No earlier or partial job survives a failed read.
         QCOMPARE(result.table.rowCount(), 1);
         QCOMPARE(result.table.value(0, 0), QString());
@@ -326,7 +326,7 @@ private slots:
         QCOMPARE(ui.messages.size(), 1);
         QCOMPARE(ui.messages.first().text,
                  QStringLiteral("ERROR: ") + path + QStringLiteral(" DOES NOT EXIST!"));
-        QCOMPARE(ui.messages.first().icon, shell::MessageIcon::Critical);
+        QCOMPARE(ui.messages.first().icon, common::MessageIcon::Critical);
     }
 
     // Whatever bytes a file holds, the read ends in a table or in one message.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "shell/userinterface.h"
+#include "common/userinterface.h"
 
 #include <QList>
 #include <QStringList>
@@ -9,17 +9,17 @@
 namespace testsupport {
 
 // Records what the core would have shown, for the tests to check.
-class RecordingUserInterface : public shell::UserInterface
+class RecordingUserInterface : public common::UserInterface
 {
 public:
     struct Message
     {
         QString text;
-        shell::MessageIcon icon;
+        common::MessageIcon icon;
         QString title;
     };
 
-    void showMessage(const QString &text, shell::MessageIcon icon, const QString &title) override
+    void showMessage(const QString &text, common::MessageIcon icon, const QString &title) override
     {
         messages.append({text, icon, title});
     }

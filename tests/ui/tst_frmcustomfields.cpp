@@ -21,9 +21,9 @@
 
 #include <memory>
 
+using common::MessageIcon;
 using settings::FrmCustomFields;
 using shell::MessageBox;
-using shell::MessageIcon;
 namespace keys = settings::keys;
 
 namespace {

@@ -25,9 +25,9 @@
 #include <functional>
 #include <memory>
 
+using common::MessageIcon;
 using removal::FrmDelItems;
 using shell::MessageBox;
-using shell::MessageIcon;
 
 namespace {
 

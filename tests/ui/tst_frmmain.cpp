@@ -27,11 +27,11 @@
 
 #include <memory>
 
+using common::MessageIcon;
 using shell::MessageBox;
-using shell::MessageIcon;
 namespace keys = settings::keys;
 
-Q_DECLARE_METATYPE(shell::MessageIcon)
+Q_DECLARE_METATYPE(common::MessageIcon)
 
 class tst_FrmMain : public QObject
 {
@@ -188,7 +188,7 @@ void tst_FrmMain::startChecksRefuseWithTheirMessages_data()
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<shell::MessageIcon>("icon");
+    QTest::addColumn<common::MessageIcon>("icon");
     QTest::addColumn<bool>("opensSettings");
 
     const QByteArray job = testsupport::bidloLines({testsupport::numberedRecord('M', 25),
@@ -214,7 +214,7 @@ void tst_FrmMain::startChecksRefuseWithTheirMessages()
     QFETCH(QString, fileName);
     QFETCH(QByteArray, contents);
     QFETCH(QString, message);
-    QFETCH(shell::MessageIcon, icon);
+    QFETCH(common::MessageIcon, icon);
     QFETCH(bool, opensSettings);
 
     if (!fileName.isEmpty())

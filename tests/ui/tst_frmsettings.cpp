@@ -37,10 +37,10 @@
 
 #include <memory>
 
+using common::MessageIcon;
 using settings::FileDialog;
 using settings::FrmSettings;
 using shell::MessageBox;
-using shell::MessageIcon;
 namespace keys = settings::keys;
 
 namespace {

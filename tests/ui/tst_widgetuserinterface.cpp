@@ -9,8 +9,8 @@
 #include <QProgressBar>
 #include <QTest>
 
+using common::MessageIcon;
 using shell::MessageBox;
-using shell::MessageIcon;
 
 class tst_WidgetUserInterface : public QObject
 {

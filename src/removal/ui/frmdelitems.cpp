@@ -68,7 +68,7 @@ QStringList markedTexts(const QListWidget *list)
 
 } // namespace
 
-FrmDelItems::FrmDelItems(shell::AppState &state,
+FrmDelItems::FrmDelItems(qbxml::JobState &state,
                          const settings::SettingsStore &store,
                          processor::RequestProcessorFactory factory,
                          JobRemoval::SourcePath sourcePath,
@@ -113,7 +113,7 @@ FrmDelItems::FrmDelItems(shell::AppState &state,
     resize(900, 420);
 }
 
-FrmDelItems *FrmDelItems::showFor(shell::AppState &state,
+FrmDelItems *FrmDelItems::showFor(qbxml::JobState &state,
                                   const settings::SettingsStore &store,
                                   processor::RequestProcessorFactory factory,
                                   JobRemoval::SourcePath sourcePath,
@@ -189,7 +189,7 @@ void FrmDelItems::removeSelected()
         const QMessageBox::StandardButton answer
             = shell::MessageBox::ask(this,
                                      question + QStringLiteral("\nThis cannot be undone."),
-                                     shell::MessageIcon::Exclamation,
+                                     common::MessageIcon::Exclamation,
                                      QStringLiteral("Corvix"),
                                      QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No);

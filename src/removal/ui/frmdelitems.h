@@ -14,8 +14,8 @@ class QPushButton;
 namespace settings {
 class SettingsStore;
 }
-namespace shell {
-struct AppState;
+namespace qbxml {
+struct JobState;
 }
 
 namespace removal {
@@ -32,7 +32,7 @@ class FrmDelItems : public QWidget
 public:
     // The state, the store and the parent must outlive the window. The window is shown with
     // empty lists at once, then loads.
-    FrmDelItems(shell::AppState &state,
+    FrmDelItems(qbxml::JobState &state,
                 const settings::SettingsStore &store,
                 processor::RequestProcessorFactory factory,
                 JobRemoval::SourcePath sourcePath,
@@ -40,7 +40,7 @@ public:
 
     // The parent's one removal window: a new one (deleted on closing) is shown and loaded; an
     // open one is only brought to the front.
-    static FrmDelItems *showFor(shell::AppState &state,
+    static FrmDelItems *showFor(qbxml::JobState &state,
                                 const settings::SettingsStore &store,
                                 processor::RequestProcessorFactory factory,
                                 JobRemoval::SourcePath sourcePath,

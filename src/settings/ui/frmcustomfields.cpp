@@ -155,7 +155,7 @@ void FrmCustomFields::save()
             shell::MessageBox::show(this,
                                     QStringLiteral("Only numbers can be entered into Map Data "
                                                    "Columns\nCanceled Save!"),
-                                    shell::MessageIcon::Information);
+                                    common::MessageIcon::Information);
             column->clear();
         }
     }

@@ -35,8 +35,8 @@ namespace settings {
 
 namespace {
 
+using common::MessageIcon;
 using shell::MessageBox;
-using shell::MessageIcon;
 
 const QString helpAnchors[] = {
     QStringLiteral("#settings_import"),

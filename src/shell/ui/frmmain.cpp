@@ -389,7 +389,7 @@ void FrmMain::viewBidloFile()
     const QString path = sourcePath();
     if (!source::isBidloFile(path)) {
         m_ui.showMessage(QStringLiteral("ERROR: Not a valid Bidlo Import File!"),
-                         MessageIcon::Critical,
+                         common::MessageIcon::Critical,
                          QStringLiteral("Corvix"));
         return;
     }

@@ -9,16 +9,16 @@ QList<QMessageBox::StandardButton> nextAnswers;
 QMessageBox::StandardButton autoAnswer = QMessageBox::NoButton;
 QList<MessageBox::Shown> answeredMessages;
 
-QMessageBox::Icon boxIcon(MessageIcon icon)
+QMessageBox::Icon boxIcon(common::MessageIcon icon)
 {
     switch (icon) {
-    case MessageIcon::None:
+    case common::MessageIcon::None:
         return QMessageBox::NoIcon;
-    case MessageIcon::Information:
+    case common::MessageIcon::Information:
         return QMessageBox::Information;
-    case MessageIcon::Exclamation:
+    case common::MessageIcon::Exclamation:
         return QMessageBox::Warning;
-    case MessageIcon::Critical:
+    case common::MessageIcon::Critical:
         return QMessageBox::Critical;
     }
     return QMessageBox::NoIcon;
@@ -26,14 +26,17 @@ QMessageBox::Icon boxIcon(MessageIcon icon)
 
 } // namespace
 
-void MessageBox::show(QWidget *parent, const QString &text, MessageIcon icon, const QString &title)
+void MessageBox::show(QWidget *parent,
+                      const QString &text,
+                      common::MessageIcon icon,
+                      const QString &title)
 {
     ask(parent, text, icon, title, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 QMessageBox::StandardButton MessageBox::ask(QWidget *parent,
                                             const QString &text,
-                                            MessageIcon icon,
+                                            common::MessageIcon icon,
                                             const QString &title,
                                             QMessageBox::StandardButtons buttons,
                                             QMessageBox::StandardButton defaultButton)
@@ -51,7 +54,7 @@ QMessageBox::StandardButton MessageBox::ask(QWidget *parent,
 
 QMessageBox *MessageBox::create(QWidget *parent,
                                 const QString &text,
-                                MessageIcon icon,
+                                common::MessageIcon icon,
                                 const QString &title,
                                 QMessageBox::StandardButtons buttons)
 {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "shell/userinterface.h"
+#include "common/userinterface.h"
 
 #include <QList>
 #include <QMessageBox>
@@ -18,20 +18,20 @@ public:
     struct Shown
     {
         QString text;
-        MessageIcon icon;
+        common::MessageIcon icon;
         QString title;
     };
 
     // Shows a box with an OK button and waits until it is closed.
     static void show(QWidget *parent,
                      const QString &text,
-                     MessageIcon icon,
+                     common::MessageIcon icon,
                      const QString &title = QStringLiteral("Corvix"));
 
     // Shows a box with the given buttons and returns the one pressed.
     static QMessageBox::StandardButton ask(QWidget *parent,
                                            const QString &text,
-                                           MessageIcon icon,
+                                           common::MessageIcon icon,
                                            const QString &title,
                                            QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton);
@@ -39,7 +39,7 @@ public:
     // A box as show() and ask() would show it, for callers that show it themselves.
     static QMessageBox *create(QWidget *parent,
                                const QString &text,
-                               MessageIcon icon,
+                               common::MessageIcon icon,
                                const QString &title,
                                QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 

@@ -25,7 +25,9 @@ WidgetUserInterface::~WidgetUserInterface()
     delete m_status;
 }
 
-void WidgetUserInterface::showMessage(const QString &text, MessageIcon icon, const QString &title)
+void WidgetUserInterface::showMessage(const QString &text,
+                                      common::MessageIcon icon,
+                                      const QString &title)
 {
     MessageBox::show(m_window, text, icon, title);
 }

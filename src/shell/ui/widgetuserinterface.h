@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "shell/userinterface.h"
+#include "common/userinterface.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -15,14 +15,14 @@ class FrmStatus;
 
 // The desktop program's side of the core's user interface: message boxes (through MessageBox,
 // so tests can answer them), the progress window, and pending window events while long work runs.
-class WidgetUserInterface : public UserInterface
+class WidgetUserInterface : public common::UserInterface
 {
 public:
     // The window is the parent of the message boxes and of the progress window.
     explicit WidgetUserInterface(QWidget *window);
     ~WidgetUserInterface() override;
 
-    void showMessage(const QString &text, MessageIcon icon, const QString &title) override;
+    void showMessage(const QString &text, common::MessageIcon icon, const QString &title) override;
     // Creates the progress window (hidden) when there is none yet, as the reader sets its texts
     // even when nobody shows the window; a shown window is repainted at once.
     void setStatus(const QString &text) override;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmviewbidlofile.h"
 
+#include "common/userinterface.h"
 #include "shell/ui/uiresources.h"
-#include "shell/userinterface.h"
 #include "source/bidlogrid.h"
 #include "source/bidloreader.h"
 #include "source/jobtable.h"
@@ -35,7 +35,7 @@ QTreeWidgetItem *addLine(QTreeWidget *list, const QStringList &cells, bool bold)
 
 } // namespace
 
-FrmViewBidloFile::FrmViewBidloFile(JobTable &table, shell::UserInterface &ui, QWidget *parent)
+FrmViewBidloFile::FrmViewBidloFile(JobTable &table, common::UserInterface &ui, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_table(table)
     , m_ui(ui)

@@ -5,7 +5,7 @@
 
 class QTreeWidget;
 
-namespace shell {
+namespace common {
 class UserInterface;
 }
 
@@ -23,7 +23,7 @@ class FrmViewBidloFile : public QWidget
 public:
     // The file is read into the program's job table; the reader's progress and messages go to the
     // user interface.
-    FrmViewBidloFile(JobTable &table, shell::UserInterface &ui, QWidget *parent = nullptr);
+    FrmViewBidloFile(JobTable &table, common::UserInterface &ui, QWidget *parent = nullptr);
 
     // Reads the file at path and shows it. A file that cannot be read leaves the grid empty
     // (the reader has told the user why).
@@ -35,7 +35,7 @@ public:
 
 private:
     JobTable &m_table;
-    shell::UserInterface &m_ui;
+    common::UserInterface &m_ui;
     QTreeWidget *m_list;
 };
 

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace shell {
+namespace common {
 
 // The icon of a message box; it also tells the command line which stream a message belongs on.
 enum class MessageIcon { None, Information, Exclamation, Critical };
@@ -36,4 +36,4 @@ public:
     virtual void openSettingsWindow() {}
 };
 
-} // namespace shell
+} // namespace common

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "failurereport.h"
 
-#include "shell/appstate.h"
-#include "shell/userinterface.h"
+#include "common/userinterface.h"
 
-namespace removal {
+namespace qbxml {
 
 void reportExchangeFailure(const QString &description,
-                           shell::AppState &state,
-                           shell::UserInterface &ui)
+                           const QString &companyFile,
+                           QList<ResultRecord> &results,
+                           common::UserInterface &ui)
 {
-    using shell::MessageIcon;
+    using common::MessageIcon;
     if (description.contains(QLatin1String("is not running"))) {
         ui.showMessage(QStringLiteral(
                            "Quickbooks is not running.\nPlease specify the name and path "
@@ -19,8 +19,7 @@ void reportExchangeFailure(const QString &description,
                            "Quickbooks running whenever you attempt an import."),
                        MessageIcon::Critical);
     } else if (description.contains(QLatin1String("Could not determine"))) {
-        ui.showMessage(QStringLiteral("Could not connect to Quickbooks file\n\n")
-                           + state.settings.companyFile
+        ui.showMessage(QStringLiteral("Could not connect to Quickbooks file\n\n") + companyFile
                            + QStringLiteral("\n\nPlease verify that this is the correct company "
                                             "file.\nIf this is incorrect, you can change the file "
                                             "path and name under the settings section."),
@@ -35,8 +34,7 @@ void reportExchangeFailure(const QString &description,
     } else {
         ui.showMessage(description, MessageIcon::Exclamation, QStringLiteral("Error"));
     }
-    state.results.append(
-        {qbxml::ResultKind::Error, QStringLiteral("Program Error: ") + description});
+    results.append({ResultKind::Error, QStringLiteral("Program Error: ") + description});
 }
 
-} // namespace removal
+} // namespace qbxml

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "qbxml/jobrecords.h"
+#include "qbxml/resultrecord.h"
+#include "settings/programsettings.h"
+#include "source/jobtable.h"
+
+#include <QList>
+#include <QString>
+
+namespace qbxml {
+
+// A transaction of the job found in QuickBooks.
+struct ExistingTransaction
+{
+    QString txnId;
+    QString refNumber;
+};
+
+// What the exchanges with QuickBooks leave behind for as long as the program runs: the result
+// records, the request counter, the texts of the last exchange on each channel and the estimate
+// number the last response reported. The exchange and the response readers work on this part only.
+struct ExchangeState
+{
+    QList<ResultRecord> results;
+
+    // Request ids stay unique for the whole run of the program: each request takes the next one.
+    qint64 requestCounter = 0;
+
+    // The texts of the last exchange on each channel; the query and delete channels share theirs.
+    QString importRequest;
+    QString importResponse;
+    QString queryRequest;
+    QString queryResponse;
+    QString estimateNumber;
+};
+
+// The job read last, the records derived from it, the settings held in memory and what the last
+// queries found of the job in QuickBooks, beside the exchanges' own part. An import and a removal
+// work on this; the application's state (shell::AppState) is one of these.
+struct JobState : ExchangeState
+{
+    source::JobTable jobTable;
+    JobRecords records;
+
+    QList<ExistingTransaction> existingEstimates;
+    QList<ExistingTransaction> existingPOs;
+
+    settings::ProgramSettings settings;
+};
+
+} // namespace qbxml

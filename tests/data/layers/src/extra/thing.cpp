@@ -1,0 +1,1 @@
+// Belongs to no layer.

@@ -1,0 +1,1 @@
+#include "removal/remove.h"
