@@ -215,9 +215,12 @@ std::optional<StreamedStatuses> streamStatuses(const QString &response,
 template<std::size_t Size>
 bool parseResponses(const QString &response,
                     const std::array<StatusKind, Size> &kinds,
-                    ExchangeState &state)
+                    ExchangeState &state,
+                    ResponseReading reading)
 {
-    if (const std::optional<StreamedStatuses> streamed = streamStatuses(response, kinds)) {
+    const std::optional<StreamedStatuses> streamed
+        = reading == ResponseReading::TreeOnly ? std::nullopt : streamStatuses(response, kinds);
+    if (streamed) {
         for (std::size_t index = 0; index < Size; ++index) {
             const QString kindText = QString::fromLatin1(kinds[index].kindText);
             for (const StatusElement &status : streamed->perKind.at(qsizetype(index)))
@@ -228,6 +231,8 @@ bool parseResponses(const QString &response,
         }
         return true;
     }
+    if (reading == ResponseReading::StreamOnly)
+        return false;
 
     QDomDocument document;
     QString reason;
@@ -262,14 +267,14 @@ bool loadResponse(const QString &text, QDomDocument &document, QString *reason)
     return false;
 }
 
-bool parseAddResponses(ExchangeState &state)
+bool parseAddResponses(ExchangeState &state, ResponseReading reading)
 {
-    return parseResponses(state.importResponse, addKinds, state);
+    return parseResponses(state.importResponse, addKinds, state, reading);
 }
 
-bool parseQueryResponses(ExchangeState &state)
+bool parseQueryResponses(ExchangeState &state, ResponseReading reading)
 {
-    return parseResponses(state.queryResponse, queryKinds, state);
+    return parseResponses(state.queryResponse, queryKinds, state, reading);
 }
 
 void collectStatuses(const QDomDocument &response,

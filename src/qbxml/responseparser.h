@@ -19,13 +19,23 @@ struct ExchangeState;
 // given, sets it to a readable reason followed by the line and column where reading stopped.
 bool loadResponse(const QString &text, QDomDocument &document, QString *reason = nullptr);
 
+// How a response is read. The program reads it in one pass without a tree (the stream), which
+// gives up on what it would not read exactly as the document tree does, and then reads it into a
+// tree. The tests take each road alone and hold the two to each other.
+enum class ResponseReading {
+    StreamFirst,
+    StreamOnly, // gives up (false, nothing changed) where the stream gives up
+    TreeOnly,
+};
+
 // Reads the import channel's response text (importResponse) into state.results and, when an
 // estimate is reported, state.estimateNumber. Returns false, after appending an error record
 // "XML Document Response failed to load, reason: ...", when the text does not load.
-bool parseAddResponses(ExchangeState &state);
+bool parseAddResponses(ExchangeState &state, ResponseReading reading = ResponseReading::StreamFirst);
 
 // The same for the query and delete channels' response text (queryResponse).
-bool parseQueryResponses(ExchangeState &state);
+bool parseQueryResponses(ExchangeState &state,
+                         ResponseReading reading = ResponseReading::StreamFirst);
 
 // Appends one record to state.results for every element of that name in the response, in
 // document order: its severity ("Warn" a warning, "Error" an error, anything else information,

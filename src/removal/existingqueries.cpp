@@ -197,7 +197,9 @@ std::optional<QList<ExistingItem>> streamExistingItems(const QString &response)
 
 } // namespace
 
-void parseExistingItems(const QString &response, QList<qbxml::ItemRecord> &items)
+bool parseExistingItems(const QString &response,
+                        QList<qbxml::ItemRecord> &items,
+                        qbxml::ResponseReading reading)
 {
     // The first item of each full name takes what QuickBooks holds under that name; looked up
     // by name, so that a job of thousands of items is not searched once per answer.
@@ -208,8 +210,13 @@ void parseExistingItems(const QString &response, QList<qbxml::ItemRecord> &items
             firstByFullName.insert(items.at(index).fullName, index);
     }
     QList<ExistingItem> existing;
-    if (std::optional<QList<ExistingItem>> streamed = streamExistingItems(response)) {
+    std::optional<QList<ExistingItem>> streamed;
+    if (reading != qbxml::ResponseReading::TreeOnly)
+        streamed = streamExistingItems(response);
+    if (streamed) {
         existing = std::move(*streamed);
+    } else if (reading == qbxml::ResponseReading::StreamOnly) {
+        return false;
     } else {
         for (const QDomElement &ret :
              responseElements(response, QStringLiteral("ItemNonInventoryRet"))) {
@@ -226,6 +233,7 @@ void parseExistingItems(const QString &response, QList<qbxml::ItemRecord> &items
         item.listId = ret.listId;
         item.editSequence = ret.editSequence;
     }
+    return true;
 }
 
 QList<qbxml::ExistingTransaction> parseExistingEstimates(const QString &response,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "processor/requestprocessor.h"
+#include "qbxml/responseparser.h"
 
 #include <QList>
 #include <QString>
@@ -50,8 +51,12 @@ void addPOQuery(qbxml::RequestDocument &document);
 
 // For every ItemNonInventoryRet of the response, in order: the first item whose full name equals
 // the returned FullName exactly (letter case counts) gets its ListID and EditSequence. Items that
-// nothing matches keep what they had; a response that does not load changes nothing.
-void parseExistingItems(const QString &response, QList<qbxml::ItemRecord> &items);
+// nothing matches keep what they had; a response that does not load changes nothing. The reading
+// is the stream's, with the tree's where it gives up (see qbxml::ResponseReading); false only when
+// the stream alone was asked for and gave up.
+bool parseExistingItems(const QString &response,
+                        QList<qbxml::ItemRecord> &items,
+                        qbxml::ResponseReading reading = qbxml::ResponseReading::StreamFirst);
 
 // The result records of a query or delete response, with the query channel's own failure text in
 // place of the parser's when the response does not load.

@@ -3,12 +3,13 @@
 // A generated job of 200 lines (bench/jobgenerator.h, fixed seed, custom fields on with two
 // slots) imported twice into a fresh sandbox company: the first import adds everything, the
 // second finds the items and sends them as modifications. Every log file and the result records
-// of both imports are pinned by their SHA-256, taken from the code before the import road was
-// made faster, so that no speed-up can change a byte of what goes out, comes back or is reported.
-// Only what changes from run to run is masked first: today's date, time stamps and the seconds
-// in ListIDs, TxnIDs and edit sequences.
+// of both imports must equal, byte for byte, the golden texts in tests/data/largejob/<run>/, made
+// by the code before the import road was made faster, so that no speed-up can change a byte of
+// what goes out, comes back or is reported. Only what changes from run to run is masked first:
+// today's date, time stamps and the seconds in ListIDs, TxnIDs and edit sequences.
 //
-// When a hash differs, the masked text is written to the temporary folder for a diff.
+// When a text differs, the masked text is written to the temporary folder, and the failure names
+// both files and where they first differ, for a diff.
 #include "jobgenerator.h"
 #include "processor/processorfactory.h"
 #include "settings/settingsstore.h"
@@ -18,13 +19,13 @@
 #include "support/testfiles.h"
 #include "transactions/datetext.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -49,9 +50,22 @@ QByteArray masked(QByteArray text)
     return latin1.toLatin1();
 }
 
-QString sha256(const QByteArray &bytes)
+// Where two texts first differ: line and column (from 1), and a little of each text from there.
+// The logs hold long lines (a request document is one line), so the place is spelled out.
+QString firstDifference(const QByteArray &expected, const QByteArray &actual)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    const qsizetype length = std::min(expected.size(), actual.size());
+    qsizetype index = 0;
+    while (index < length && expected.at(index) == actual.at(index))
+        ++index;
+    const qsizetype lineStart = expected.lastIndexOf('\n', index - 1) + 1;
+    const auto excerpt = [index](const QByteArray &text) {
+        return QString::fromLatin1(text.mid(index, 60));
+    };
+    return QStringLiteral("line %1, column %2: expected \"%3\", found \"%4\"")
+        .arg(expected.left(index).count('\n') + 1)
+        .arg(index - lineStart + 1)
+        .arg(excerpt(expected), excerpt(actual));
 }
 
 } // namespace
@@ -69,13 +83,12 @@ private:
     // One import of the job; the result records and messages as text, one line each, and the
     // number of error records.
     QByteArray importJob(int &errors);
-    // Compares the masked bytes' hash; a difference is noted, with the masked bytes kept.
-    void compareHash(const QString &what, const QByteArray &bytes, const char *expected);
-    void compareLog(const QString &run, const char *name, const char *expected)
+    // Compares the masked bytes with the golden text <run>/<name> of tests/data/largejob/; a
+    // difference is noted, with the masked bytes kept.
+    void compareGolden(const QString &run, const QString &name, const QByteArray &bytes);
+    void compareLog(const QString &run, const char *name)
     {
-        compareHash(run + QLatin1Char('-') + QLatin1String(name),
-                    readBytes(m_home->filePath(QLatin1String(name))),
-                    expected);
+        compareGolden(run, QLatin1String(name), readBytes(m_home->filePath(QLatin1String(name))));
     }
 
     std::unique_ptr<QTemporaryDir> m_home;
@@ -126,18 +139,20 @@ QByteArray tst_LargeJob::importJob(int &errors)
     return lines;
 }
 
-void tst_LargeJob::compareHash(const QString &what, const QByteArray &bytes, const char *expected)
+void tst_LargeJob::compareGolden(const QString &run, const QString &name, const QByteArray &bytes)
 {
     const QByteArray text = masked(bytes);
-    const QString actual = sha256(text);
-    if (actual == QLatin1String(expected))
+    const QString golden = testsupport::dataPath(QStringLiteral("largejob/%1/%2").arg(run, name));
+    const QByteArray expected = readBytes(golden);
+    if (text == expected)
         return;
-    const QString kept = QDir::temp().filePath(QStringLiteral("tst_largejob-") + what);
+    const QString kept = QDir::temp().filePath(QStringLiteral("tst_largejob-%1-%2").arg(run, name));
     QFile file(kept);
     if (file.open(QIODevice::WriteOnly))
         file.write(text);
     m_differences.append(
-        QStringLiteral("%1 differs: SHA-256 %2, masked text in %3").arg(what, actual, kept));
+        QStringLiteral("%1 differs from %2 at %3; masked text in %4")
+            .arg(run + QLatin1Char('/') + name, golden, firstDifference(expected, text), kept));
 }
 
 void tst_LargeJob::importsAddThenModifyExactlyAsBefore()
@@ -149,42 +164,22 @@ void tst_LargeJob::importsAddThenModifyExactlyAsBefore()
     // Every record of the job is new to the company, so nothing of the first import may fail.
     QCOMPARE(errors, 0);
     QVERIFY(firstResults.contains("Add Custom Data"));
-    compareHash(first + QStringLiteral("-results"),
-                firstResults,
-                "1cc8aba54d5d6a02a0e8e0e03f3b0031d64545972a867b4d66d92fce68c41229");
-    compareLog(first,
-               "XMLreq.log",
-               "2168f6e1ead54649ab61edb884939078f6dcdcb26a15d743c2b51208deb4b5ff");
-    compareLog(first,
-               "XMLres.log",
-               "31d3381b25e726606b04e0a99f3944973c88e99be393d9e9244fa3ffb79737e9");
-    compareLog(first,
-               "REQ_XMLreq.log",
-               "eb9408eb9339d702bbae00639b465537de6c5744d3835d8c68f9801f780473e1");
-    compareLog(first,
-               "REQ_XMLres.log",
-               "c11d9b2064da55be5762b4c7df745c1b0e1b7726269b4add188433314662ff26");
+    compareGolden(first, QStringLiteral("results.txt"), firstResults);
+    compareLog(first, "XMLreq.log");
+    compareLog(first, "XMLres.log");
+    compareLog(first, "REQ_XMLreq.log");
+    compareLog(first, "REQ_XMLres.log");
 
     const QByteArray secondResults = importJob(errors);
     // The items are there now: every one goes out as a modification.
     const QByteArray request = readBytes(m_home->filePath("XMLreq.log"));
     QCOMPARE(request.count("<ItemNonInventoryAddRq"), 0);
     QVERIFY(request.count("<ItemNonInventoryModRq") > 200);
-    compareHash(second + QStringLiteral("-results"),
-                secondResults,
-                "4f5316e12bfae9350381f98504af5751a2597a598bf36c4d794500b00b518926");
-    compareLog(second,
-               "XMLreq.log",
-               "93d7415fb348abd5fbb1fb97164fb6ad609fb9d4908b2338abc37f632e903db2");
-    compareLog(second,
-               "XMLres.log",
-               "87296c0dee336c50dd6da52fdd0df027e4b8366b3f0a4d247759fecfeab7b93f");
-    compareLog(second,
-               "REQ_XMLreq.log",
-               "eb9408eb9339d702bbae00639b465537de6c5744d3835d8c68f9801f780473e1");
-    compareLog(second,
-               "REQ_XMLres.log",
-               "bf394a9d1bc74187761506869f9cc2412dfab04079b232e53c00a73a03fe0621");
+    compareGolden(second, QStringLiteral("results.txt"), secondResults);
+    compareLog(second, "XMLreq.log");
+    compareLog(second, "XMLres.log");
+    compareLog(second, "REQ_XMLreq.log");
+    compareLog(second, "REQ_XMLres.log");
 
     QVERIFY2(m_differences.isEmpty(), qPrintable(m_differences.join(QLatin1Char('\n'))));
 }

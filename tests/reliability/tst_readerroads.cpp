@@ -1,0 +1,323 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// The streaming readers and the document trees they fall back on, held to each other by one table
+// of awkward answers: the response statuses of an import (and the estimate number), the item query
+// answers, and the sandbox's request reader. Each row is read by the stream alone and by the tree
+// alone. Where the stream reads a text, its result must be the tree's; where it gives up, the
+// program takes the tree's road, so its answer is the tree's by construction. Whether the stream
+// reads the row is part of the table, so that a stream that gave up on everything would fail too.
+#include "processor/sandbox/requestreader.h"
+#include "qbxml/jobstate.h"
+#include "qbxml/responseparser.h"
+#include "removal/existingqueries.h"
+
+#include <QTest>
+
+#include <optional>
+
+using processor::sandbox::RequestDocument;
+using processor::sandbox::RequestRejected;
+using processor::sandbox::RequestStream;
+using processor::sandbox::XmlNode;
+using qbxml::ResponseReading;
+
+namespace {
+
+enum class Reader { Statuses, Items, Requests };
+
+// A reader's result as text, one line each, so that two roads compare with a readable difference;
+// nothing when the road gave up.
+using Reading = std::optional<QStringList>;
+
+Reading readStatuses(const QString &response, ResponseReading reading)
+{
+    qbxml::ExchangeState state;
+    state.importResponse = response;
+    const bool loaded = qbxml::parseAddResponses(state, reading);
+    if (!loaded && reading == ResponseReading::StreamOnly)
+        return std::nullopt;
+    QStringList lines{loaded ? QStringLiteral("loaded") : QStringLiteral("not loaded")};
+    for (const qbxml::ResultRecord &record : std::as_const(state.results))
+        lines.append(QString::number(int(record.kind)) + QLatin1Char(' ') + record.message);
+    lines.append(QStringLiteral("estimate number: ") + state.estimateNumber);
+    return lines;
+}
+
+Reading readItems(const QString &response, ResponseReading reading)
+{
+    QList<qbxml::ItemRecord> items(3);
+    items[0].fullName = QStringLiteral("Cabinets");
+    items[1].fullName = QStringLiteral("Cabinets:Base");
+    items[2].fullName = QStringLiteral("Tile & Grout");
+    if (!removal::parseExistingItems(response, items, reading))
+        return std::nullopt;
+    QStringList lines;
+    for (const qbxml::ItemRecord &item : std::as_const(items))
+        lines.append(item.fullName + QLatin1Char('=') + item.listId + QLatin1Char('/')
+                     + item.editSequence);
+    return lines;
+}
+
+void describe(const XmlNode &node, const QString &indent, QStringList &lines)
+{
+    QString line = indent + node.name;
+    for (const auto &[name, value] : node.attributes)
+        line += QStringLiteral(" %1=\"%2\"").arg(name, value);
+    if (!node.text.isEmpty())
+        line += QStringLiteral(" text \"%1\"").arg(node.text);
+    lines.append(line);
+    for (const XmlNode &child : node.children)
+        describe(child, indent + QLatin1String("  "), lines);
+}
+
+QStringList describe(const RequestDocument &header, const QList<XmlNode> &requests)
+{
+    QStringList lines{QStringLiteral("version %1, onError %2, response data %3")
+                          .arg(header.version)
+                          .arg(int(header.onError))
+                          .arg(header.includeResponseData)};
+    for (const XmlNode &request : requests)
+        describe(request, QString(), lines);
+    return lines;
+}
+
+// The stream road gives up where the sandbox would read the document whole: a document not of the
+// plain shape, or one it refuses.
+Reading streamRequests(const QString &text)
+{
+    RequestStream stream(text);
+    RequestDocument header;
+    QList<XmlNode> requests;
+    try {
+        if (!stream.start(header))
+            return std::nullopt;
+        while (std::optional<XmlNode> request = stream.next())
+            requests.append(*request);
+        stream.finish();
+    } catch (const RequestRejected &) {
+        return std::nullopt;
+    }
+    return describe(header, requests);
+}
+
+Reading treeRequests(const QString &text)
+{
+    try {
+        const RequestDocument document = processor::sandbox::readRequestDocument(text);
+        return describe(document, document.requests);
+    } catch (const RequestRejected &rejected) {
+        return QStringList{QStringLiteral("refused with 0x%1").arg(rejected.code(), 0, 16)};
+    }
+}
+
+Reading read(Reader reader, const QString &text, ResponseReading reading)
+{
+    switch (reader) {
+    case Reader::Statuses:
+        return readStatuses(text, reading);
+    case Reader::Items:
+        return readItems(text, reading);
+    case Reader::Requests:
+        return reading == ResponseReading::StreamOnly ? streamRequests(text) : treeRequests(text);
+    }
+    return std::nullopt;
+}
+
+// An import's response with the given elements inside QBXMLMsgsRs.
+QString response(const QString &body, const QString &prolog = QString())
+{
+    return QStringLiteral(
+               "<?xml version=\"1.0\" ?>\n%1<QBXML><QBXMLMsgsRs>%2</QBXMLMsgsRs></QBXML>\n")
+        .arg(prolog, body);
+}
+
+QString estimateAdded(const QString &retBody, const QString &requestId = QStringLiteral("9"))
+{
+    return QStringLiteral(
+               "<EstimateAddRs requestID=\"%1\" statusCode=\"0\" statusSeverity=\"Info\" "
+               "statusMessage=\"Status OK\"><EstimateRet><TxnID>1-1</TxnID>%2"
+               "</EstimateRet></EstimateAddRs>")
+        .arg(requestId, retBody);
+}
+
+QString itemRet(const QString &body)
+{
+    return QStringLiteral("<ItemNonInventoryRet>%1</ItemNonInventoryRet>").arg(body);
+}
+
+QString itemAnswer(const QString &rets, const QString &prolog = QString())
+{
+    return response(QStringLiteral("<ItemNonInventoryQueryRs requestID=\"2\" statusCode=\"0\" "
+                                   "statusSeverity=\"Info\" statusMessage=\"Status OK\">%1"
+                                   "</ItemNonInventoryQueryRs>")
+                        .arg(rets),
+                    prolog);
+}
+
+QString fields(const QString &listId, const QString &fullName, const QString &editSequence)
+{
+    return QStringLiteral("<ListID>%1</ListID><EditSequence>%3</EditSequence><Name>x</Name>"
+                          "<FullName>%2</FullName>")
+        .arg(listId, fullName, editSequence);
+}
+
+// A request document as the import sends it, with the given requests.
+QString request(const QString &requests,
+                const QString &prolog = QString(),
+                const QString &prefix = QString())
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<?qbxml version="
+                          "\"13.0\"?>\r\n%1<%2QBXML><%2QBXMLMsgsRq onError=\"continueOnError\">%3"
+                          "</%2QBXMLMsgsRq></%2QBXML>\r\n")
+        .arg(prolog, prefix, requests);
+}
+
+QString customerQuery(const QString &body)
+{
+    return QStringLiteral("<CustomerQueryRq requestID=\"4\">%1</CustomerQueryRq>").arg(body);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Reader)
+
+class tst_ReaderRoads : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void streamReadsAsTheTree_data();
+    void streamReadsAsTheTree();
+};
+
+void tst_ReaderRoads::streamReadsAsTheTree_data()
+{
+    QTest::addColumn<Reader>("reader");
+    QTest::addColumn<QString>("text");
+    // Whether the stream reads the text (false: it gives up and the tree decides).
+    QTest::addColumn<bool>("streamed");
+
+    const QString doctype = QStringLiteral("<!DOCTYPE QBXML>\n");
+
+    QTest::newRow("statuses: plain")
+        << Reader::Statuses << response(estimateAdded("<RefNumber>17</RefNumber>")) << true;
+    QTest::newRow("statuses: blank RefNumber")
+        << Reader::Statuses << response(estimateAdded("<RefNumber> </RefNumber>")) << false;
+    QTest::newRow("statuses: CDATA RefNumber")
+        << Reader::Statuses << response(estimateAdded("<RefNumber><![CDATA[ 17 ]]></RefNumber>"))
+        << true;
+    QTest::newRow("statuses: RefNumber of escaped and split text")
+        << Reader::Statuses
+        << response(estimateAdded("<RefNumber>A&amp;B<![CDATA[<1>]]>&#x43;</RefNumber>")) << true;
+    QTest::newRow("statuses: repeated RefNumber")
+        << Reader::Statuses
+        << response(estimateAdded("<RefNumber>17</RefNumber><RefNumber>18</RefNumber>")) << true;
+    QTest::newRow("statuses: record inside a record")
+        << Reader::Statuses
+        << response(estimateAdded(
+               "<RefNumber>17</RefNumber><EstimateRet><RefNumber>99</RefNumber></EstimateRet>"))
+        << true;
+    QTest::newRow("statuses: status inside a status")
+        << Reader::Statuses
+        << response(estimateAdded(QStringLiteral("<RefNumber>17</RefNumber>")
+                                  + estimateAdded("<RefNumber>18</RefNumber>", "10")))
+        << true;
+    QTest::newRow("statuses: DOCTYPE without internal subset")
+        << Reader::Statuses << response(estimateAdded("<RefNumber>17</RefNumber>"), doctype)
+        << false;
+    QTest::newRow("statuses: prefixed names")
+        << Reader::Statuses
+        << QStringLiteral("<?xml version=\"1.0\" ?>\n<q:QBXML xmlns:q=\"urn:q\"><q:QBXMLMsgsRs>"
+                          "<q:EstimateAddRs requestID=\"9\" statusSeverity=\"Info\" "
+                          "statusMessage=\"Status OK\"><q:EstimateRet><q:RefNumber>17</q:RefNumber>"
+                          "</q:EstimateRet></q:EstimateAddRs></q:QBXMLMsgsRs></q:QBXML>\n")
+        << true;
+    QTest::newRow("statuses: not well-formed")
+        << Reader::Statuses << QStringLiteral("<QBXML><QBXMLMsgsRs></QBXML>") << false;
+
+    QTest::newRow("items: plain") << Reader::Items
+                                  << itemAnswer(itemRet(fields("80-1", "Cabinets", "11"))
+                                                + itemRet(fields("80-2", "Cabinets:Base", "12")))
+                                  << true;
+    QTest::newRow("items: blank FullName")
+        << Reader::Items << itemAnswer(itemRet(fields("80-1", " ", "11"))) << false;
+    QTest::newRow("items: CDATA and escaped FullName")
+        << Reader::Items
+        << itemAnswer(itemRet(fields("80-1", "<![CDATA[Cabinets]]>", "11"))
+                      + itemRet(fields("80-3", "Tile &amp; Grout", "13")))
+        << true;
+    QTest::newRow("items: repeated FullName")
+        << Reader::Items
+        << itemAnswer(
+               itemRet(fields("80-1", "Cabinets", "11") + "<FullName>Cabinets:Base</FullName>"))
+        << true;
+    QTest::newRow("items: one name answered twice")
+        << Reader::Items
+        << itemAnswer(itemRet(fields("80-1", "Cabinets", "11"))
+                      + itemRet(fields("80-9", "Cabinets", "19")))
+        << true;
+    QTest::newRow("items: record inside a record")
+        << Reader::Items
+        << itemAnswer(itemRet(fields("80-1", "Cabinets", "11")
+                              + itemRet(fields("80-2", "Cabinets:Base", "12"))))
+        << false;
+    QTest::newRow("items: fields nested deeper")
+        << Reader::Items
+        << itemAnswer(itemRet("<ListID>80-1</ListID><ParentRef><ListID>70-1</ListID>"
+                              "<FullName>Cabinets</FullName></ParentRef>"
+                              "<FullName>Cabinets:Base</FullName><EditSequence>12</EditSequence>"))
+        << true;
+    QTest::newRow("items: DOCTYPE without internal subset")
+        << Reader::Items << itemAnswer(itemRet(fields("80-1", "Cabinets", "11")), doctype) << false;
+    QTest::newRow("items: prefixed names")
+        << Reader::Items
+        << itemAnswer("<q:ItemNonInventoryRet xmlns:q=\"urn:q\"><q:ListID>80-1</q:ListID>"
+                      "<q:FullName>Cabinets</q:FullName></q:ItemNonInventoryRet>")
+        << true;
+
+    QTest::newRow("requests: plain")
+        << Reader::Requests << request(customerQuery("<FullName>Acme</FullName>")) << true;
+    QTest::newRow("requests: blank FullName")
+        << Reader::Requests << request(customerQuery("<FullName> </FullName>")) << true;
+    QTest::newRow("requests: CDATA and escaped FullName")
+        << Reader::Requests
+        << request(customerQuery("<FullName><![CDATA[A <&> B]]></FullName>"
+                                 "<FullName>Tile &amp; Grout&#233;</FullName>"))
+        << true;
+    QTest::newRow("requests: repeated FullName")
+        << Reader::Requests
+        << request(customerQuery("<FullName>Acme</FullName><FullName>Acme</FullName>")) << true;
+    QTest::newRow("requests: record inside a record")
+        << Reader::Requests << request(customerQuery(customerQuery("<FullName>Acme</FullName>")))
+        << false;
+    QTest::newRow("requests: DOCTYPE without internal subset")
+        << Reader::Requests << request(customerQuery("<FullName>Acme</FullName>"), doctype)
+        << false;
+    QTest::newRow("requests: prefixed names")
+        << Reader::Requests
+        << request("<q:CustomerQueryRq xmlns:q=\"urn:q\" requestID=\"4\"/>", QString(), "q:")
+        << false;
+}
+
+void tst_ReaderRoads::streamReadsAsTheTree()
+{
+    QFETCH(Reader, reader);
+    QFETCH(QString, text);
+    QFETCH(bool, streamed);
+
+    const Reading tree = read(reader, text, ResponseReading::TreeOnly);
+    const Reading stream = read(reader, text, ResponseReading::StreamOnly);
+    QVERIFY(tree);
+    QCOMPARE(stream.has_value(), streamed);
+    if (stream)
+        QCOMPARE(*stream, *tree);
+    // The program's own road, stream first, ends where the tree does.
+    if (reader != Reader::Requests) {
+        const Reading program = read(reader, text, ResponseReading::StreamFirst);
+        QVERIFY(program);
+        QCOMPARE(*program, *tree);
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_ReaderRoads)
+#include "tst_readerroads.moc"
