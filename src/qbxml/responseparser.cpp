@@ -16,6 +16,16 @@ namespace qbxml {
 
 namespace {
 
+// The statuses that say the name of the record exists already: 3100, "The name ... of the list
+// element is already in use.", which QuickBooks also gives a custom-field definition whose name
+// exists. The record is there, so the request is not a failure of the import. Other statuses keep
+// their severity even when their message says "already in use": QuickBooks says that of a record
+// another user holds (3170, 3175, 3176, 3180), and then nothing was saved.
+bool isNameExistsStatus(const QString &code)
+{
+    return code.trimmed() == QLatin1String("3100");
+}
+
 struct StatusKind
 {
     const char *elementName;
@@ -46,6 +56,7 @@ constexpr std::array queryKinds{
 
 // The result record of one status element.
 void appendStatus(const QString &severity,
+                  const QString &code,
                   const QString &message,
                   const QString &requestId,
                   const QString &kindText,
@@ -56,9 +67,7 @@ void appendStatus(const QString &severity,
         kind = ResultKind::Warning;
     else if (severity == QLatin1String("Error"))
         kind = ResultKind::Error;
-    // A name QuickBooks already holds is not a failure of the import: the record is there.
-    if (message.contains(QLatin1String("already in use"))
-        || message.contains(QLatin1String("already exists")))
+    if (isNameExistsStatus(code))
         kind = ResultKind::Warning;
 
     state.results.append(
@@ -98,6 +107,7 @@ bool declaresEntities(const QString &text, QString *reason)
 struct StatusElement
 {
     QString severity;
+    QString code;
     QString message;
     QString requestId;
 };
@@ -181,6 +191,7 @@ std::optional<StreamedStatuses> streamStatuses(const QString &response,
                 const QXmlStreamAttributes attributes = reader.attributes();
                 found.perKind[element.kind].append(
                     {attributes.value(QLatin1String("statusSeverity")).toString(),
+                     attributes.value(QLatin1String("statusCode")).toString(),
                      attributes.value(QLatin1String("statusMessage")).toString(),
                      attributes.value(QLatin1String("requestID")).toString()});
             }
@@ -224,7 +235,12 @@ bool parseResponses(const QString &response,
         for (std::size_t index = 0; index < Size; ++index) {
             const QString kindText = QString::fromLatin1(kinds[index].kindText);
             for (const StatusElement &status : streamed->perKind.at(qsizetype(index)))
-                appendStatus(status.severity, status.message, status.requestId, kindText, state);
+                appendStatus(status.severity,
+                             status.code,
+                             status.message,
+                             status.requestId,
+                             kindText,
+                             state);
             if (const std::optional<QString> &number
                 = streamed->estimateNumbers.at(qsizetype(index)))
                 state.estimateNumber = *number;
@@ -285,10 +301,12 @@ void collectStatuses(const QDomDocument &response,
     const QDomNodeList elements = response.elementsByTagName(elementName);
     for (int index = 0; index < elements.size(); ++index) {
         const QDomElement element = elements.at(index).toElement();
-        const QString severity = element.attribute(QStringLiteral("statusSeverity"));
-        const QString message = element.attribute(QStringLiteral("statusMessage"));
-        const QString requestId = element.attribute(QStringLiteral("requestID"));
-        appendStatus(severity, message, requestId, kindText, state);
+        appendStatus(element.attribute(QStringLiteral("statusSeverity")),
+                     element.attribute(QStringLiteral("statusCode")),
+                     element.attribute(QStringLiteral("statusMessage")),
+                     element.attribute(QStringLiteral("requestID")),
+                     kindText,
+                     state);
 
         for (QDomElement ret = element.firstChildElement(QStringLiteral("EstimateRet"));
              !ret.isNull();

@@ -39,9 +39,8 @@ bool parseQueryResponses(ExchangeState &state,
 
 // Appends one record to state.results for every element of that name in the response, in
 // document order: its severity ("Warn" a warning, "Error" an error, anything else information,
-// and a status message saying a name is "already in use" or "already exists" always a warning) and
-// the message "<kind text> [RequestID:<id>] <status message>". A missing attribute reads as empty
-// text. Every EstimateRet/RefNumber below such an element is stored in state.estimateNumber, the
+// and status code 3100, a name that exists already, always a warning) and the message
+// "<kind text> [RequestID:<id>] <status message>". A missing attribute reads as empty text. Every EstimateRet/RefNumber below such an element is stored in state.estimateNumber, the
 // last one found winning.
 void collectStatuses(const QDomDocument &response,
                      const QString &elementName,

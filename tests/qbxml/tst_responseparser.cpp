@@ -42,9 +42,6 @@ ResultRecord error(const QString &message)
     return {ResultKind::Error, message};
 }
 
-const QString inUse
-    = QStringLiteral("The name &quot;Expense&quot; of the list element is already in use.");
-
 } // namespace
 
 class tst_ResponseParser : public QObject
@@ -54,6 +51,8 @@ class tst_ResponseParser : public QObject
 private slots:
     void addResponses_data();
     void addResponses();
+    void severityOfStatusCodes_data();
+    void severityOfStatusCodes();
     void queryResponsesAreGroupedInTheirOwnOrder();
     void responseThatDoesNotLoad_data();
     void responseThatDoesNotLoad();
@@ -94,27 +93,6 @@ void tst_ResponseParser::addResponses_data()
                                            info(QStringLiteral(
                                                "Add Vendor [RequestID:4] lower case is not Error"))}
                                 << QString();
-    QTest::newRow("name in use is a warning")
-        << status(QStringLiteral("AccountAddRs"),
-                  QStringLiteral("1"),
-                  QStringLiteral("Error"),
-                  inUse)
-        << Records{warning(QStringLiteral(
-               "Add Account [RequestID:1] The name \"Expense\" of the list element is already "
-               "in use."))}
-        << QString();
-    QTest::newRow("already exists, but not capitalised")
-        << status(QStringLiteral("DataExtDefAddRs"),
-                  QStringLiteral("1"),
-                  QStringLiteral("Error"),
-                  QStringLiteral("Field already exists"))
-            + status(QStringLiteral("DataExtDefAddRs"),
-                     QStringLiteral("2"),
-                     QStringLiteral("Error"),
-                     QStringLiteral("Field Already exists"))
-        << Records{warning(QStringLiteral("Add Custom Field [RequestID:1] Field already exists")),
-                   error(QStringLiteral("Add Custom Field [RequestID:2] Field Already exists"))}
-        << QString();
     // Records are grouped by response kind in a fixed order, not in document order.
     QTest::newRow("grouped by kind")
         << status(QStringLiteral("PurchaseOrderAddRs"),
@@ -185,6 +163,103 @@ void tst_ResponseParser::addResponses()
     QVERIFY(parseAddResponses(state));
     QCOMPARE(state.results, records);
     QCOMPARE(state.estimateNumber, estimateNumber);
+}
+
+void tst_ResponseParser::severityOfStatusCodes_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("severity");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<ResultKind>("kind");
+
+    // Messages as QuickBooks words them. Only a name that exists already (3100) is downgraded:
+    // the record is there. A record another user holds is "already in use" too, but nothing was
+    // saved, so those stay errors.
+    QTest::newRow("3100 name in use")
+        << QStringLiteral("ItemNonInventoryAddRs") << QStringLiteral("3100")
+        << QStringLiteral("Error")
+        << QStringLiteral("The name \"SPREE-T-SHIRT697877\" of the list element is already in use.")
+        << ResultKind::Warning;
+    QTest::newRow("3100 repeated custom-field definition")
+        << QStringLiteral("DataExtDefAddRs") << QStringLiteral("3100") << QStringLiteral("Error")
+        << QStringLiteral("The name \"Cost Code\" of the list element is already in use.")
+        << ResultKind::Warning;
+    QTest::newRow("3170 modified by another user")
+        << QStringLiteral("ItemNonInventoryModRs") << QStringLiteral("3170")
+        << QStringLiteral("Error")
+        << QStringLiteral("There was an error when modifying a Item list, element \"Acme:Stud\". "
+                          "QuickBooks error message: This list has been modified by another user.")
+        << ResultKind::Error;
+    QTest::newRow("3175 list element in use")
+        << QStringLiteral("ItemNonInventoryModRs") << QStringLiteral("3175")
+        << QStringLiteral("Error")
+        << QStringLiteral("Object \"80000001-1700000000\" specified in the request cannot be "
+                          "processed because it is already in use. QuickBooks error message: The "
+                          "list element is in use.")
+        << ResultKind::Error;
+    QTest::newRow("3176 lock not acquired")
+        << QStringLiteral("EstimateAddRs") << QStringLiteral("3176") << QStringLiteral("Error")
+        << QStringLiteral("Cannot save the Estimate because the Customer \"Smith:Kitchen\" is "
+                          "already in use. QuickBooks error message: The application failed to "
+                          "acquire the lock.")
+        << ResultKind::Error;
+    QTest::newRow("3180 saving while another user modified the list")
+        << QStringLiteral("CustomerAddRs") << QStringLiteral("3180") << QStringLiteral("Error")
+        << QStringLiteral("There was an error when saving a Customer list, element \"Newcastle "
+                          "Tenants Federation\". QuickBooks error message: This list has been "
+                          "modified by another user.")
+        << ResultKind::Error;
+    QTest::newRow("3200 out-of-date edit sequence")
+        << QStringLiteral("ItemNonInventoryModRs") << QStringLiteral("3200")
+        << QStringLiteral("Error")
+        << QStringLiteral("The provided edit sequence \"1416315972\" is out-of-date. ")
+        << ResultKind::Error;
+    QTest::newRow("already exists under another code")
+        << QStringLiteral("DataExtAddRs") << QStringLiteral("3000") << QStringLiteral("Error")
+        << QStringLiteral("Field already exists") << ResultKind::Error;
+    QTest::newRow("3100 without an error severity")
+        << QStringLiteral("VendorAddRs") << QStringLiteral("3100") << QStringLiteral("Info")
+        << QStringLiteral("The name \"Acme\" of the list element is already in use.")
+        << ResultKind::Warning;
+    QTest::newRow("500 warning")
+        << QStringLiteral("AccountAddRs") << QStringLiteral("500") << QStringLiteral("Warn")
+        << QStringLiteral("The query request has not been fully completed.")
+        << ResultKind::Warning;
+    QTest::newRow("0 status OK") << QStringLiteral("AccountAddRs") << QStringLiteral("0")
+                                 << QStringLiteral("Info") << QStringLiteral("Status OK")
+                                 << ResultKind::Information;
+}
+
+void tst_ResponseParser::severityOfStatusCodes()
+{
+    QFETCH(QString, element);
+    QFETCH(QString, code);
+    QFETCH(QString, severity);
+    QFETCH(QString, message);
+    QFETCH(ResultKind, kind);
+
+    QDomDocument escaper;
+    QDomElement status = escaper.createElement(element);
+    status.setAttribute(QStringLiteral("requestID"), QStringLiteral("7"));
+    status.setAttribute(QStringLiteral("statusCode"), code);
+    status.setAttribute(QStringLiteral("statusSeverity"), severity);
+    status.setAttribute(QStringLiteral("statusMessage"), message);
+    escaper.appendChild(status);
+    const QString statusText = escaper.toString(-1);
+
+    // The streaming reader and the document parser (taken for a DOCTYPE) decide alike.
+    for (const QString &prolog :
+         {QString(), QStringLiteral("<!DOCTYPE QBXML PUBLIC '-//INTUIT//DTD QBXML QBD 1.0//EN' "
+                                    "'http://developer.intuit.com'>")}) {
+        shell::AppState state;
+        state.importResponse = prolog + QStringLiteral("<QBXML><QBXMLMsgsRs>") + statusText
+            + QStringLiteral("</QBXMLMsgsRs></QBXML>");
+        QVERIFY(parseAddResponses(state));
+        QCOMPARE(state.results.size(), 1);
+        QCOMPARE(state.results.first().kind, kind);
+        QVERIFY(state.results.first().message.endsWith(QStringLiteral("[RequestID:7] ") + message));
+    }
 }
 
 void tst_ResponseParser::queryResponsesAreGroupedInTheirOwnOrder()

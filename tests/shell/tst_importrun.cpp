@@ -28,13 +28,15 @@ QString status(const QString &element,
                int id,
                const QString &severity,
                const QString &message,
-               const QString &content = {})
+               const QString &content = {},
+               int code = 0)
 {
-    return QStringLiteral("<%1 requestID=\"%2\" statusCode=\"0\" statusSeverity=\"%3\" "
+    return QStringLiteral("<%1 requestID=\"%2\" statusCode=\"%6\" statusSeverity=\"%3\" "
                           "statusMessage=\"%4\">%5</%1>")
         .arg(element)
         .arg(id)
-        .arg(severity, message, content);
+        .arg(severity, message, content)
+        .arg(code);
 }
 
 const QString estimateAdded = status(QStringLiteral("EstimateAddRs"),
@@ -161,7 +163,9 @@ private slots:
                    3,
                    QStringLiteral("Error"),
                    QStringLiteral("The name &quot;Ren&#233;e Henderson&quot; of the list element "
-                                  "is already in use."))
+                                  "is already in use."),
+                   {},
+                   3100)
             + status(QStringLiteral("AccountAddRs"),
                      1,
                      QStringLiteral("Info"),
