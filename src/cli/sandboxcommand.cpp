@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -28,6 +29,8 @@ const char *const sandboxHelp
       "       corvix-cli sandbox status\n"
       "       corvix-cli sandbox allow|deny APPNAME [--company PATH]\n"
       "       corvix-cli sandbox send FILE [--company PATH]\n"
+      "       corvix-cli sandbox hold|release accounts|customers|vendors|salestax|items NAME\n"
+      "                               [--company PATH]\n"
       "       corvix-cli sandbox list accounts|customers|vendors|salestax|items|estimates|pos\n"
       "                               [--company PATH]\n"
       "\n"
@@ -48,6 +51,10 @@ const char *const sandboxHelp
       "                   description and exits with 1.\n"
       "  list KIND        Print the company's accounts, customers (with jobs), vendors,\n"
       "                   sales-tax items, non-inventory items, estimates or purchase orders.\n"
+      "  hold KIND NAME   Act as another QuickBooks user who has the record of that full name\n"
+      "                   open for editing: modifying or deleting it, or saving a transaction\n"
+      "                   for it, then fails as QuickBooks fails it (\"already in use\").\n"
+      "  release KIND NAME  End such a hold.\n"
       "\n"
       "Options:\n"
       "  --company PATH   Work on this company instead of the open one.\n"
@@ -233,18 +240,29 @@ int listTransactions(const QString &kindName, const Arguments &arguments, Consol
                 QStringLiteral("Lines"),
                 QStringLiteral("Total"),
                 QStringLiteral("TxnID")}};
+        if (estimates) {
+            // An estimate's total is its subtotal (the lines' amounts with their markup) plus
+            // the sales tax.
+            rows.first().insert(4, QStringLiteral("Subtotal"));
+            rows.first().insert(5, QStringLiteral("Tax"));
+        }
         for (const TxnRecord &txn : txns) {
             const XmlNode fields = completed(*company, readStoredFragment(txn.fields));
             const QString lineName = estimates ? QStringLiteral("EstimateLineRet")
                                                : QStringLiteral("PurchaseOrderLineRet");
-            rows.append(
-                {txn.refNumber,
-                 txn.txnDate,
-                 fieldText(fields,
-                           estimates ? QStringLiteral("CustomerRef") : QStringLiteral("VendorRef")),
-                 QString::number(fields.childrenNamed(lineName).size()),
-                 fields.childText(QStringLiteral("TotalAmount")),
-                 txn.txnId});
+            QStringList row
+                = {txn.refNumber,
+                   txn.txnDate,
+                   fieldText(fields,
+                             estimates ? QStringLiteral("CustomerRef") : QStringLiteral("VendorRef")),
+                   QString::number(fields.childrenNamed(lineName).size()),
+                   fields.childText(QStringLiteral("TotalAmount")),
+                   txn.txnId};
+            if (estimates) {
+                row.insert(4, fields.childText(QStringLiteral("Subtotal")));
+                row.insert(5, fields.childText(QStringLiteral("SalesTaxTotal")));
+            }
+            rows.append(row);
         }
         printTable(console.out, rows);
     } catch (const CompanyFileError &error) {
@@ -365,6 +383,49 @@ int setApplication(const QString &application,
     return Success;
 }
 
+// Holds or releases a list record as another user editing it would.
+int holdRecord(const QString &kindName,
+               const QString &fullName,
+               bool held,
+               const Arguments &arguments,
+               Console console)
+{
+    static const QHash<QString, QString> listTypes = {
+        {QStringLiteral("accounts"), QStringLiteral("Account")},
+        {QStringLiteral("customers"), QStringLiteral("Customer")},
+        {QStringLiteral("vendors"), QStringLiteral("Vendor")},
+        {QStringLiteral("salestax"), QStringLiteral("ItemSalesTax")},
+        {QStringLiteral("items"), QStringLiteral("ItemNonInventory")},
+    };
+    if (!listTypes.contains(kindName))
+        return usageError(console,
+                          QStringLiteral("sandbox hold and release take accounts, customers, "
+                                         "vendors, salestax or items"),
+                          QString::fromLatin1(sandboxHelp));
+    QString path;
+    if (!companyPath(arguments, console, path))
+        return Failure;
+    std::unique_ptr<CompanyFile> company = openCompanyFile(path, console);
+    if (!company)
+        return Failure;
+    try {
+        const std::optional<ListRecord> record
+            = company->findByFullName({listTypes.value(kindName)}, fullName);
+        if (!record) {
+            console.err << "ERROR: The company holds no " << kindName << " record \"" << fullName
+                        << "\"." << Qt::endl;
+            return Failure;
+        }
+        company->setHeld(record->listId, held);
+        console.out << (held ? "Held" : "Released") << " \"" << record->fullName << "\" on "
+                    << company->path() << Qt::endl;
+    } catch (const CompanyFileError &error) {
+        console.err << "ERROR: " << QString::fromUtf8(error.what()) << Qt::endl;
+        return Failure;
+    }
+    return Success;
+}
+
 } // namespace
 
 int runSandbox(const QStringList &commandArguments, Console console)
@@ -449,6 +510,15 @@ int runSandbox(const QStringList &commandArguments, Console console)
         if (!needs(1, "send takes FILE"))
             return UsageError;
         return sendFile(rest.first(), arguments, console);
+    }
+    if (action == QLatin1String("hold") || action == QLatin1String("release")) {
+        if (!needs(2, "hold and release take KIND and NAME"))
+            return UsageError;
+        return holdRecord(rest.at(0),
+                          rest.at(1),
+                          action == QLatin1String("hold"),
+                          arguments,
+                          console);
     }
     if (action == QLatin1String("list")) {
         if (!needs(1, "list takes KIND"))

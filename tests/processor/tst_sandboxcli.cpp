@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextStream>
 
@@ -34,6 +35,7 @@ private slots:
     void companiesSendAndList();
     void failedCallsReportQuickBooksText();
     void listsItemsEstimatesAndOrders();
+    void importOfTheExampleJob();
 };
 
 void tst_SandboxCli::companiesSendAndList()
@@ -171,11 +173,68 @@ void tst_SandboxCli::listsItemsEstimatesAndOrders()
         = list("estimates").out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(estimates.size(), 2);
     QVERIFY(estimates.at(1).contains(
-        QRegularExpression(QStringLiteral("^1 +2024-05-01 +Smith +1 +10.80 "))));
+        QRegularExpression(QStringLiteral("^1 +2024-05-01 +Smith +1 +10.80 +0.00 +10.80 "))));
     const QStringList orders = list("pos").out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(orders.size(), 2);
     QVERIFY(
         orders.at(1).contains(QRegularExpression(QStringLiteral("^1 .* Acme Supply +1 +8.30 "))));
+}
+
+// The example job imported into a fresh sandbox company, then again while another user holds one
+// of its items.
+void tst_SandboxCli::importOfTheExampleJob()
+{
+    ProgramFolder home;
+    const QString job = home.path(QStringLiteral("kitchen-remodel.txt"));
+    const QString settings = home.path(QStringLiteral("kitchen-remodel.ini"));
+    QVERIFY(QFile::copy(QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel.txt"), job));
+    QVERIFY(
+        QFile::copy(QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel.ini"), settings));
+    QFile::setPermissions(settings, QFile::ReadOwner | QFile::WriteOwner);
+    qputenv("CORVIX_SETTINGS", settings.toUtf8());
+    const auto cleanup = qScopeGuard([] { qunsetenv("CORVIX_SETTINGS"); });
+
+    const Run first = runCli({QStringLiteral("import"), job});
+    QVERIFY2(first.status == 0, qPrintable(first.out + first.err));
+
+    // The estimate is at price: the lines' quantity times price (cost plus markup) make the
+    // subtotal 11373.60, 6.25 % tax on the taxable lines' 6971.60 is 435.73.
+    const QStringList estimates = runCli({QStringLiteral("sandbox"),
+                                          QStringLiteral("list"),
+                                          QStringLiteral("estimates")})
+                                      .out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(estimates.size(), 2);
+    QVERIFY2(estimates.at(1).contains(QRegularExpression(
+                 QStringLiteral("Henderson:Henderson Kitchen Remodel +18 +11373.60 +435.73 +11809.33 "))),
+             qPrintable(estimates.join(QLatin1Char('\n'))));
+
+    // Another user holds one item open: its modification fails, and so does the run. Names that
+    // exist already are warnings.
+    const QString held = QStringLiteral("Prairie Lumber & Supply:2x4 Stud 92-5/8");
+    QCOMPARE(runCli({QStringLiteral("sandbox"), QStringLiteral("hold"), QStringLiteral("items"), held})
+                 .status,
+             0);
+    const Run second = runCli({QStringLiteral("import"), job});
+    QCOMPARE(second.status, 1);
+    const QStringList errors = second.out.split(QLatin1Char('\n')).filter(
+        QRegularExpression(QStringLiteral("^Error: ")));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(QRegularExpression(QStringLiteral(
+                 "^Error: Modify Existing Item \\[RequestID:[0-9]+\\] Object \"[^\"]+\" specified in "
+                 "the request cannot be processed because it is already in use\\."))),
+             qPrintable(errors.first()));
+    QVERIFY(second.out.contains(QRegularExpression(
+        QStringLiteral("Warning: Add Customer \\[RequestID:[0-9]+\\] The name .* is already in use"))));
+
+    QCOMPARE(runCli({QStringLiteral("sandbox"), QStringLiteral("release"), QStringLiteral("items"), held})
+                 .status,
+             0);
+    const Run third = runCli({QStringLiteral("import"), job});
+    QVERIFY2(third.status == 0, qPrintable(third.out));
+    QCOMPARE(runCli({QStringLiteral("sandbox"), QStringLiteral("hold"), QStringLiteral("items"),
+                     QStringLiteral("No Such Item")})
+                 .status,
+             1);
 }
 
 QTEST_GUILESS_MAIN(tst_SandboxCli)

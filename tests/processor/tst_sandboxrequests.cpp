@@ -63,6 +63,8 @@ private slots:
     void onError();
     void wholeDocumentRefusals_data();
     void wholeDocumentRefusals();
+    void valuesThatDoNotConvert_data();
+    void valuesThatDoNotConvert();
     void versionAndRollbackRefusals();
     void interruptedExchangeChangesNothing();
     void queries();
@@ -453,29 +455,6 @@ void tst_SandboxRequests::wholeDocumentRefusals_data()
     QTest::newRow("value outside the enumeration") << document(
         good + accountAdd(QStringLiteral("Checking"), QString(), QStringLiteral("Checking")))
                                                    << true;
-    QTest::newRow("amount with one decimal") << document(
-        good + vendorAdd(QStringLiteral("X"), QStringLiteral("<OpenBalance>10.5</OpenBalance>")))
-                                             << true;
-    QTest::newRow("amount with a separator") << document(
-        good + vendorAdd(QStringLiteral("X"), QStringLiteral("<CreditLimit>1,250.00</CreditLimit>")))
-                                             << true;
-    QTest::newRow("percent in exponent form")
-        << document(good
-                    + QStringLiteral("<ItemSalesTaxAddRq><ItemSalesTaxAdd><Name>T</Name>"
-                                     "<TaxRate>1e2</TaxRate></ItemSalesTaxAdd>"
-                                     "</ItemSalesTaxAddRq>"))
-        << true;
-    QTest::newRow("boolean word") << document(good
-                                              + vendorAdd(QStringLiteral("X"),
-                                                          QStringLiteral("<IsActive>yes"
-                                                                         "</IsActive>")))
-                                  << true;
-    QTest::newRow("date that does not exist")
-        << document(good
-                    + vendorAdd(QStringLiteral("X"),
-                                QStringLiteral("<OpenBalanceDate>2024-02-30"
-                                               "</OpenBalanceDate>")))
-        << true;
     QTest::newRow("unknown element")
         << document(good + vendorAdd(QStringLiteral("X"), QStringLiteral("<Nickname>Y</Nickname>")))
         << true;
@@ -553,6 +532,94 @@ void tst_SandboxRequests::wholeDocumentRefusals()
     // The same valid request alone is accepted: the refusal was the document's fault.
     QCOMPARE(exchange.send(document(accountAdd(QStringLiteral("Materials")))).first().statusCode(),
              0);
+}
+
+void tst_SandboxRequests::valuesThatDoNotConvert_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    const auto converting = [](const char *what, const char *value, const char *field) {
+        return QStringLiteral("There was an error when converting the %1 \"%2\" in the field "
+                              "\"%3\". ")
+            .arg(QLatin1String(what), QLatin1String(value), QLatin1String(field));
+    };
+    QTest::newRow("amount with one decimal")
+        << vendorAdd(QStringLiteral("X"), QStringLiteral("<OpenBalance>97.5</OpenBalance>"))
+        << 3040 << converting("amount", "97.5", "OpenBalance");
+    QTest::newRow("amount with a separator")
+        << vendorAdd(QStringLiteral("X"), QStringLiteral("<CreditLimit>1,250.00</CreditLimit>"))
+        << 3040 << converting("amount", "1,250.00", "CreditLimit");
+    QTest::newRow("price with six decimals")
+        << QStringLiteral("<ItemNonInventoryAddRq><ItemNonInventoryAdd><Name>X</Name>"
+                          "<SalesOrPurchase><Price>1.123456</Price></SalesOrPurchase>"
+                          "</ItemNonInventoryAdd></ItemNonInventoryAddRq>")
+        << 3040 << converting("price", "1.123456", "Price");
+    QTest::newRow("percentage in exponent form")
+        << QStringLiteral("<ItemSalesTaxAddRq><ItemSalesTaxAdd><Name>X</Name><TaxRate>1e2"
+                          "</TaxRate></ItemSalesTaxAdd></ItemSalesTaxAddRq>")
+        << 3040 << converting("percentage", "1e2", "TaxRate");
+    QTest::newRow("truth value as a word")
+        << vendorAdd(QStringLiteral("X"), QStringLiteral("<IsActive>yes</IsActive>")) << 3010
+        << converting("boolean value", "yes", "IsActive");
+    QTest::newRow("date that does not exist")
+        << vendorAdd(QStringLiteral("X"),
+                     QStringLiteral("<OpenBalance>1.00</OpenBalance><OpenBalanceDate>2024-02-30"
+                                    "</OpenBalanceDate>"))
+        << 3020 << converting("date value", "2024-02-30", "OpenBalanceDate");
+    // The first value at fault in document order answers for the request.
+    QTest::newRow("first fault of two")
+        << vendorAdd(QStringLiteral("X"),
+                     QStringLiteral("<IsActive>no</IsActive><CompanyName>%1</CompanyName>")
+                         .arg(QString(42, QLatin1Char('c'))))
+        << 3010 << converting("boolean value", "no", "IsActive");
+}
+
+void tst_SandboxRequests::valuesThatDoNotConvert()
+{
+    QFETCH(QString, request);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+
+    // QuickBooks checks the document's structure as a whole but converts values request by
+    // request: the request at fault fails alone and, under continueOnError, the others are
+    // carried out.
+    Exchange exchange;
+    const auto answer = exchange.send(document(accountAdd(QStringLiteral("Materials")) + request
+                                                   + accountAdd(QStringLiteral("Labor")),
+                                               QStringLiteral("continueOnError")));
+    QVERIFY(exchange.lastResponseValid());
+    QCOMPARE(answer.size(), 3);
+    QCOMPARE(answer.at(0).statusCode(), 0);
+    QCOMPARE(answer.at(1).statusCode(), code);
+    QCOMPARE(answer.at(1).severity(), QStringLiteral("Error"));
+    QCOMPARE(answer.at(1).message(), message);
+    QVERIFY(answer.at(1).ret().isNull());
+    QCOMPARE(answer.at(2).statusCode(), 0);
+    QCOMPARE(names(exchange, QStringLiteral("AccountQueryRq")),
+             (QStringList{QStringLiteral("Labor"), QStringLiteral("Materials")}));
+    QCOMPARE(names(exchange, QStringLiteral("VendorQueryRq")), QStringList());
+
+    // Under stopOnError the requests after it are not processed, and the one before stays.
+    const QString other = m_home->path(QStringLiteral("Other.qbsx"));
+    QVERIFY(CompanyFile::create(other).ok());
+    Exchange stopping(other);
+    const auto stopped = stopping.send(
+        document(accountAdd(QStringLiteral("Materials")) + request
+                 + accountAdd(QStringLiteral("Labor"))));
+    QCOMPARE(stopped.size(), 3);
+    QCOMPARE(stopped.at(1).statusCode(), code);
+    QCOMPARE(stopped.at(2).statusCode(), 3231);
+    QCOMPARE(names(stopping, QStringLiteral("AccountQueryRq")),
+             QStringList{QStringLiteral("Materials")});
+
+    // A structural fault anywhere still refuses the whole document, conversion faults or not.
+    QCOMPARE(refusal(stopping,
+                     document(request
+                              + QStringLiteral("<AccountAddRq><AccountAdd><Name>Checking</Name>"
+                                               "</AccountAdd></AccountAddRq>"))),
+             0x80040400u);
 }
 
 void tst_SandboxRequests::versionAndRollbackRefusals()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sandboxtesting.h"
 
+#include "processor/sandbox/companyfile.h"
+
 #include "qbxml/jobpreparation.h"
 #include "qbxml/jobrecords.h"
 #include "qbxml/listbuilders.h"
@@ -24,6 +26,7 @@
 #include <QTest>
 
 using namespace sandboxtesting;
+using processor::sandbox::CompanyFile;
 
 namespace {
 
@@ -185,6 +188,8 @@ private slots:
     void customFields_data();
     void customFields();
     void estimatesAndOrders();
+    void markupCountsInEstimateTotals();
+    void heldRecordsAreInUse();
     void transactionRules_data();
     void transactionRules();
     void transactionQueries();
@@ -669,6 +674,143 @@ void tst_SandboxTransactions::estimatesAndOrders()
     QCOMPARE(more.at(0).retText(QStringLiteral("RefNumber")), QStringLiteral("E-0099"));
     QCOMPARE(more.at(1).retText(QStringLiteral("RefNumber")), QStringLiteral("E-0100"));
     QCOMPARE(more.at(2).retText(QStringLiteral("RefNumber")), QStringLiteral("2"));
+}
+
+void tst_SandboxTransactions::markupCountsInEstimateTotals()
+{
+    Exchange exchange;
+    QVERIFY(setUp(exchange,
+                  basics + itemAdd(QStringLiteral("Acme Supply"))
+                      + itemAdd(QStringLiteral("Stud"), QStringLiteral("Acme Supply"))
+                      + itemAdd(QStringLiteral("Labor"),
+                                QStringLiteral("Acme Supply"),
+                                QStringLiteral("Non"))
+                      + QStringLiteral("<ItemSalesTaxAddRq><ItemSalesTaxAdd><Name>IL Tax</Name>"
+                                       "<TaxRate>6.25</TaxRate></ItemSalesTaxAdd>"
+                                       "</ItemSalesTaxAddRq>")));
+    // As the importer states a line: at cost, the whole line's markup in MarkupRate.
+    const auto line = [](const char *item,
+                         const char *quantity,
+                         const char *rate,
+                         const char *amount,
+                         const char *markup) {
+        return QStringLiteral("<EstimateLineAdd><ItemRef><FullName>%1</FullName></ItemRef>"
+                              "<Desc>d</Desc><Quantity>%2</Quantity><Rate>%3</Rate><Amount>%4"
+                              "</Amount>%5</EstimateLineAdd>")
+            .arg(QLatin1String(item),
+                 QLatin1String(quantity),
+                 QLatin1String(rate),
+                 QLatin1String(amount),
+                 QLatin1String(markup));
+    };
+    const QString lines
+        // 48 x 4.15 = 199.20 at cost, 60 markup: 259.20 = 48 x 5.40, taxable.
+        = line("Acme Supply:Stud", "48", "4.15", "199.20", "<MarkupRate>60</MarkupRate>")
+        // 3 x 10.333 = 31.00 at cost (30.999), 6.501 markup: 37.501, to cents 37.50, taxable.
+        + line("Acme Supply:Stud", "3", "10.333", "31.00", "<MarkupRate>6.501</MarkupRate>")
+        // 2.5 x 38.10 = 95.25 at cost, 20 % markup 19.05: 114.30, not taxable.
+        + line("Acme Supply:Labor",
+               "2.5",
+               "38.10",
+               "95.25",
+               "<MarkupRatePercent>20</MarkupRatePercent>")
+        // A rate written without decimals comes back as QuickBooks writes it.
+        + line("Acme Supply:Stud", "1", "12", "12.00", "")
+        // A line with only a description carries no amount and counts for nothing.
+        + QStringLiteral("<EstimateLineAdd><Desc>Framing</Desc></EstimateLineAdd>");
+    const auto answer = exchange.send(
+        document(estimateAdd(QStringLiteral("Smith:Kitchen"),
+                             lines,
+                             QStringLiteral("<ItemSalesTaxRef><FullName>IL Tax</FullName>"
+                                            "</ItemSalesTaxRef>"))));
+    QVERIFY(exchange.lastResponseValid());
+    QCOMPARE(answer.size(), 1);
+    QCOMPARE(answer.first().statusCode(), 0);
+    const QDomNodeList retLines
+        = answer.first().element.elementsByTagName(QStringLiteral("EstimateLineRet"));
+    QCOMPARE(retLines.size(), 5);
+    // The lines keep their cost amounts; the markup shows in the totals.
+    QCOMPARE(retLines.at(0).firstChildElement(QStringLiteral("Amount")).text(),
+             QStringLiteral("199.20"));
+    QCOMPARE(retLines.at(0).firstChildElement(QStringLiteral("MarkupRate")).text(),
+             QStringLiteral("60.00"));
+    QCOMPARE(retLines.at(3).firstChildElement(QStringLiteral("Rate")).text(),
+             QStringLiteral("12.00"));
+    QVERIFY(retLines.at(4).firstChildElement(QStringLiteral("Amount")).isNull());
+    QCOMPARE(retLines.at(4).firstChildElement(QStringLiteral("Desc")).text(),
+             QStringLiteral("Framing"));
+    // 259.20 + 37.50 + 114.30 + 12.00; tax 6.25 % of 259.20 + 37.50 + 12.00 = 19.29375.
+    QCOMPARE(answer.first().retText(QStringLiteral("Subtotal")), QStringLiteral("423.00"));
+    QCOMPARE(answer.first().retText(QStringLiteral("SalesTaxTotal")), QStringLiteral("19.29"));
+    QCOMPARE(answer.first().retText(QStringLiteral("TotalAmount")), QStringLiteral("442.29"));
+
+    // The query answers the same totals from what the company keeps.
+    const auto queried = exchange.send(document(QStringLiteral("<EstimateQueryRq/>")));
+    QCOMPARE(queried.first().retText(QStringLiteral("TotalAmount")), QStringLiteral("442.29"));
+}
+
+void tst_SandboxTransactions::heldRecordsAreInUse()
+{
+    Exchange exchange;
+    QVERIFY(setUp(exchange,
+                  basics + itemAdd(QStringLiteral("Acme Supply"))
+                      + itemAdd(QStringLiteral("Stud"), QStringLiteral("Acme Supply"))));
+    const auto items
+        = exchange.send(document(QStringLiteral("<ItemNonInventoryQueryRq><FullName>Acme Supply:"
+                                                "Stud</FullName></ItemNonInventoryQueryRq>")));
+    const QString listId = items.first().retText(QStringLiteral("ListID"));
+    const QString editSequence = items.first().retText(QStringLiteral("EditSequence"));
+    {
+        // Another user opens the item and the job for editing.
+        std::unique_ptr<CompanyFile> company
+            = CompanyFile::open(exchange.processor().currentCompanyFile());
+        QVERIFY(company);
+        company->setHeld(listId, true);
+        company->setHeld(company->findByFullName({QStringLiteral("Customer")},
+                                                 QStringLiteral("Smith:Kitchen"))
+                             ->listId,
+                         true);
+    }
+    const QString inUse = QStringLiteral("Object \"%1\" specified in the request cannot be "
+                                         "processed because it is already in use. QuickBooks "
+                                         "error message: The list element is in use.")
+                              .arg(listId);
+    const auto answer = exchange.send(document(
+        itemMod(listId, editSequence, QStringLiteral("<Name>Stud 2</Name>"))
+            + estimateAdd(QStringLiteral("Smith:Kitchen"),
+                          estimateLine(QStringLiteral("Acme Supply:Stud"),
+                                       QStringLiteral("1"),
+                                       QStringLiteral("4.15")))
+            + QStringLiteral("<ListDelRq><ListDelType>ItemNonInventory</ListDelType><ListID>%1"
+                             "</ListID></ListDelRq>")
+                  .arg(listId)
+            + estimateAdd(QStringLiteral("Smith"),
+                          estimateLine(QStringLiteral("Acme Supply:Stud"),
+                                       QStringLiteral("1"),
+                                       QStringLiteral("4.15"))),
+        QStringLiteral("continueOnError")));
+    QVERIFY(exchange.lastResponseValid());
+    QCOMPARE(answer.size(), 4);
+    QCOMPARE(answer.at(0).statusCode(), 3175);
+    QCOMPARE(answer.at(0).severity(), QStringLiteral("Error"));
+    QCOMPARE(answer.at(0).message(), inUse);
+    QCOMPARE(answer.at(1).statusCode(), 3176);
+    QCOMPARE(answer.at(1).message(),
+             QStringLiteral("Cannot save the Estimate because the Customer \"Smith:Kitchen\" is "
+                            "already in use. QuickBooks error message: The application failed to "
+                            "acquire the lock."));
+    QCOMPARE(answer.at(2).statusCode(), 3175);
+    // Using a held item on another customer's estimate is allowed.
+    QCOMPARE(answer.at(3).statusCode(), 0);
+
+    {
+        std::unique_ptr<CompanyFile> company
+            = CompanyFile::open(exchange.processor().currentCompanyFile());
+        company->setHeld(listId, false);
+    }
+    const auto released
+        = exchange.send(document(itemMod(listId, editSequence, QStringLiteral("<Name>Stud 2</Name>"))));
+    QCOMPARE(released.first().statusCode(), 0);
 }
 
 void tst_SandboxTransactions::transactionRules_data()

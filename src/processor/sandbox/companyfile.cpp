@@ -635,6 +635,17 @@ void CompanyFile::writeValues()
     m_cache.keptValues.clear();
 }
 
+bool CompanyFile::isHeld(const QString &listId)
+{
+    return !listId.isEmpty() && !value(QStringLiteral("heldByAnotherUser.") + listId).isEmpty();
+}
+
+void CompanyFile::setHeld(const QString &listId, bool held)
+{
+    setValue(QStringLiteral("heldByAnotherUser.") + listId,
+             held ? QStringLiteral("true") : QString());
+}
+
 qint64 CompanyFile::takeNumber(const QString &key, qint64 firstValue)
 {
     const QString stored = value(key);

@@ -134,6 +134,11 @@ public:
     // The company's running numbers and settings kept by key ("nextTxnNumber", ...).
     QString value(const QString &key);
     void setValue(const QString &key, const QString &value);
+    // A list record that another QuickBooks user holds open for editing (a test hook for what
+    // multi-user mode does; `corvix-cli sandbox hold` sets it). While it is held, modifying or
+    // deleting the record fails with QuickBooks' 3175, and saving a transaction for it with 3176.
+    bool isHeld(const QString &listId);
+    void setHeld(const QString &listId, bool held);
     // The counter's current value (firstValue when it was never used), counted up by one.
     qint64 takeNumber(const QString &key, qint64 firstValue);
 

@@ -140,35 +140,56 @@ QString nextEditSequence(const ListRecord &record, const QDateTime &now)
     return QString::number(qMax(now.toSecsSinceEpoch(), record.editSequence.toLongLong() + 1));
 }
 
-RequestOutcome modifyItem(RequestContext &context)
+// The item a modification names, if it may be modified: it exists, the edit sequence is its
+// current one, and no other user holds it.
+std::optional<RequestOutcome> findItemToModify(CompanyFile &company,
+                                               const XmlNode &mod,
+                                               std::optional<ListRecord> &found)
 {
-    CompanyFile &company = context.company;
-    const ListKind &kind = listKind(itemType);
-    const XmlNode &mod = *context.request.child(QStringLiteral("ItemNonInventoryMod"));
     const QString listId = mod.childText(QStringLiteral("ListID")).trimmed();
-    std::optional<ListRecord> found = company.findById({itemType}, listId);
+    found = company.findById({itemType}, listId);
     if (!found)
         return RequestOutcome::error(3120, objectNotFoundMessage(listId));
-    ListRecord record = *found;
     const QString editSequence = mod.childText(QStringLiteral("EditSequence"));
-    if (editSequence != record.editSequence)
+    if (editSequence != found->editSequence)
         return RequestOutcome::error(3200, editSequenceMessage(editSequence));
+    if (company.isHeld(found->listId))
+        return RequestOutcome::error(3175, recordInUseMessage(found->listId));
+    return std::nullopt;
+}
 
-    QString name = record.name;
+// Where a modified item stands in the list: its name, parent, level and full name.
+struct ItemPlace
+{
+    QString name;
+    QString parentId;
+    int sublevel = 0;
+    QString fullName;
+};
+
+// The item's new place: the name and parent the modification gives (its own where it gives
+// none), checked as QuickBooks checks them.
+std::optional<RequestOutcome> placeModifiedItem(CompanyFile &company,
+                                                const XmlNode &mod,
+                                                const ListRecord &record,
+                                                ItemPlace &place)
+{
+    const ListKind &kind = listKind(itemType);
+    place.name = record.name;
     if (const XmlNode *nameNode = mod.child(QStringLiteral("Name"))) {
-        name = nameNode->text;
-        if (name.trimmed().isEmpty())
+        place.name = nameNode->text;
+        if (place.name.trimmed().isEmpty())
             return RequestOutcome::error(3180,
                                          savingErrorMessage(kind.listType,
-                                                            name,
+                                                            place.name,
                                                             QStringLiteral("A name is required.")));
-        if (name.contains(QLatin1Char(':')))
-            return RequestOutcome::error(3090, colonInNameMessage(name, kind.nameField));
+        if (place.name.contains(QLatin1Char(':')))
+            return RequestOutcome::error(3090, colonInNameMessage(place.name, kind.nameField));
     }
 
-    QString parentId = record.parentId;
+    place.parentId = record.parentId;
+    place.sublevel = record.sublevel;
     QString parentFullName;
-    int sublevel = record.sublevel;
     if (!record.parentId.isEmpty()) {
         if (const std::optional<ListRecord> parent = company.findById(record.parentId))
             parentFullName = parent->fullName;
@@ -184,26 +205,30 @@ RequestOutcome modifyItem(RequestContext &context)
                 return RequestOutcome::error(
                     3180,
                     savingErrorMessage(kind.listType,
-                                       name,
+                                       place.name,
                                        QStringLiteral("An item cannot be a sub-item of itself "
                                                       "or of one of its sub-items.")));
-            parentId = parent.record->listId;
+            place.parentId = parent.record->listId;
             parentFullName = parent.record->fullName;
-            sublevel = parent.record->sublevel + 1;
+            place.sublevel = parent.record->sublevel + 1;
         }
     }
-    if (sublevel != record.sublevel && sublevel + subtreeDepth(company, record) > deepestSublevel)
-        return RequestOutcome::error(3180, tooDeepMessage(kind, name));
-    const QString fullName
-        = parentFullName.isEmpty() ? name : parentFullName + QLatin1Char(':') + name;
-    if (CompanyFile::nameKey(fullName) != CompanyFile::nameKey(record.fullName)
-        && company.fullNameInUse(kind.nameSpace, fullName))
-        return RequestOutcome::error(3100, nameInUseMessage(fullName));
+    if (place.sublevel != record.sublevel
+        && place.sublevel + subtreeDepth(company, record) > deepestSublevel)
+        return RequestOutcome::error(3180, tooDeepMessage(kind, place.name));
+    place.fullName = parentFullName.isEmpty() ? place.name
+                                              : parentFullName + QLatin1Char(':') + place.name;
+    if (CompanyFile::nameKey(place.fullName) != CompanyFile::nameKey(record.fullName)
+        && company.fullNameInUse(kind.nameSpace, place.fullName))
+        return RequestOutcome::error(3100, nameInUseMessage(place.fullName));
+    return std::nullopt;
+}
 
-    ResolvedReferences references;
-    if (const auto failed = resolveReferences(company, collectReferences(mod), references))
-        return RequestOutcome::error(3140, invalidReference(*failed->node, failed->lookup, kind));
-
+// The item's stored fields with the modification's fields merged in.
+XmlNode modifiedFields(const ListRecord &record,
+                       const XmlNode &mod,
+                       const ResolvedReferences &references)
+{
     XmlNode fields = readStoredFragment(record.fields);
     fields.name = QStringLiteral("Fields");
     for (const XmlNode &child : mod.children) {
@@ -231,20 +256,49 @@ RequestOutcome modifyItem(RequestContext &context)
             replaceField(fields, child.name, storedField(child, references));
         }
     }
+    return fields;
+}
+
+// Keeps the modified item, with a new edit sequence; its sub-items follow a new full name.
+void storeModifiedItem(RequestContext &context,
+                       ListRecord &record,
+                       const ItemPlace &place,
+                       const XmlNode &mod,
+                       const XmlNode &fields)
+{
     if (const XmlNode *active = mod.child(QStringLiteral("IsActive")))
         record.active = !isFalseValue(active->text);
-
-    const bool renamed = fullName != record.fullName || sublevel != record.sublevel;
-    record.name = name;
-    record.fullName = fullName;
-    record.parentId = parentId;
-    record.sublevel = sublevel;
+    const bool renamed = place.fullName != record.fullName || place.sublevel != record.sublevel;
+    record.name = place.name;
+    record.fullName = place.fullName;
+    record.parentId = place.parentId;
+    record.sublevel = place.sublevel;
     record.fields = fieldsText(fields);
     record.timeModified = CompanyFile::timestamp(context.now);
     record.editSequence = nextEditSequence(record, context.now);
-    company.update(record);
+    context.company.update(record);
     if (renamed)
-        renameDescendants(company, record);
+        renameDescendants(context.company, record);
+}
+
+RequestOutcome modifyItem(RequestContext &context)
+{
+    CompanyFile &company = context.company;
+    const ListKind &kind = listKind(itemType);
+    const XmlNode &mod = *context.request.child(QStringLiteral("ItemNonInventoryMod"));
+    std::optional<ListRecord> found;
+    if (std::optional<RequestOutcome> refused = findItemToModify(company, mod, found))
+        return *refused;
+    ListRecord record = *found;
+    ItemPlace place;
+    if (std::optional<RequestOutcome> refused = placeModifiedItem(company, mod, record, place))
+        return *refused;
+    ResolvedReferences references;
+    if (const auto failed = resolveReferences(company, collectReferences(mod), references))
+        return RequestOutcome::error(3140, invalidReference(*failed->node, failed->lookup, kind));
+
+    const XmlNode fields = modifiedFields(record, mod, references);
+    storeModifiedItem(context, record, place, mod, fields);
 
     RequestOutcome outcome;
     if (context.includeRetData) {
@@ -266,6 +320,8 @@ RequestOutcome deleteListRecord(RequestContext &context)
     const std::optional<ListRecord> record = company.findById({listType}, listId);
     if (!record)
         return RequestOutcome::error(3120, objectNotFoundMessage(listId));
+    if (company.isHeld(record->listId))
+        return RequestOutcome::error(3175, recordInUseMessage(record->listId));
     if (!company.children(record->listId).isEmpty())
         return RequestOutcome::error(3180,
                                      deletingErrorMessage(listType,

@@ -215,6 +215,59 @@ QString invalidReferenceMessage(const QString &listType,
         .arg(target, shown, context);
 }
 
+namespace {
+
+// The cash-flow section QuickBooks puts a new account of the type in: working capital under
+// operating activities, long-term assets under investing, long-term debt and equity under
+// financing, and accounts of the income statement and bank accounts in none of them.
+QString cashFlowClassification(const QString &accountType)
+{
+    static const QHash<QString, QString> sections = {
+        {QStringLiteral("AccountsReceivable"), QStringLiteral("Operating")},
+        {QStringLiteral("OtherCurrentAsset"), QStringLiteral("Operating")},
+        {QStringLiteral("AccountsPayable"), QStringLiteral("Operating")},
+        {QStringLiteral("CreditCard"), QStringLiteral("Operating")},
+        {QStringLiteral("OtherCurrentLiability"), QStringLiteral("Operating")},
+        {QStringLiteral("FixedAsset"), QStringLiteral("Investing")},
+        {QStringLiteral("OtherAsset"), QStringLiteral("Investing")},
+        {QStringLiteral("LongTermLiability"), QStringLiteral("Financing")},
+        {QStringLiteral("Equity"), QStringLiteral("Financing")},
+    };
+    return sections.value(accountType, QStringLiteral("NotApplicable"));
+}
+
+} // namespace
+
+std::optional<XmlNode> alwaysReturnedField(const ListKind &kind,
+                                           const QString &name,
+                                           const XmlNode &fields)
+{
+    const auto is = [&](const char *listType, const char *field) {
+        return kind.listType == QLatin1String(listType) && name == QLatin1String(field);
+    };
+    if (is("Customer", "JobStatus") || is("Customer", "PreferredDeliveryMethod"))
+        return textNode(name, QStringLiteral("None"));
+    if (is("Vendor", "IsVendorEligibleFor1099"))
+        return textNode(name, QStringLiteral("false"));
+    if (is("Account", "CashFlowClassification"))
+        return textNode(name, cashFlowClassification(fields.childText(QStringLiteral("AccountType"))));
+    if (is("Account", "TaxLineInfoRet")) {
+        // The tax line the request assigned, or QuickBooks' "<Unassigned>" line.
+        XmlNode taxLine;
+        taxLine.name = name;
+        const QString taxLineId = fields.childText(QStringLiteral("TaxLineID")).trimmed();
+        if (taxLineId.isEmpty()) {
+            taxLine.children = {textNode(QStringLiteral("TaxLineID"), QStringLiteral("0")),
+                                textNode(QStringLiteral("TaxLineName"),
+                                         QStringLiteral("<Unassigned>"))};
+        } else {
+            taxLine.children = {textNode(QStringLiteral("TaxLineID"), taxLineId)};
+        }
+        return taxLine;
+    }
+    return std::nullopt;
+}
+
 XmlNode retElement(CompanyFile &company, const ListKind &kind, const ListRecord &record)
 {
     return retElement(company, kind, record, readStoredFragment(record.fields));
@@ -248,8 +301,13 @@ XmlNode retElement(CompanyFile &company,
         } else if (name == QLatin1String("Sublevel")) {
             ret.children.append(textNode(name, QString::number(record.sublevel)));
         } else {
-            for (const XmlNode *field : fields.childrenNamed(name))
+            const QList<const XmlNode *> given = fields.childrenNamed(name);
+            for (const XmlNode *field : given)
                 ret.children.append(completed(company, *field));
+            if (given.isEmpty()) {
+                if (std::optional<XmlNode> field = alwaysReturnedField(kind, name, fields))
+                    ret.children.append(*field);
+            }
         }
     }
     return ret;

@@ -71,6 +71,14 @@ QString invalidReferenceMessage(const QString &listType,
 // A stored field with every reference (ListID only) completed by the FullName it has now.
 XmlNode completed(CompanyFile &company, const XmlNode &node);
 
+// A field QuickBooks returns for every record of the list even when the record was added without
+// it, with the value QuickBooks gives it (a customer's JobStatus "None", a vendor's
+// IsVendorEligibleFor1099 "false", an account's cash-flow classification and tax line); nothing
+// for any other field.
+std::optional<XmlNode> alwaysReturnedField(const ListKind &kind,
+                                           const QString &name,
+                                           const XmlNode &fields);
+
 // The record as its *Ret element, references completed with the FullName they have now.
 XmlNode retElement(CompanyFile &company, const ListKind &kind, const ListRecord &record);
 // The same for a record whose stored fields (record.fields) the caller has just written from

@@ -14,7 +14,7 @@ namespace {
 //
 // One line per particle, children indented by two spaces:
 //   Name[?|*|*N|+] TYPE [arguments] [vX.Y] [@attribute[!][=Enum]]...
-// TYPE is STR [maxLength], ID, BOOL, DATE, DATETIME, AMT, PRICE (also QUANTYPE and PERCENTTYPE),
+// TYPE is STR [maxLength], ID, BOOL, DATE, DATETIME, AMT, PRICE, QUAN, PERCENT,
 // INT [minimum [maximum]], FLOAT, GUID, ENUM Name, REF List [maxLength of FullName], or :Group (the
 // element holds the group's particles); no TYPE means the indented lines are its children.
 // "choice" and "seq" lines group their children; ":Group" alone inserts a group in place.
@@ -329,7 +329,7 @@ request ItemSalesTaxAddRq @requestID
     IsActive? BOOL
     ClassRef? REF Class 159 v12.0
     ItemDesc? STR 4095
-    TaxRate? PRICE
+    TaxRate? PERCENT
     TaxVendorRef? REF Vendor 41
     SalesTaxReturnLineRef? REF SalesTaxReturnLine v8.0
     ExternalGUID? GUID v8.0
@@ -354,7 +354,7 @@ request ItemNonInventoryAddRq @requestID
         Desc? STR 4095
         choice?
           Price PRICE
-          PricePercent PRICE
+          PricePercent PERCENT
         AccountRef? REF Account 159
       SalesAndPurchase
         SalesDesc? STR 4095
@@ -390,7 +390,7 @@ request ItemNonInventoryModRq @requestID
         Desc? STR 4095
         choice?
           Price PRICE
-          PricePercent PRICE
+          PricePercent PERCENT
         AccountRef? REF Account 159 v7.0
         ApplyAccountRefToExistingTxns? BOOL v7.0
       SalesAndPurchaseMod
@@ -460,11 +460,11 @@ request EstimateAddRq @requestID
       EstimateLineAdd
         ItemRef? REF Item
         Desc? STR 4095
-        Quantity? PRICE
+        Quantity? QUAN
         UnitOfMeasure? STR 31 v7.0
         choice?
           Rate PRICE
-          RatePercent PRICE
+          RatePercent PERCENT
         ClassRef? REF Class 159
         Amount? AMT
         TaxAmount? AMT v6.1
@@ -474,7 +474,7 @@ request EstimateAddRq @requestID
         SalesTaxCodeRef? REF SalesTaxCode 3
         choice?
           MarkupRate PRICE
-          MarkupRatePercent PRICE
+          MarkupRatePercent PERCENT
           PriceLevelRef REF PriceLevel 31 v7.0
         OverrideItemAccountRef? REF Account 159 v2.0
         Other1? STR 29 v6.0
@@ -483,7 +483,7 @@ request EstimateAddRq @requestID
       EstimateLineGroupAdd
         ItemGroupRef REF ItemGroup 31
         Desc? STR
-        Quantity? PRICE
+        Quantity? QUAN
         UnitOfMeasure? STR 31 v7.0
         InventorySiteRef? REF InventorySite 31 v10.0
         InventorySiteLocationRef? REF InventorySite 31 v12.0
@@ -522,7 +522,7 @@ request PurchaseOrderAddRq @requestID
         ItemRef? REF Item
         ManufacturerPartNumber? STR 31 v7.0
         Desc? STR 4095
-        Quantity? PRICE
+        Quantity? QUAN
         UnitOfMeasure? STR 31 v7.0
         Rate? PRICE
         ClassRef? REF Class 159
@@ -539,7 +539,7 @@ request PurchaseOrderAddRq @requestID
       PurchaseOrderLineGroupAdd
         ItemGroupRef REF ItemGroup 31
         Desc? STR
-        Quantity? PRICE
+        Quantity? QUAN
         UnitOfMeasure? STR 31 v7.0
         ServiceDate? DATE
         InventorySiteLocationRef? REF InventorySite 31 v12.0
@@ -782,6 +782,8 @@ private:
                 {QStringLiteral("DATETIME"), ValueType::DateTime},
                 {QStringLiteral("AMT"), ValueType::Amount},
                 {QStringLiteral("PRICE"), ValueType::Price},
+                {QStringLiteral("QUAN"), ValueType::Quantity},
+                {QStringLiteral("PERCENT"), ValueType::Percent},
                 {QStringLiteral("INT"), ValueType::Integer},
                 {QStringLiteral("FLOAT"), ValueType::Float},
                 {QStringLiteral("GUID"), ValueType::Guid},
@@ -902,7 +904,9 @@ bool isValidValue(ValueType type, const QString &text)
             QStringLiteral(R"(^([+-]?[0-9]{1,13}(\.[0-9]{2})?)?$)"));
         return pattern.match(text).hasMatch();
     }
-    case ValueType::Price: {
+    case ValueType::Price:
+    case ValueType::Quantity:
+    case ValueType::Percent: {
         static const QRegularExpression pattern(
             QStringLiteral(R"(^([+-]?[0-9]{1,10}(\.[0-9]{1,5})?)?$)"));
         return pattern.match(text).hasMatch();
@@ -925,6 +929,21 @@ bool isValidValue(ValueType type, const QString &text)
     }
     }
     return false;
+}
+
+bool isConvertedPerRequest(ValueType type)
+{
+    switch (type) {
+    case ValueType::Bool:
+    case ValueType::Date:
+    case ValueType::Amount:
+    case ValueType::Price:
+    case ValueType::Quantity:
+    case ValueType::Percent:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace processor::sandbox

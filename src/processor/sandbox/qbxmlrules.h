@@ -22,7 +22,9 @@ enum class ValueType {
     Date,
     DateTime,
     Amount,
-    Price, // PRICETYPE, QUANTYPE and PERCENTTYPE share one pattern
+    Price,    // PRICETYPE; QUANTYPE and PERCENTTYPE have the same pattern
+    Quantity, // QUANTYPE
+    Percent,  // PERCENTTYPE
     Integer,
     Float, // FLOATTYPE: a decimal number or nothing
     Guid,
@@ -71,5 +73,11 @@ QStringList ruledRequests();
 
 // True when the text is a valid value of the simple type (enumerations aside).
 bool isValidValue(ValueType type, const QString &text);
+
+// True for the types whose values QuickBooks converts request by request: a truth value, a date,
+// an amount, a price, a quantity or a percentage that does not convert fails its own request
+// (statuses 3010, 3020, 3040), not the document. Every other check of the request (element
+// names and order, required elements, enumerations, integers, ids) is made on the whole document.
+bool isConvertedPerRequest(ValueType type);
 
 } // namespace processor::sandbox

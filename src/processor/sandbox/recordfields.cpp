@@ -5,6 +5,8 @@
 #include "qbxmlrules.h"
 #include "xmlwriter.h"
 
+#include <QRegularExpression>
+
 namespace processor::sandbox {
 
 std::optional<XmlNode> storedField(const XmlNode &node, const ResolvedReferences &references)
@@ -20,7 +22,11 @@ std::optional<XmlNode> storedField(const XmlNode &node, const ResolvedReferences
     if (node.rule && node.rule->type != ValueType::Complex) {
         if (node.text.trimmed().isEmpty())
             return std::nullopt;
-        stored.text = node.text;
+        // Prices and amounts are kept as QuickBooks writes them back (amounts always have their
+        // two decimals, or none: "12" -> "12.00").
+        const bool money = node.rule->type == ValueType::Price
+            || node.rule->type == ValueType::Amount;
+        stored.text = money ? priceText(node.text) : node.text;
         return stored;
     }
     for (const XmlNode &child : node.children) {
@@ -92,6 +98,25 @@ QString fieldsText(const XmlNode &fields)
     writer.node(fields);
     // Without spare room: the document's record cache keeps the fields of every record written.
     return writer.takeText();
+}
+
+QString priceText(const QString &text)
+{
+    static const QRegularExpression decimal(QStringLiteral(R"(^([+-]?)0*([0-9]*)(?:\.([0-9]*))?$)"));
+    const QRegularExpressionMatch match = decimal.match(text.trimmed());
+    if (!match.hasMatch() || (match.captured(2).isEmpty() && match.captured(3).isEmpty()
+                              && !text.trimmed().contains(QLatin1Char('0'))))
+        return text;
+    const QString whole = match.captured(2).isEmpty() ? QStringLiteral("0") : match.captured(2);
+    QString fraction = match.captured(3);
+    while (fraction.size() > 2 && fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    while (fraction.size() < 2)
+        fraction += QLatin1Char('0');
+    const bool zero = whole == QLatin1String("0") && fraction.count(QLatin1Char('0')) == fraction.size();
+    const QString sign = match.captured(1) == QLatin1String("-") && !zero ? QStringLiteral("-")
+                                                                           : QString();
+    return sign + whole + QLatin1Char('.') + fraction;
 }
 
 bool isFalseValue(const QString &text)

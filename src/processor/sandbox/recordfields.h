@@ -45,6 +45,11 @@ XmlNode referenceNode(const QString &name, const QString &listId);
 // The stored form of a field tree (<Fields>...</Fields>).
 QString fieldsText(const XmlNode &fields);
 
+// A price or rate as QuickBooks writes it back: at least two decimals, no trailing zeros beyond
+// them, no leading zeros or plus sign ("12" -> "12.00", "10.333" stays, "+7.50000" -> "7.50"). A
+// text that is not a decimal number is returned as it stands.
+QString priceText(const QString &text);
+
 // A qbXML boolean that says no.
 bool isFalseValue(const QString &text);
 

@@ -5,6 +5,7 @@
 #include "qbxmlrules.h"
 #include "requestreader.h"
 #include "sandboxerrors.h"
+#include "statusmessages.h"
 
 #include <optional>
 
@@ -12,17 +13,27 @@ namespace processor::sandbox {
 
 namespace {
 
-// The first string longer than QuickBooks stores in its field, or nullptr.
-const XmlNode *tooLongString(const XmlNode &node)
+// The first value of the request, in document order, that QuickBooks refuses for this request
+// alone: a value that does not convert to its field's type (3010, 3020, 3040), or a string longer
+// than QuickBooks stores in its field (3070).
+std::optional<RequestOutcome> valueFault(const XmlNode &node)
 {
+    if (node.rule && isConvertedPerRequest(node.rule->type)
+        && !isValidValue(node.rule->type, node.text)) {
+        const ConversionFailure failure = conversionFailure(node.rule->type, node.text, node.name);
+        return RequestOutcome::error(failure.code, failure.message);
+    }
     if (node.rule && node.rule->type == ValueType::String && node.rule->maxLength > 0
         && node.text.toUcs4().size() > node.rule->maxLength)
-        return &node;
+        return RequestOutcome::error(3070,
+                                     QStringLiteral("The string \"%1\" in the field \"%2\" is too "
+                                                    "long.")
+                                         .arg(node.text, node.name));
     for (const XmlNode &child : node.children) {
-        if (const XmlNode *found = tooLongString(child))
-            return found;
+        if (std::optional<RequestOutcome> fault = valueFault(child))
+            return fault;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 RequestOutcome runRequest(RequestContext &context)
@@ -33,11 +44,8 @@ RequestOutcome runRequest(RequestContext &context)
             1060,
             QStringLiteral("The request ID \"%1\" is invalid, possibly too long, max 50 chars.")
                 .arg(requestId));
-    if (const XmlNode *tooLong = tooLongString(context.request))
-        return RequestOutcome::error(3070,
-                                     QStringLiteral("The string \"%1\" in the field \"%2\" is too "
-                                                    "long.")
-                                         .arg(tooLong->text, tooLong->name));
+    if (std::optional<RequestOutcome> fault = valueFault(context.request))
+        return *fault;
     const RequestHandler handler = requestHandlers().value(context.request.name);
     Q_ASSERT(handler); // every request type with a rule has a handler
     return handler(context);

@@ -317,7 +317,9 @@ void checkElement(XmlNode &node, const Particle &rule, int version)
         valid = (!rule.hasMinimum || value >= rule.minimum)
             && (!rule.hasMaximum || value <= rule.maximum);
     }
-    if (!valid)
+    // A value that does not convert is answered by its own request (runRequest); the document
+    // goes on.
+    if (!valid && !isConvertedPerRequest(rule.type))
         reject(QStringLiteral("\"%1\" is not a valid value of %2").arg(node.text, node.name));
 }
 

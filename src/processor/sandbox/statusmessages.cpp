@@ -44,4 +44,51 @@ QString editSequenceMessage(const QString &editSequence)
     return QStringLiteral("The provided edit sequence \"%1\" is out-of-date. ").arg(editSequence);
 }
 
+QString recordInUseMessage(const QString &listId)
+{
+    return QStringLiteral("Object \"%1\" specified in the request cannot be processed because it "
+                          "is already in use. QuickBooks error message: The list element is in "
+                          "use.")
+        .arg(listId);
+}
+
+QString lockNotAcquiredMessage(const QString &txnType, const QString &listType, const QString &name)
+{
+    return QStringLiteral("Cannot save the %1 because the %2 \"%3\" is already in use. "
+                          "QuickBooks error message: The application failed to acquire the lock.")
+        .arg(txnType, listType, name);
+}
+
+ConversionFailure conversionFailure(ValueType type, const QString &value, const QString &field)
+{
+    int code = 3040;
+    QString what;
+    switch (type) {
+    case ValueType::Bool:
+        code = 3010;
+        what = QStringLiteral("boolean value");
+        break;
+    case ValueType::Date:
+        code = 3020;
+        what = QStringLiteral("date value");
+        break;
+    case ValueType::Price:
+        what = QStringLiteral("price");
+        break;
+    case ValueType::Quantity:
+        what = QStringLiteral("quantity");
+        break;
+    case ValueType::Percent:
+        what = QStringLiteral("percentage");
+        break;
+    default:
+        what = QStringLiteral("amount");
+        break;
+    }
+    // QuickBooks ends these messages with a space, as it does the 3040 for an amount.
+    return {code,
+            QStringLiteral("There was an error when converting the %1 \"%2\" in the field \"%3\". ")
+                .arg(what, value, field)};
+}
+
 } // namespace processor::sandbox

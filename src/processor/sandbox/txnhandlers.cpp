@@ -263,52 +263,109 @@ QString referenceId(const QHash<QString, XmlNode> &values, const QString &name)
     return found == values.constEnd() ? QString() : found->childText(QStringLiteral("ListID"));
 }
 
-RequestOutcome addTransaction(RequestContext &context, const TxnKind &kind)
+// Half away from zero to cents, the way QuickBooks rounds every amount it computes.
+long double roundedToCents(long double value)
 {
-    CompanyFile &company = context.company;
-    const XmlNode &add = *context.request.child(kind.addElement);
-    const QString lineContext = kind.txnType + QStringLiteral(" line");
+    return static_cast<long double>(std::llroundl(value * 100.0L)) / 100.0L;
+}
 
-    // Every reference must name a record, the header's first, then each line's.
+// What a transaction request becomes, built up by the steps of addTransaction.
+struct TxnDraft
+{
+    TxnDraft(const TxnKind &txnKind, const XmlNode &addElement)
+        : kind(txnKind)
+        , add(addElement)
+        , estimate(txnKind.txnType == QLatin1String("Estimate"))
+    {}
+
+    const TxnKind &kind;
+    const XmlNode &add;
+    bool estimate = false;
     ResolvedReferences references;
-    for (const XmlNode &child : add.children) {
+    std::optional<ListRecord> entity;
+    // The Ret's fields by name (the lines aside), put in the Ret's order when stored.
+    QHash<QString, XmlNode> values;
+    QString refNumber;
+    QString customerTaxCodeId;
+    QString salesTaxItemId;
+    QList<XmlNode> lines;
+    QList<QPair<QString, DataExtValue>> lineValues; // custom fields by TxnLineID
+    QStringList itemIds;
+    // Sums of the line totals (amount plus markup), all lines and the taxable ones.
+    long double subtotal = 0;
+    long double taxable = 0;
+};
+
+// Every reference must name a record, the header's first, then each line's; the customer, job or
+// vendor must be there and not held by another user.
+std::optional<RequestOutcome> resolveTxnReferences(CompanyFile &company, TxnDraft &draft)
+{
+    const TxnKind &kind = draft.kind;
+    const QString lineContext = kind.txnType + QStringLiteral(" line");
+    for (const XmlNode &child : draft.add.children) {
         const bool isLine = child.name.startsWith(kind.txnType + QStringLiteral("Line"));
         const QList<const XmlNode *> nodes = isLine
             ? collectReferences(child)
             : (child.rule && !child.rule->referenceList.isEmpty() ? QList<const XmlNode *>{&child}
                                                                   : collectReferences(child));
-        if (const auto failed = resolveReferences(company, nodes, references))
+        if (const auto failed = resolveReferences(company, nodes, draft.references))
             return RequestOutcome::error(3140,
                                          invalidReference(*failed->node,
                                                           failed->lookup,
                                                           isLine ? lineContext : kind.txnType));
     }
-    const XmlNode *entityRef = add.child(kind.entityRef);
-    if (!entityRef || !references.contains(entityRef)) {
+    const XmlNode *entityRef = draft.add.child(kind.entityRef);
+    if (!entityRef || !draft.references.contains(entityRef)) {
         // A transaction needs its customer or vendor; an empty reference names none.
         return RequestOutcome::error(3140,
                                      invalidReferenceMessage(kind.entityList,
                                                              QString(),
                                                              kind.txnType));
     }
-    const std::optional<ListRecord> entity = company.findById(references.value(entityRef));
+    draft.entity = company.findById(draft.references.value(entityRef));
+    if (draft.entity && company.isHeld(draft.entity->listId))
+        return RequestOutcome::error(3176,
+                                     lockNotAcquiredMessage(kind.txnType,
+                                                            kind.entityList,
+                                                            draft.entity->fullName));
+    return std::nullopt;
+}
 
-    QHash<QString, XmlNode> values;
-    copyFields(add, kind.retOrder, references, values);
-    values.insert(QStringLiteral("TxnDate"),
-                  textNode(QStringLiteral("TxnDate"),
-                           add.childText(QStringLiteral("TxnDate")).trimmed().isEmpty()
-                               ? context.now.date().toString(Qt::ISODate)
-                               : add.childText(QStringLiteral("TxnDate")).trimmed()));
-    if (!values.contains(QStringLiteral("TemplateRef")))
-        values.insert(QStringLiteral("TemplateRef"),
-                      referenceNode(QStringLiteral("TemplateRef"),
-                                    defaultTemplateId(company, kind, context.now)));
+// The header as the request gives it, completed as QuickBooks completes it: the date (today when
+// empty), the company's template, the entity's address and the printed address blocks.
+void fillHeader(RequestContext &context, TxnDraft &draft)
+{
+    const TxnKind &kind = draft.kind;
+    const XmlNode &add = draft.add;
+    copyFields(add, kind.retOrder, draft.references, draft.values);
+    const QString date = add.childText(QStringLiteral("TxnDate")).trimmed();
+    draft.values.insert(QStringLiteral("TxnDate"),
+                        textNode(QStringLiteral("TxnDate"),
+                                 date.isEmpty() ? context.now.date().toString(Qt::ISODate) : date));
+    if (!draft.values.contains(QStringLiteral("TemplateRef")))
+        draft.values.insert(QStringLiteral("TemplateRef"),
+                            referenceNode(QStringLiteral("TemplateRef"),
+                                          defaultTemplateId(context.company, kind, context.now)));
 
-    // Reference numbers count up per kind of transaction: 1, 2, 3 ..., or on from the last
-    // number a request gave.
-    const QString lastNumberKey = QStringLiteral("lastRefNumber.") + kind.txnType;
-    QString refNumber = add.childText(QStringLiteral("RefNumber")).trimmed();
+    if (!draft.values.contains(kind.addressField) && draft.entity) {
+        if (std::optional<XmlNode> address = recordNode(*draft.entity, kind.addressField))
+            draft.values.insert(kind.addressField, *address);
+    }
+    for (const QString &addressName : {kind.addressField, QStringLiteral("ShipAddress")}) {
+        if (draft.values.contains(addressName)) {
+            if (std::optional<XmlNode> block = addressBlock(draft.values.value(addressName),
+                                                            addressName + QStringLiteral("Block")))
+                draft.values.insert(block->name, *block);
+        }
+    }
+}
+
+// Reference numbers count up per kind of transaction: 1, 2, 3 ..., or on from the last number a
+// request gave.
+void numberTransaction(CompanyFile &company, TxnDraft &draft)
+{
+    const QString lastNumberKey = QStringLiteral("lastRefNumber.") + draft.kind.txnType;
+    QString refNumber = draft.add.childText(QStringLiteral("RefNumber")).trimmed();
     if (refNumber.isEmpty()) {
         const QString last = company.value(lastNumberKey);
         refNumber = last.isEmpty() ? QStringLiteral("1") : followingNumber(last);
@@ -317,46 +374,41 @@ RequestOutcome addTransaction(RequestContext &context, const TxnKind &kind)
     }
     if (!followingNumber(refNumber).isEmpty())
         company.setValue(lastNumberKey, refNumber);
-    values.insert(QStringLiteral("RefNumber"), textNode(QStringLiteral("RefNumber"), refNumber));
+    draft.refNumber = refNumber;
+    draft.values.insert(QStringLiteral("RefNumber"), textNode(QStringLiteral("RefNumber"), refNumber));
+}
 
-    // The entity's address when the request gives none, and the printed blocks.
-    if (!values.contains(kind.addressField) && entity) {
-        if (std::optional<XmlNode> address = recordNode(*entity, kind.addressField))
-            values.insert(kind.addressField, *address);
-    }
-    for (const QString &addressName : {kind.addressField, QStringLiteral("ShipAddress")}) {
-        if (values.contains(addressName)) {
-            if (std::optional<XmlNode> block
-                = addressBlock(values.value(addressName), addressName + QStringLiteral("Block")))
-                values.insert(block->name, *block);
-        }
-    }
-
-    const bool estimate = kind.txnType == QLatin1String("Estimate");
-    QString customerTaxCodeId;
-    QString salesTaxItemId;
-    if (estimate) {
-        customerTaxCodeId = referenceId(values, QStringLiteral("CustomerSalesTaxCodeRef"));
-        if (customerTaxCodeId.isEmpty() && entity) {
+// The flags QuickBooks always returns, and for an estimate the tax code and sales-tax item, the
+// customer's where the request names none.
+void fillStatusAndTax(TxnDraft &draft)
+{
+    QHash<QString, XmlNode> &values = draft.values;
+    const auto setIfAbsent = [&values](const QString &name, const QString &text) {
+        if (!values.contains(name))
+            values.insert(name, textNode(name, text));
+    };
+    if (draft.estimate) {
+        draft.customerTaxCodeId = referenceId(values, QStringLiteral("CustomerSalesTaxCodeRef"));
+        if (draft.customerTaxCodeId.isEmpty() && draft.entity) {
             if (const std::optional<XmlNode> code
-                = recordNode(*entity, QStringLiteral("SalesTaxCodeRef")))
-                customerTaxCodeId = code->childText(QStringLiteral("ListID"));
+                = recordNode(*draft.entity, QStringLiteral("SalesTaxCodeRef")))
+                draft.customerTaxCodeId = code->childText(QStringLiteral("ListID"));
         }
-        if (!customerTaxCodeId.isEmpty())
+        if (!draft.customerTaxCodeId.isEmpty())
             values.insert(QStringLiteral("CustomerSalesTaxCodeRef"),
                           referenceNode(QStringLiteral("CustomerSalesTaxCodeRef"),
-                                        customerTaxCodeId));
-        salesTaxItemId = referenceId(values, QStringLiteral("ItemSalesTaxRef"));
-        if (salesTaxItemId.isEmpty() && entity) {
+                                        draft.customerTaxCodeId));
+        draft.salesTaxItemId = referenceId(values, QStringLiteral("ItemSalesTaxRef"));
+        if (draft.salesTaxItemId.isEmpty() && draft.entity) {
             if (const std::optional<XmlNode> item
-                = recordNode(*entity, QStringLiteral("ItemSalesTaxRef"))) {
-                salesTaxItemId = item->childText(QStringLiteral("ListID"));
+                = recordNode(*draft.entity, QStringLiteral("ItemSalesTaxRef"))) {
+                draft.salesTaxItemId = item->childText(QStringLiteral("ListID"));
                 values.insert(QStringLiteral("ItemSalesTaxRef"), *item);
             }
         }
         values.insert(QStringLiteral("IsActive"),
                       textNode(QStringLiteral("IsActive"),
-                               isFalseValue(add.childText(QStringLiteral("IsActive")))
+                               isFalseValue(draft.add.childText(QStringLiteral("IsActive")))
                                    ? QStringLiteral("false")
                                    : QStringLiteral("true")));
     } else {
@@ -364,153 +416,210 @@ RequestOutcome addTransaction(RequestContext &context, const TxnKind &kind)
                       textNode(QStringLiteral("IsManuallyClosed"), QStringLiteral("false")));
         values.insert(QStringLiteral("IsFullyReceived"),
                       textNode(QStringLiteral("IsFullyReceived"), QStringLiteral("false")));
-        if (!values.contains(QStringLiteral("IsToBePrinted")))
-            values.insert(QStringLiteral("IsToBePrinted"),
-                          textNode(QStringLiteral("IsToBePrinted"), QStringLiteral("false")));
+        setIfAbsent(QStringLiteral("IsToBePrinted"), QStringLiteral("false"));
     }
-    if (!values.contains(QStringLiteral("IsToBeEmailed")))
-        values.insert(QStringLiteral("IsToBeEmailed"),
-                      textNode(QStringLiteral("IsToBeEmailed"), QStringLiteral("false")));
+    setIfAbsent(QStringLiteral("IsToBeEmailed"), QStringLiteral("false"));
+}
 
-    // The lines: amounts completed, the item's price or cost and tax code where the line names
-    // none.
-    QList<XmlNode> lines;
-    QList<QPair<QString, DataExtValue>> lineValues;
-    QStringList itemIds;
-    long double total = 0;
-    long double taxable = 0;
-    for (const XmlNode *lineAdd : add.childrenNamed(kind.lineAdd)) {
-        QHash<QString, XmlNode> line;
-        line.insert(QStringLiteral("TxnLineID"),
-                    textNode(QStringLiteral("TxnLineID"), newTxnId(company, context.now)));
-        copyFields(*lineAdd, kind.lineOrder, references, line);
-        std::optional<ListRecord> item;
-        if (const QString itemId = referenceId(line, QStringLiteral("ItemRef")); !itemId.isEmpty()) {
-            itemIds.append(itemId);
-            item = company.findById(itemId);
+// True for a line that holds a description and nothing to charge: QuickBooks gives it no amount.
+bool isDescriptionOnly(const XmlNode &lineAdd)
+{
+    for (const char *name : {"ItemRef", "Quantity", "Rate", "RatePercent", "Amount"}) {
+        if (const XmlNode *field = lineAdd.child(QLatin1String(name))) {
+            if (!field->text.trimmed().isEmpty() || !field->children.isEmpty())
+                return false;
         }
-        std::optional<long double> amount
-            = numberValue(lineAdd->childText(QStringLiteral("Amount")));
-        std::optional<long double> rate = numberValue(lineAdd->childText(QStringLiteral("Rate")));
+    }
+    return true;
+}
+
+// One line: its amount completed (quantity times rate, the item's price or cost where the line
+// names no rate), its tax code the item's where it names none, and its total counted. An
+// estimate line's total is its amount plus its markup (MarkupRate, the markup of the whole line,
+// or MarkupRatePercent of the amount), rounded to cents.
+std::optional<RequestOutcome> addLine(RequestContext &context,
+                                      TxnDraft &draft,
+                                      const XmlNode &lineAdd)
+{
+    CompanyFile &company = context.company;
+    const TxnKind &kind = draft.kind;
+    QHash<QString, XmlNode> line;
+    line.insert(QStringLiteral("TxnLineID"),
+                textNode(QStringLiteral("TxnLineID"), newTxnId(company, context.now)));
+    copyFields(lineAdd, kind.lineOrder, draft.references, line);
+    std::optional<ListRecord> item;
+    if (const QString itemId = referenceId(line, QStringLiteral("ItemRef")); !itemId.isEmpty()) {
+        draft.itemIds.append(itemId);
+        item = company.findById(itemId);
+    }
+
+    long double lineTotal = 0;
+    if (!isDescriptionOnly(lineAdd)) {
+        std::optional<long double> amount = numberValue(lineAdd.childText(QStringLiteral("Amount")));
+        std::optional<long double> rate = numberValue(lineAdd.childText(QStringLiteral("Rate")));
         if (!rate && !amount && item) {
-            const QString price = estimate
+            const QString price = draft.estimate
                 ? recordField(*item, QStringLiteral("SalesAndPurchase/SalesPrice"))
                 : recordField(*item, QStringLiteral("SalesAndPurchase/PurchaseCost"));
             const QString fallback = recordField(*item, QStringLiteral("SalesOrPurchase/Price"));
             const QString itemRate = price.isEmpty() ? fallback : price;
             rate = numberValue(itemRate);
             if (rate)
-                line.insert(QStringLiteral("Rate"), textNode(QStringLiteral("Rate"), itemRate));
+                line.insert(QStringLiteral("Rate"),
+                            textNode(QStringLiteral("Rate"), priceText(itemRate)));
         }
         if (!amount) {
             const std::optional<long double> quantity
-                = numberValue(lineAdd->childText(QStringLiteral("Quantity")));
+                = numberValue(lineAdd.childText(QStringLiteral("Quantity")));
             amount = rate ? *rate * quantity.value_or(1) : 0;
         }
         const QString amountValue = amountText(*amount);
         line.insert(QStringLiteral("Amount"), textNode(QStringLiteral("Amount"), amountValue));
-        const long double rounded = std::strtold(amountValue.toLatin1().constData(), nullptr);
-        total += rounded;
-        if (estimate) {
-            if (!line.contains(QStringLiteral("SalesTaxCodeRef")) && item) {
-                if (std::optional<XmlNode> code
-                    = recordNode(*item, QStringLiteral("SalesTaxCodeRef")))
-                    line.insert(QStringLiteral("SalesTaxCodeRef"), *code);
-            }
-            if (isTaxableCode(company, referenceId(line, QStringLiteral("SalesTaxCodeRef"))))
-                taxable += rounded;
-        } else {
-            line.insert(QStringLiteral("ReceivedQuantity"),
-                        textNode(QStringLiteral("ReceivedQuantity"), QStringLiteral("0")));
-            line.insert(QStringLiteral("IsManuallyClosed"),
-                        textNode(QStringLiteral("IsManuallyClosed"), QStringLiteral("false")));
+        lineTotal = std::strtold(amountValue.toLatin1().constData(), nullptr);
+        if (draft.estimate) {
+            if (const auto markup = numberValue(lineAdd.childText(QStringLiteral("MarkupRate"))))
+                lineTotal = roundedToCents(lineTotal + *markup);
+            else if (const auto percent
+                     = numberValue(lineAdd.childText(QStringLiteral("MarkupRatePercent"))))
+                lineTotal = roundedToCents(lineTotal + lineTotal * *percent / 100);
         }
-        // Custom fields of the line: each must be defined for the owner; the values are kept on
-        // the line.
-        for (const XmlNode *dataExt : lineAdd->childrenNamed(QStringLiteral("DataExt"))) {
-            const QString owner = dataExt->childText(QStringLiteral("OwnerID")).trimmed();
-            const QString name = dataExt->childText(QStringLiteral("DataExtName"));
-            const std::optional<DataExtDefinition> definition = company.findDataExtDef(owner, name);
-            if (!definition)
-                return RequestOutcome::error(3120, objectNotFoundMessage(name));
-            lineValues.append({line.value(QStringLiteral("TxnLineID")).text,
-                               {owner,
-                                definition->name,
-                                definition->type,
-                                dataExt->childText(QStringLiteral("DataExtValue"))}});
-        }
-        lines.append(
-            ordered(kind.lineRet, QStringList{QStringLiteral("TxnLineID")} + kind.lineOrder, line));
     }
+    draft.subtotal += lineTotal;
+    if (draft.estimate) {
+        if (!line.contains(QStringLiteral("SalesTaxCodeRef")) && item) {
+            if (std::optional<XmlNode> code = recordNode(*item, QStringLiteral("SalesTaxCodeRef")))
+                line.insert(QStringLiteral("SalesTaxCodeRef"), *code);
+        }
+        if (isTaxableCode(company, referenceId(line, QStringLiteral("SalesTaxCodeRef"))))
+            draft.taxable += lineTotal;
+    } else {
+        line.insert(QStringLiteral("ReceivedQuantity"),
+                    textNode(QStringLiteral("ReceivedQuantity"), QStringLiteral("0")));
+        line.insert(QStringLiteral("IsManuallyClosed"),
+                    textNode(QStringLiteral("IsManuallyClosed"), QStringLiteral("false")));
+    }
+    // Custom fields of the line: each must be defined for the owner; the values are kept on the
+    // line.
+    for (const XmlNode *dataExt : lineAdd.childrenNamed(QStringLiteral("DataExt"))) {
+        const QString owner = dataExt->childText(QStringLiteral("OwnerID")).trimmed();
+        const QString name = dataExt->childText(QStringLiteral("DataExtName"));
+        const std::optional<DataExtDefinition> definition = company.findDataExtDef(owner, name);
+        if (!definition)
+            return RequestOutcome::error(3120, objectNotFoundMessage(name));
+        draft.lineValues.append({line.value(QStringLiteral("TxnLineID")).text,
+                                 {owner,
+                                  definition->name,
+                                  definition->type,
+                                  dataExt->childText(QStringLiteral("DataExtValue"))}});
+    }
+    draft.lines.append(
+        ordered(kind.lineRet, QStringList{QStringLiteral("TxnLineID")} + kind.lineOrder, line));
+    return std::nullopt;
+}
 
-    if (estimate) {
-        // Sales tax: the taxable lines at the rate of the sales-tax item, unless the customer's
-        // tax code says the customer pays none.
+// The totals: for an estimate the subtotal of the line totals, the sales tax on the taxable
+// lines' totals at the rate of the sales-tax item (none when the customer's tax code says the
+// customer pays none), rounded to cents, and the total of the two; for a purchase order the sum
+// of its lines.
+void addTotals(CompanyFile &company, TxnDraft &draft)
+{
+    long double total = draft.subtotal;
+    if (draft.estimate) {
         QString percentage = QStringLiteral("0.00");
         long double tax = 0;
-        if (!salesTaxItemId.isEmpty()) {
-            if (const std::optional<ListRecord> taxItem = company.findById(salesTaxItemId)) {
+        if (!draft.salesTaxItemId.isEmpty()) {
+            if (const std::optional<ListRecord> taxItem = company.findById(draft.salesTaxItemId)) {
                 const QString rate = recordField(*taxItem, QStringLiteral("TaxRate"));
                 if (!rate.isEmpty())
                     percentage = rate;
-                const bool exempt
-                    = !customerTaxCodeId.isEmpty() && !isTaxableCode(company, customerTaxCodeId);
+                const bool exempt = !draft.customerTaxCodeId.isEmpty()
+                    && !isTaxableCode(company, draft.customerTaxCodeId);
                 if (!exempt)
-                    tax = taxable * numberValue(rate).value_or(0) / 100;
+                    tax = roundedToCents(draft.taxable * numberValue(rate).value_or(0) / 100);
             }
         }
-        const QString taxText = amountText(tax);
-        values.insert(QStringLiteral("Subtotal"),
-                      textNode(QStringLiteral("Subtotal"), amountText(total)));
-        values.insert(QStringLiteral("SalesTaxPercentage"),
-                      textNode(QStringLiteral("SalesTaxPercentage"), percentage));
-        values.insert(QStringLiteral("SalesTaxTotal"),
-                      textNode(QStringLiteral("SalesTaxTotal"), taxText));
-        total += std::strtold(taxText.toLatin1().constData(), nullptr);
+        draft.values.insert(QStringLiteral("Subtotal"),
+                            textNode(QStringLiteral("Subtotal"), amountText(draft.subtotal)));
+        draft.values.insert(QStringLiteral("SalesTaxPercentage"),
+                            textNode(QStringLiteral("SalesTaxPercentage"), percentage));
+        draft.values.insert(QStringLiteral("SalesTaxTotal"),
+                            textNode(QStringLiteral("SalesTaxTotal"), amountText(tax)));
+        total += tax;
     }
-    values.insert(QStringLiteral("TotalAmount"),
-                  textNode(QStringLiteral("TotalAmount"), amountText(total)));
+    draft.values.insert(QStringLiteral("TotalAmount"),
+                        textNode(QStringLiteral("TotalAmount"), amountText(total)));
+}
 
-    XmlNode fields = ordered(QStringLiteral("Fields"), kind.retOrder, values);
+// Keeps the transaction, its lines' items and their custom-field values in the company.
+TxnRecord storeTransaction(RequestContext &context, TxnDraft &draft, XmlNode &fields)
+{
+    CompanyFile &company = context.company;
+    fields = ordered(QStringLiteral("Fields"), draft.kind.retOrder, draft.values);
     // The lines go where the Ret's order puts them: before the trailing DataExtRet.
     qsizetype at = fields.children.size();
     while (at > 0 && fields.children.at(at - 1).name == QLatin1String("DataExtRet"))
         --at;
-    for (const XmlNode &line : std::as_const(lines))
+    for (const XmlNode &line : std::as_const(draft.lines))
         fields.children.insert(at++, line);
 
     TxnRecord txn;
     txn.txnId = newTxnId(company, context.now);
-    txn.txnType = kind.txnType;
+    txn.txnType = draft.kind.txnType;
     txn.txnNumber = company.takeNumber(QStringLiteral("nextTxnNumber"), 1);
-    txn.refNumber = refNumber;
-    txn.entityId = entity ? entity->listId : QString();
-    txn.txnDate = values.value(QStringLiteral("TxnDate")).text;
+    txn.refNumber = draft.refNumber;
+    txn.entityId = draft.entity ? draft.entity->listId : QString();
+    txn.txnDate = draft.values.value(QStringLiteral("TxnDate")).text;
     txn.timeCreated = CompanyFile::timestamp(context.now);
     txn.timeModified = txn.timeCreated;
     txn.editSequence = QString::number(context.now.toSecsSinceEpoch());
     txn.fields = fieldsText(fields);
-    itemIds.removeDuplicates();
-    company.insertTxn(txn, itemIds);
-    for (const auto &value : std::as_const(lineValues))
-        company.insertDataExtValue(value.first, kind.txnType, value.second);
+    draft.itemIds.removeDuplicates();
+    company.insertTxn(txn, draft.itemIds);
+    for (const auto &value : std::as_const(draft.lineValues))
+        company.insertDataExtValue(value.first, draft.kind.txnType, value.second);
+    return txn;
+}
 
+// The answer: the *Ret of the new transaction, unless the message set asked for none.
+RequestOutcome transactionReply(RequestContext &context,
+                                const TxnKind &kind,
+                                const TxnRecord &txn,
+                                const XmlNode &fields)
+{
     RequestOutcome outcome;
-    if (context.includeRetData) {
-        XmlWriter out(RequestContext::retDepth);
-        XmlNode ret;
-        ret.name = kind.retElement;
-        ret.children = {textNode(QStringLiteral("TxnID"), txn.txnId),
-                        textNode(QStringLiteral("TimeCreated"), txn.timeCreated),
-                        textNode(QStringLiteral("TimeModified"), txn.timeModified),
-                        textNode(QStringLiteral("EditSequence"), txn.editSequence),
-                        textNode(QStringLiteral("TxnNumber"), QString::number(txn.txnNumber))};
-        for (const XmlNode &field : std::as_const(fields.children))
-            ret.children.append(completed(company, field));
-        out.node(filterRetElements(ret, context.request));
-        outcome.body = out.text();
-    }
+    if (!context.includeRetData)
+        return outcome;
+    XmlWriter out(RequestContext::retDepth);
+    XmlNode ret;
+    ret.name = kind.retElement;
+    ret.children = {textNode(QStringLiteral("TxnID"), txn.txnId),
+                    textNode(QStringLiteral("TimeCreated"), txn.timeCreated),
+                    textNode(QStringLiteral("TimeModified"), txn.timeModified),
+                    textNode(QStringLiteral("EditSequence"), txn.editSequence),
+                    textNode(QStringLiteral("TxnNumber"), QString::number(txn.txnNumber))};
+    for (const XmlNode &field : fields.children)
+        ret.children.append(completed(context.company, field));
+    out.node(filterRetElements(ret, context.request));
+    outcome.body = out.text();
     return outcome;
+}
+
+RequestOutcome addTransaction(RequestContext &context, const TxnKind &kind)
+{
+    TxnDraft draft(kind, *context.request.child(kind.addElement));
+    if (std::optional<RequestOutcome> refused = resolveTxnReferences(context.company, draft))
+        return *refused;
+    fillHeader(context, draft);
+    numberTransaction(context.company, draft);
+    fillStatusAndTax(draft);
+    for (const XmlNode *lineAdd : draft.add.childrenNamed(kind.lineAdd)) {
+        if (std::optional<RequestOutcome> refused = addLine(context, draft, *lineAdd))
+            return *refused;
+    }
+    addTotals(context.company, draft);
+    XmlNode fields;
+    const TxnRecord txn = storeTransaction(context, draft, fields);
+    return transactionReply(context, kind, txn, fields);
 }
 
 // The first and last day of a date macro, seen from today (the company's fiscal year is the
