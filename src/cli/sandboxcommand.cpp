@@ -250,14 +250,14 @@ int listTransactions(const QString &kindName, const Arguments &arguments, Consol
             const XmlNode fields = completed(*company, readStoredFragment(txn.fields));
             const QString lineName = estimates ? QStringLiteral("EstimateLineRet")
                                                : QStringLiteral("PurchaseOrderLineRet");
-            QStringList row
-                = {txn.refNumber,
-                   txn.txnDate,
-                   fieldText(fields,
-                             estimates ? QStringLiteral("CustomerRef") : QStringLiteral("VendorRef")),
-                   QString::number(fields.childrenNamed(lineName).size()),
-                   fields.childText(QStringLiteral("TotalAmount")),
-                   txn.txnId};
+            QStringList row = {txn.refNumber,
+                               txn.txnDate,
+                               fieldText(fields,
+                                         estimates ? QStringLiteral("CustomerRef")
+                                                   : QStringLiteral("VendorRef")),
+                               QString::number(fields.childrenNamed(lineName).size()),
+                               fields.childText(QStringLiteral("TotalAmount")),
+                               txn.txnId};
             if (estimates) {
                 row.insert(4, fields.childText(QStringLiteral("Subtotal")));
                 row.insert(5, fields.childText(QStringLiteral("SalesTaxTotal")));

@@ -40,8 +40,9 @@ bool parseQueryResponses(ExchangeState &state,
 // Appends one record to state.results for every element of that name in the response, in
 // document order: its severity ("Warn" a warning, "Error" an error, anything else information,
 // and status code 3100, a name that exists already, always a warning) and the message
-// "<kind text> [RequestID:<id>] <status message>". A missing attribute reads as empty text. Every EstimateRet/RefNumber below such an element is stored in state.estimateNumber, the
-// last one found winning.
+// "<kind text> [RequestID:<id>] <status message>". A missing attribute reads as empty text. Every
+// EstimateRet/RefNumber below such an element is stored in state.estimateNumber, the last one found
+// winning.
 void collectStatuses(const QDomDocument &response,
                      const QString &elementName,
                      const QString &kindText,

@@ -199,39 +199,45 @@ void tst_SandboxCli::importOfTheExampleJob()
 
     // The estimate is at price: the lines' quantity times price (cost plus markup) make the
     // subtotal 11373.60, 6.25 % tax on the taxable lines' 6971.60 is 435.73.
-    const QStringList estimates = runCli({QStringLiteral("sandbox"),
-                                          QStringLiteral("list"),
-                                          QStringLiteral("estimates")})
-                                      .out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList estimates
+        = runCli({QStringLiteral("sandbox"), QStringLiteral("list"), QStringLiteral("estimates")})
+              .out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(estimates.size(), 2);
-    QVERIFY2(estimates.at(1).contains(QRegularExpression(
-                 QStringLiteral("Henderson:Henderson Kitchen Remodel +18 +11373.60 +435.73 +11809.33 "))),
+    QVERIFY2(estimates.at(1).contains(QRegularExpression(QStringLiteral(
+                 "Henderson:Henderson Kitchen Remodel +18 +11373.60 +435.73 +11809.33 "))),
              qPrintable(estimates.join(QLatin1Char('\n'))));
 
     // Another user holds one item open: its modification fails, and so does the run. Names that
     // exist already are warnings.
     const QString held = QStringLiteral("Prairie Lumber & Supply:2x4 Stud 92-5/8");
-    QCOMPARE(runCli({QStringLiteral("sandbox"), QStringLiteral("hold"), QStringLiteral("items"), held})
+    QCOMPARE(runCli(
+                 {QStringLiteral("sandbox"), QStringLiteral("hold"), QStringLiteral("items"), held})
                  .status,
              0);
     const Run second = runCli({QStringLiteral("import"), job});
     QCOMPARE(second.status, 1);
-    const QStringList errors = second.out.split(QLatin1Char('\n')).filter(
-        QRegularExpression(QStringLiteral("^Error: ")));
+    const QStringList errors
+        = second.out.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^Error: ")));
     QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors.first().contains(QRegularExpression(QStringLiteral(
-                 "^Error: Modify Existing Item \\[RequestID:[0-9]+\\] Object \"[^\"]+\" specified in "
-                 "the request cannot be processed because it is already in use\\."))),
-             qPrintable(errors.first()));
-    QVERIFY(second.out.contains(QRegularExpression(
-        QStringLiteral("Warning: Add Customer \\[RequestID:[0-9]+\\] The name .* is already in use"))));
+    QVERIFY2(
+        errors.first().contains(QRegularExpression(QStringLiteral(
+            "^Error: Modify Existing Item \\[RequestID:[0-9]+\\] Object \"[^\"]+\" specified in "
+            "the request cannot be processed because it is already in use\\."))),
+        qPrintable(errors.first()));
+    QVERIFY(second.out.contains(QRegularExpression(QStringLiteral(
+        "Warning: Add Customer \\[RequestID:[0-9]+\\] The name .* is already in use"))));
 
-    QCOMPARE(runCli({QStringLiteral("sandbox"), QStringLiteral("release"), QStringLiteral("items"), held})
+    QCOMPARE(runCli({QStringLiteral("sandbox"),
+                     QStringLiteral("release"),
+                     QStringLiteral("items"),
+                     held})
                  .status,
              0);
     const Run third = runCli({QStringLiteral("import"), job});
     QVERIFY2(third.status == 0, qPrintable(third.out));
-    QCOMPARE(runCli({QStringLiteral("sandbox"), QStringLiteral("hold"), QStringLiteral("items"),
+    QCOMPARE(runCli({QStringLiteral("sandbox"),
+                     QStringLiteral("hold"),
+                     QStringLiteral("items"),
                      QStringLiteral("No Such Item")})
                  .status,
              1);

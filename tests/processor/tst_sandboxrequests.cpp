@@ -546,8 +546,8 @@ void tst_SandboxRequests::valuesThatDoNotConvert_data()
             .arg(QLatin1String(what), QLatin1String(value), QLatin1String(field));
     };
     QTest::newRow("amount with one decimal")
-        << vendorAdd(QStringLiteral("X"), QStringLiteral("<OpenBalance>97.5</OpenBalance>"))
-        << 3040 << converting("amount", "97.5", "OpenBalance");
+        << vendorAdd(QStringLiteral("X"), QStringLiteral("<OpenBalance>97.5</OpenBalance>")) << 3040
+        << converting("amount", "97.5", "OpenBalance");
     QTest::newRow("amount with a separator")
         << vendorAdd(QStringLiteral("X"), QStringLiteral("<CreditLimit>1,250.00</CreditLimit>"))
         << 3040 << converting("amount", "1,250.00", "CreditLimit");
@@ -605,9 +605,8 @@ void tst_SandboxRequests::valuesThatDoNotConvert()
     const QString other = m_home->path(QStringLiteral("Other.qbsx"));
     QVERIFY(CompanyFile::create(other).ok());
     Exchange stopping(other);
-    const auto stopped = stopping.send(
-        document(accountAdd(QStringLiteral("Materials")) + request
-                 + accountAdd(QStringLiteral("Labor"))));
+    const auto stopped = stopping.send(document(accountAdd(QStringLiteral("Materials")) + request
+                                                + accountAdd(QStringLiteral("Labor"))));
     QCOMPARE(stopped.size(), 3);
     QCOMPARE(stopped.at(1).statusCode(), code);
     QCOMPARE(stopped.at(2).statusCode(), 3231);

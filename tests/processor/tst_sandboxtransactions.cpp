@@ -766,8 +766,9 @@ void tst_SandboxTransactions::heldRecordsAreInUse()
             = CompanyFile::open(exchange.processor().currentCompanyFile());
         QVERIFY(company);
         company->setHeld(listId, true);
-        company->setHeld(company->findByFullName({QStringLiteral("Customer")},
-                                                 QStringLiteral("Smith:Kitchen"))
+        company->setHeld(company
+                             ->findByFullName({QStringLiteral("Customer")},
+                                              QStringLiteral("Smith:Kitchen"))
                              ->listId,
                          true);
     }
@@ -775,20 +776,21 @@ void tst_SandboxTransactions::heldRecordsAreInUse()
                                          "processed because it is already in use. QuickBooks "
                                          "error message: The list element is in use.")
                               .arg(listId);
-    const auto answer = exchange.send(document(
-        itemMod(listId, editSequence, QStringLiteral("<Name>Stud 2</Name>"))
-            + estimateAdd(QStringLiteral("Smith:Kitchen"),
-                          estimateLine(QStringLiteral("Acme Supply:Stud"),
-                                       QStringLiteral("1"),
-                                       QStringLiteral("4.15")))
-            + QStringLiteral("<ListDelRq><ListDelType>ItemNonInventory</ListDelType><ListID>%1"
-                             "</ListID></ListDelRq>")
-                  .arg(listId)
-            + estimateAdd(QStringLiteral("Smith"),
-                          estimateLine(QStringLiteral("Acme Supply:Stud"),
-                                       QStringLiteral("1"),
-                                       QStringLiteral("4.15"))),
-        QStringLiteral("continueOnError")));
+    const auto answer = exchange.send(
+        document(itemMod(listId, editSequence, QStringLiteral("<Name>Stud 2</Name>"))
+                     + estimateAdd(QStringLiteral("Smith:Kitchen"),
+                                   estimateLine(QStringLiteral("Acme Supply:Stud"),
+                                                QStringLiteral("1"),
+                                                QStringLiteral("4.15")))
+                     + QStringLiteral(
+                           "<ListDelRq><ListDelType>ItemNonInventory</ListDelType><ListID>%1"
+                           "</ListID></ListDelRq>")
+                           .arg(listId)
+                     + estimateAdd(QStringLiteral("Smith"),
+                                   estimateLine(QStringLiteral("Acme Supply:Stud"),
+                                                QStringLiteral("1"),
+                                                QStringLiteral("4.15"))),
+                 QStringLiteral("continueOnError")));
     QVERIFY(exchange.lastResponseValid());
     QCOMPARE(answer.size(), 4);
     QCOMPARE(answer.at(0).statusCode(), 3175);
@@ -808,8 +810,8 @@ void tst_SandboxTransactions::heldRecordsAreInUse()
             = CompanyFile::open(exchange.processor().currentCompanyFile());
         company->setHeld(listId, false);
     }
-    const auto released
-        = exchange.send(document(itemMod(listId, editSequence, QStringLiteral("<Name>Stud 2</Name>"))));
+    const auto released = exchange.send(
+        document(itemMod(listId, editSequence, QStringLiteral("<Name>Stud 2</Name>"))));
     QCOMPARE(released.first().statusCode(), 0);
 }
 

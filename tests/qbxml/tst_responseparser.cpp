@@ -222,10 +222,11 @@ void tst_ResponseParser::severityOfStatusCodes_data()
         << QStringLiteral("VendorAddRs") << QStringLiteral("3100") << QStringLiteral("Info")
         << QStringLiteral("The name \"Acme\" of the list element is already in use.")
         << ResultKind::Warning;
-    QTest::newRow("500 warning")
-        << QStringLiteral("AccountAddRs") << QStringLiteral("500") << QStringLiteral("Warn")
-        << QStringLiteral("The query request has not been fully completed.")
-        << ResultKind::Warning;
+    QTest::newRow("500 warning") << QStringLiteral("AccountAddRs") << QStringLiteral("500")
+                                 << QStringLiteral("Warn")
+                                 << QStringLiteral(
+                                        "The query request has not been fully completed.")
+                                 << ResultKind::Warning;
     QTest::newRow("0 status OK") << QStringLiteral("AccountAddRs") << QStringLiteral("0")
                                  << QStringLiteral("Info") << QStringLiteral("Status OK")
                                  << ResultKind::Information;
@@ -250,8 +251,9 @@ void tst_ResponseParser::severityOfStatusCodes()
 
     // The streaming reader and the document parser (taken for a DOCTYPE) decide alike.
     for (const QString &prolog :
-         {QString(), QStringLiteral("<!DOCTYPE QBXML PUBLIC '-//INTUIT//DTD QBXML QBD 1.0//EN' "
-                                    "'http://developer.intuit.com'>")}) {
+         {QString(),
+          QStringLiteral("<!DOCTYPE QBXML PUBLIC '-//INTUIT//DTD QBXML QBD 1.0//EN' "
+                         "'http://developer.intuit.com'>")}) {
         shell::AppState state;
         state.importResponse = prolog + QStringLiteral("<QBXML><QBXMLMsgsRs>") + statusText
             + QStringLiteral("</QBXMLMsgsRs></QBXML>");

@@ -216,8 +216,8 @@ std::optional<RequestOutcome> placeModifiedItem(CompanyFile &company,
     if (place.sublevel != record.sublevel
         && place.sublevel + subtreeDepth(company, record) > deepestSublevel)
         return RequestOutcome::error(3180, tooDeepMessage(kind, place.name));
-    place.fullName = parentFullName.isEmpty() ? place.name
-                                              : parentFullName + QLatin1Char(':') + place.name;
+    place.fullName
+        = parentFullName.isEmpty() ? place.name : parentFullName + QLatin1Char(':') + place.name;
     if (CompanyFile::nameKey(place.fullName) != CompanyFile::nameKey(record.fullName)
         && company.fullNameInUse(kind.nameSpace, place.fullName))
         return RequestOutcome::error(3100, nameInUseMessage(place.fullName));

@@ -250,16 +250,17 @@ std::optional<XmlNode> alwaysReturnedField(const ListKind &kind,
     if (is("Vendor", "IsVendorEligibleFor1099"))
         return textNode(name, QStringLiteral("false"));
     if (is("Account", "CashFlowClassification"))
-        return textNode(name, cashFlowClassification(fields.childText(QStringLiteral("AccountType"))));
+        return textNode(name,
+                        cashFlowClassification(fields.childText(QStringLiteral("AccountType"))));
     if (is("Account", "TaxLineInfoRet")) {
         // The tax line the request assigned, or QuickBooks' "<Unassigned>" line.
         XmlNode taxLine;
         taxLine.name = name;
         const QString taxLineId = fields.childText(QStringLiteral("TaxLineID")).trimmed();
         if (taxLineId.isEmpty()) {
-            taxLine.children = {textNode(QStringLiteral("TaxLineID"), QStringLiteral("0")),
-                                textNode(QStringLiteral("TaxLineName"),
-                                         QStringLiteral("<Unassigned>"))};
+            taxLine.children
+                = {textNode(QStringLiteral("TaxLineID"), QStringLiteral("0")),
+                   textNode(QStringLiteral("TaxLineName"), QStringLiteral("<Unassigned>"))};
         } else {
             taxLine.children = {textNode(QStringLiteral("TaxLineID"), taxLineId)};
         }

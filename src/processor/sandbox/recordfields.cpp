@@ -24,8 +24,8 @@ std::optional<XmlNode> storedField(const XmlNode &node, const ResolvedReferences
             return std::nullopt;
         // Prices and amounts are kept as QuickBooks writes them back (amounts always have their
         // two decimals, or none: "12" -> "12.00").
-        const bool money = node.rule->type == ValueType::Price
-            || node.rule->type == ValueType::Amount;
+        const bool money
+            = node.rule->type == ValueType::Price || node.rule->type == ValueType::Amount;
         stored.text = money ? priceText(node.text) : node.text;
         return stored;
     }
@@ -104,8 +104,9 @@ QString priceText(const QString &text)
 {
     static const QRegularExpression decimal(QStringLiteral(R"(^([+-]?)0*([0-9]*)(?:\.([0-9]*))?$)"));
     const QRegularExpressionMatch match = decimal.match(text.trimmed());
-    if (!match.hasMatch() || (match.captured(2).isEmpty() && match.captured(3).isEmpty()
-                              && !text.trimmed().contains(QLatin1Char('0'))))
+    if (!match.hasMatch()
+        || (match.captured(2).isEmpty() && match.captured(3).isEmpty()
+            && !text.trimmed().contains(QLatin1Char('0'))))
         return text;
     const QString whole = match.captured(2).isEmpty() ? QStringLiteral("0") : match.captured(2);
     QString fraction = match.captured(3);
@@ -113,9 +114,10 @@ QString priceText(const QString &text)
         fraction.chop(1);
     while (fraction.size() < 2)
         fraction += QLatin1Char('0');
-    const bool zero = whole == QLatin1String("0") && fraction.count(QLatin1Char('0')) == fraction.size();
-    const QString sign = match.captured(1) == QLatin1String("-") && !zero ? QStringLiteral("-")
-                                                                           : QString();
+    const bool zero
+        = whole == QLatin1String("0") && fraction.count(QLatin1Char('0')) == fraction.size();
+    const QString sign
+        = match.captured(1) == QLatin1String("-") && !zero ? QStringLiteral("-") : QString();
     return sign + whole + QLatin1Char('.') + fraction;
 }
 

@@ -375,7 +375,8 @@ void numberTransaction(CompanyFile &company, TxnDraft &draft)
     if (!followingNumber(refNumber).isEmpty())
         company.setValue(lastNumberKey, refNumber);
     draft.refNumber = refNumber;
-    draft.values.insert(QStringLiteral("RefNumber"), textNode(QStringLiteral("RefNumber"), refNumber));
+    draft.values.insert(QStringLiteral("RefNumber"),
+                        textNode(QStringLiteral("RefNumber"), refNumber));
 }
 
 // The flags QuickBooks always returns, and for an estimate the tax code and sales-tax item, the
@@ -455,7 +456,8 @@ std::optional<RequestOutcome> addLine(RequestContext &context,
 
     long double lineTotal = 0;
     if (!isDescriptionOnly(lineAdd)) {
-        std::optional<long double> amount = numberValue(lineAdd.childText(QStringLiteral("Amount")));
+        std::optional<long double> amount
+            = numberValue(lineAdd.childText(QStringLiteral("Amount")));
         std::optional<long double> rate = numberValue(lineAdd.childText(QStringLiteral("Rate")));
         if (!rate && !amount && item) {
             const QString price = draft.estimate
