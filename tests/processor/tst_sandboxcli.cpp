@@ -209,7 +209,7 @@ void tst_SandboxCli::importOfTheExampleJob()
 
     // Another user holds one item open: its modification fails, and so does the run. Names that
     // exist already are warnings.
-    const QString held = QStringLiteral("Prairie Lumber & Supply:2x4 Stud 92-5/8");
+    const QString held = QStringLiteral("Prairie Lumber & Supply:Framing:2x4 Stud 92-5/8");
     QCOMPARE(runCli(
                  {QStringLiteral("sandbox"), QStringLiteral("hold"), QStringLiteral("items"), held})
                  .status,
