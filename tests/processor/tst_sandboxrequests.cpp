@@ -147,7 +147,19 @@ void tst_SandboxRequests::addRequests_data()
                        QStringLiteral("AccountType=CostOfGoodsSold"),
                        QStringLiteral("AccountNumber=5100"),
                        QStringLiteral("Balance=12.50"),
-                       QStringLiteral("IsActive=true")};
+                       QStringLiteral("IsActive=true"),
+                       // What QuickBooks returns of every account.
+                       QStringLiteral("TaxLineInfoRet/TaxLineID=0"),
+                       QStringLiteral("TaxLineInfoRet/TaxLineName=<Unassigned>"),
+                       QStringLiteral("CashFlowClassification=NotApplicable")};
+    QTest::newRow("fixed-asset account with a tax line")
+        << QString()
+        << accountAdd(QStringLiteral("Truck"), QString(), QStringLiteral("FixedAsset"))
+               .replace(QLatin1String("</AccountType>"),
+                        QLatin1String("</AccountType><TaxLineID>1604</TaxLineID>"))
+        << "<AccountQueryRq/>"
+        << QStringList{QStringLiteral("TaxLineInfoRet/TaxLineID=1604"),
+                       QStringLiteral("CashFlowClassification=Investing")};
     QTest::newRow("sub-account, empty parent reference elsewhere")
         << accountAdd(QStringLiteral("Materials"))
         << accountAdd(QStringLiteral("Lumber"), parentRef(QStringLiteral("MATERIALS")))
@@ -169,7 +181,9 @@ void tst_SandboxRequests::addRequests_data()
         << QStringList{QString::fromUtf8("FullName=Café 中 & Co"),
                        QStringLiteral("BillAddress/City=Springfield"),
                        QStringLiteral("Phone=555-0100"),
-                       QStringLiteral("Balance=0.00")};
+                       QStringLiteral("Balance=0.00"),
+                       QStringLiteral("JobStatus=None"),
+                       QStringLiteral("PreferredDeliveryMethod=None")};
     QTest::newRow("job under a customer") << customerAdd(QStringLiteral("Acme"))
                                           << customerAdd(QStringLiteral("Kitchen"),
                                                          parentRef(QStringLiteral("acme"))
@@ -188,7 +202,8 @@ void tst_SandboxRequests::addRequests_data()
         << "<VendorQueryRq><ActiveStatus>All</ActiveStatus></VendorQueryRq>"
         << QStringList{QStringLiteral("Name=State Board"),
                        QStringLiteral("IsActive=false"),
-                       QStringLiteral("VendorAddress/Addr1=PO Box 1")};
+                       QStringLiteral("VendorAddress/Addr1=PO Box 1"),
+                       QStringLiteral("IsVendorEligibleFor1099=false")};
     QTest::newRow("sales-tax item")
         << vendorAdd(QStringLiteral("State Board"))
         << QStringLiteral("<ItemSalesTaxAddRq><ItemSalesTaxAdd><Name>State Tax</Name>"

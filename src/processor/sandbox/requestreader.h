@@ -48,7 +48,9 @@ private:
 // (0x80040400) when the text is not well-formed, declares no version, carries a DOCTYPE other
 // than qbXML's own or any entity declaration, uses a request type the sandbox does not
 // understand, or breaks the schema of its version for the types it does; with 0x80040423 when
-// the declared version is unknown. External entities are never resolved.
+// the declared version is unknown. A truth value, date, amount, price, quantity or percentage
+// that does not convert is not refused here: its request fails alone when it runs. External
+// entities are never resolved.
 RequestDocument readRequestDocument(const QString &text);
 
 // Reads a request document one request at a time, so that the requests of a large document are
