@@ -155,13 +155,15 @@ int runQueue(const QStringList &arguments, Console console)
         bool read = false;
         const qint64 id = arguments.value(1).toLongLong(&read);
         if (arguments.size() != 2 || !read || id <= 0)
-            return usageError(console, QStringLiteral("queue %1 takes a job number").arg(first),
+            return usageError(console,
+                              QStringLiteral("queue %1 takes a job number").arg(first),
                               help);
         return first == QLatin1String("--show") ? showJob(id, console) : retryJob(id, console);
     }
     if (arguments.size() != 1 || first.startsWith(QLatin1Char('-')))
-        return usageError(console, QStringLiteral("queue takes FILE, --list, --show N or "
-                                                  "--retry N"),
+        return usageError(console,
+                          QStringLiteral("queue takes FILE, --list, --show N or "
+                                         "--retry N"),
                           help);
     return queueFile(first, console);
 }

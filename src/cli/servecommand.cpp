@@ -128,16 +128,15 @@ int setPassword(const QString &userName, Console console)
 
 int writeQwc(const QString &path, const QString &url, const QString &userName, Console console)
 {
-    const QString address = url.isEmpty() ? QStringLiteral("https://%1:8443/qbwc")
-                                                .arg(QHostInfo::localHostName().toLower())
-                                          : url;
-    if (const common::Status written = service::writeQwcFile(path, {address, userName});
-        !written) {
+    const QString address = url.isEmpty()
+        ? QStringLiteral("https://%1:8443/qbwc").arg(QHostInfo::localHostName().toLower())
+        : url;
+    if (const common::Status written = service::writeQwcFile(path, {address, userName}); !written) {
         console.err << "ERROR: " << written.error() << Qt::endl;
         return Failure;
     }
-    console.out << "Wrote " << QDir::toNativeSeparators(path) << " for " << address
-                << " (user \"" << userName << "\")." << Qt::endl;
+    console.out << "Wrote " << QDir::toNativeSeparators(path) << " for " << address << " (user \""
+                << userName << "\")." << Qt::endl;
     return Success;
 }
 
@@ -202,9 +201,9 @@ int serve(const QString &listen, const QString &certificate, const QString &key,
     const bool secure = !certificate.isEmpty();
     QHostAddress address;
     quint16 port = 0;
-    const QString where = listen.isEmpty() ? (secure ? QStringLiteral("0.0.0.0:8443")
-                                                     : QStringLiteral("127.0.0.1:8080"))
-                                           : listen;
+    const QString where = listen.isEmpty()
+        ? (secure ? QStringLiteral("0.0.0.0:8443") : QStringLiteral("127.0.0.1:8080"))
+        : listen;
     if (!parseListen(where, address, port)) {
         console.err << "ERROR: --listen takes ADDRESS:PORT, for example 127.0.0.1:8080, not "
                     << where << Qt::endl;
@@ -263,13 +262,18 @@ int runServe(const QStringList &arguments, Console console)
 {
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption listen(QStringLiteral("listen"), QString(), QStringLiteral("ADDRESS:PORT"));
-    const QCommandLineOption certificate(QStringLiteral("certificate"), QString(),
+    const QCommandLineOption listen(QStringLiteral("listen"),
+                                    QString(),
+                                    QStringLiteral("ADDRESS:PORT"));
+    const QCommandLineOption certificate(QStringLiteral("certificate"),
+                                         QString(),
                                          QStringLiteral("FILE"));
     const QCommandLineOption key(QStringLiteral("key"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption qwc(QStringLiteral("qwc"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption url(QStringLiteral("url"), QString(), QStringLiteral("URL"));
-    const QCommandLineOption user(QStringLiteral("user"), QString(), QStringLiteral("NAME"),
+    const QCommandLineOption user(QStringLiteral("user"),
+                                  QString(),
+                                  QStringLiteral("NAME"),
                                   defaultUser);
     const QCommandLineOption setPasswordOption(QStringLiteral("set-password"));
     parser.addOptions({listen, certificate, key, qwc, url, user, setPasswordOption});
@@ -296,8 +300,9 @@ int runServe(const QStringList &arguments, Console console)
     if (parser.isSet(qwc))
         return writeQwc(parser.value(qwc), parser.value(url), userName, console);
     if (parser.isSet(url) || parser.isSet(user))
-        return usageError(console, QStringLiteral("--url and --user go with --qwc or "
-                                                  "--set-password"),
+        return usageError(console,
+                          QStringLiteral("--url and --user go with --qwc or "
+                                         "--set-password"),
                           help);
     if (parser.isSet(certificate) != parser.isSet(key))
         return usageError(console, QStringLiteral("--certificate and --key go together"), help);

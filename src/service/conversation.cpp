@@ -24,7 +24,7 @@ QString Conversation::exchange(const QString &request)
     std::unique_lock lock(m_mutex);
     m_answered.wait(lock, [this] {
         return m_stage == Stage::Answered || m_stage == Stage::Failed
-               || m_stage == Stage::Cancelled;
+            || m_stage == Stage::Cancelled;
     });
     m_request.clear();
     if (m_stage == Stage::Cancelled)
@@ -48,8 +48,8 @@ QString Conversation::hostQueryResponse() const
     // Without any version the import's version negotiation falls back as it does for a
     // QuickBooks that lists none.
     const QString version = majorRead && major > 0
-                                ? QStringLiteral("%1.%2").arg(major).arg(minorRead ? minor : 0)
-                                : QString();
+        ? QStringLiteral("%1.%2").arg(major).arg(minorRead ? minor : 0)
+        : QString();
     return QStringLiteral("<?xml version=\"1.0\" ?><QBXML><QBXMLMsgsRs><HostQueryRs "
                           "statusCode=\"0\" statusSeverity=\"Info\" statusMessage=\"Status OK\">"
                           "<HostRet>%1</HostRet></HostQueryRs></QBXMLMsgsRs></QBXML>")
@@ -98,9 +98,9 @@ void Conversation::deliverError(const QString &hresult, const QString &message)
         m_errorCode = code.toUInt(&read, 16);
         if (!read)
             m_errorCode = 0;
-        m_errorMessage = message.isEmpty() ? QStringLiteral("QuickBooks reported the error %1")
-                                                 .arg(hresult)
-                                           : message;
+        m_errorMessage = message.isEmpty()
+            ? QStringLiteral("QuickBooks reported the error %1").arg(hresult)
+            : message;
         m_stage = Stage::Failed;
     }
     m_answered.notify_all();

@@ -112,11 +112,14 @@ private:
             m_busy = true;
             m_timer.stop();
             QPointer<HttpConnection> self(this);
-            m_service.handle(body, m_socket->peerAddress(), [self](const QByteArray &answer,
-                                                                   bool fault) {
-                if (self)
-                    self->respond(fault ? 500 : 200, "text/xml; charset=utf-8", answer);
-            });
+            m_service.handle(body,
+                             m_socket->peerAddress(),
+                             [self](const QByteArray &answer, bool fault) {
+                                 if (self)
+                                     self->respond(fault ? 500 : 200,
+                                                   "text/xml; charset=utf-8",
+                                                   answer);
+                             });
         }
     }
 
@@ -194,8 +197,9 @@ private:
             return false;
         }
         if (length > m_limits.maxRequestBytes) {
-            fail(413, QStringLiteral("The request is larger than %1 MB")
-                          .arg(m_limits.maxRequestBytes / (1024 * 1024)));
+            fail(413,
+                 QStringLiteral("The request is larger than %1 MB")
+                     .arg(m_limits.maxRequestBytes / (1024 * 1024)));
             return false;
         }
         if (expectContinue)
@@ -208,10 +212,9 @@ private:
     {
         m_busy = false;
         QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + statusText(status)
-                          + "\r\nContent-Type: " + contentType
-                          + "\r\nContent-Length: " + QByteArray::number(body.size())
-                          + "\r\nConnection: " + (m_keepAlive ? "keep-alive" : "close")
-                          + "\r\n\r\n";
+            + "\r\nContent-Type: " + contentType
+            + "\r\nContent-Length: " + QByteArray::number(body.size())
+            + "\r\nConnection: " + (m_keepAlive ? "keep-alive" : "close") + "\r\n\r\n";
         m_socket->write(head);
         m_socket->write(body);
         if (!m_keepAlive) {

@@ -46,12 +46,10 @@ void ImportWorker::run()
     // queued go into a folder of their own, removed with everything in it afterwards.
     QTemporaryDir folder;
     const QString fileName = QFileInfo(m_job.fileName).fileName();
-    const QString path = folder.filePath(fileName.isEmpty() ? QStringLiteral("job.txt")
-                                                            : fileName);
+    const QString path = folder.filePath(fileName.isEmpty() ? QStringLiteral("job.txt") : fileName);
     QFile file(path);
-    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(m_job.content)
-                                                                    != m_job.content.size()
-        || !file.flush()) {
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly)
+        || file.write(m_job.content) != m_job.content.size() || !file.flush()) {
         m_report.results.append({qbxml::ResultKind::Error,
                                  QStringLiteral("Program Error: Cannot write the job to %1")
                                      .arg(QDir::toNativeSeparators(path))});

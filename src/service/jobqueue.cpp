@@ -51,10 +51,9 @@ QString reportText(const JobReport &report)
         results.append(QJsonObject{{QStringLiteral("kind"), int(record.kind)},
                                    {QStringLiteral("message"), record.message}});
     }
-    return QString::fromUtf8(
-        QJsonDocument(QJsonObject{{QStringLiteral("messages"), messages},
-                                  {QStringLiteral("results"), results}})
-            .toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("messages"), messages},
+                                                       {QStringLiteral("results"), results}})
+                                 .toJson(QJsonDocument::Compact));
 }
 
 JobReport reportFromText(const QString &text)
@@ -217,10 +216,8 @@ common::Result<bool> JobQueue::markSent(qint64 id)
 
 common::Status JobQueue::release(qint64 id, const QString &outcome)
 {
-    const common::Result<bool> changed = changeState(id,
-                                                     {JobState::Running},
-                                                     JobState::Waiting,
-                                                     outcome);
+    const common::Result<bool> changed
+        = changeState(id, {JobState::Running}, JobState::Waiting, outcome);
     if (!changed)
         return common::Failure{changed.error()};
     return common::success();
@@ -247,9 +244,8 @@ common::Status JobQueue::finish(qint64 id,
     query.addBindValue(now());
     query.addBindValue(id);
     if (!query.exec())
-        return common::Failure{
-            m_database.failure(QStringLiteral("record the job's outcome"),
-                               query.lastError().text())};
+        return common::Failure{m_database.failure(QStringLiteral("record the job's outcome"),
+                                                  query.lastError().text())};
     return common::success();
 }
 

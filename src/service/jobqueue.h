@@ -77,7 +77,9 @@ public:
     common::Status release(qint64 id, const QString &outcome);
     // The run's end: Done or Failed with its outcome and report; a job left Sent keeps its state
     // and gets the outcome.
-    common::Status finish(qint64 id, JobState state, const QString &outcome,
+    common::Status finish(qint64 id,
+                          JobState state,
+                          const QString &outcome,
                           const JobReport &report);
     // Running jobs of a service that stopped go back to Waiting (their import document never
     // left); returns how many.

@@ -84,8 +84,10 @@ common::Result<bool> PasswordStore::verify(const QString &userName, const QStrin
             m_database.failure(QStringLiteral("read the users"), query.lastError().text())};
     if (!query.next()) {
         // The same work as for a known name.
-        (void)passwordMatches(password, {QByteArray(saltLength, '\0'), QByteArray(hashLength, '\0'),
-                                   passwordIterations});
+        (void) passwordMatches(password,
+                               {QByteArray(saltLength, '\0'),
+                                QByteArray(hashLength, '\0'),
+                                passwordIterations});
         return false;
     }
     const PasswordHash stored{query.value(0).toByteArray(),

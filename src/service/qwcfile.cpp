@@ -26,9 +26,10 @@ common::Status checkServiceUrl(const QString &url)
     const QString scheme = parsed.scheme().toLower();
     const bool local = parsed.host() == QLatin1String("localhost");
     if (scheme != QLatin1String("https") && !(scheme == QLatin1String("http") && local))
-        return common::Failure{QStringLiteral("The Web Connector needs an https:// address (http:// "
-                                              "only for localhost): %1")
-                                   .arg(url)};
+        return common::Failure{
+            QStringLiteral("The Web Connector needs an https:// address (http:// "
+                           "only for localhost): %1")
+                .arg(url)};
     return common::success();
 }
 

@@ -16,7 +16,7 @@ QString serviceDataFolder()
     if (!home.isEmpty())
         return home;
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-           + QStringLiteral("/Corvix");
+        + QStringLiteral("/Corvix");
 }
 
 QString serviceDatabasePath()
@@ -54,9 +54,8 @@ common::Status ServiceDatabase::open()
     if (m_database.isOpen())
         return common::success();
     if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
-        return common::Failure{
-            QStringLiteral("Cannot create the folder %1")
-                .arg(QDir::toNativeSeparators(QFileInfo(m_path).absolutePath()))};
+        return common::Failure{QStringLiteral("Cannot create the folder %1")
+                                   .arg(QDir::toNativeSeparators(QFileInfo(m_path).absolutePath()))};
     if (!m_database.open())
         return common::Failure{failure(QStringLiteral("open"), m_database.lastError().text())};
 
@@ -80,8 +79,8 @@ common::Status ServiceDatabase::open()
     for (const char *statement : statements) {
         QSqlQuery query(m_database);
         if (!query.exec(QString::fromLatin1(statement)))
-            return common::Failure{failure(QStringLiteral("prepare the tables"),
-                                           query.lastError().text())};
+            return common::Failure{
+                failure(QStringLiteral("prepare the tables"), query.lastError().text())};
     }
     return common::success();
 }

@@ -45,6 +45,22 @@ bool nextElement(QXmlStreamReader &reader, QString &error)
     return false;
 }
 
+// Writes the text as character data. A carriage return is written as a character reference:
+// written as it stands, every XML reader would turn a CR LF into LF, and a qbXML text would not
+// arrive as it was made.
+void writeText(QXmlStreamWriter &writer, const QString &text)
+{
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype carriageReturn = text.indexOf(QLatin1Char('\r'), start);
+        writer.writeCharacters(text.mid(start, carriageReturn < 0 ? -1 : carriageReturn - start));
+        if (carriageReturn < 0)
+            return;
+        writer.writeEntityReference(QStringLiteral("#13"));
+        start = carriageReturn + 1;
+    }
+}
+
 QByteArray envelope(const std::function<void(QXmlStreamWriter &)> &writeBody)
 {
     QByteArray bytes;
@@ -101,9 +117,9 @@ common::Result<SoapCall> parseSoapCall(const QByteArray &body)
     if (!reader.isStartElement())
         return failure(QStringLiteral("The SOAP Body names no method"));
     if (reader.namespaceUri() != QString::fromUtf16(webConnectorNamespace))
-        return failure(QStringLiteral("The method %1 is not in the namespace %2")
-                           .arg(reader.name().toString(),
-                                QString::fromUtf16(webConnectorNamespace)));
+        return failure(
+            QStringLiteral("The method %1 is not in the namespace %2")
+                .arg(reader.name().toString(), QString::fromUtf16(webConnectorNamespace)));
     SoapCall call;
     call.method = reader.name().toString();
 
@@ -137,7 +153,7 @@ common::Result<SoapCall> parseSoapCall(const QByteArray &body)
 
 QByteArray soapStringResponse(const QString &method, const QString &result)
 {
-    return response(method, [&](QXmlStreamWriter &writer) { writer.writeCharacters(result); });
+    return response(method, [&](QXmlStreamWriter &writer) { writeText(writer, result); });
 }
 
 QByteArray soapIntResponse(const QString &method, int result)
@@ -148,8 +164,11 @@ QByteArray soapIntResponse(const QString &method, int result)
 QByteArray soapStringArrayResponse(const QString &method, const QStringList &result)
 {
     return response(method, [&](QXmlStreamWriter &writer) {
-        for (const QString &text : result)
-            writer.writeTextElement(QStringLiteral("string"), text);
+        for (const QString &text : result) {
+            writer.writeStartElement(QStringLiteral("string"));
+            writeText(writer, text);
+            writer.writeEndElement();
+        }
     });
 }
 

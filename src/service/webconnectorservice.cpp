@@ -43,9 +43,8 @@ QString summary(const JobReport &report, const QString &estimateNumber)
         errors += record.kind == qbxml::ResultKind::Error ? 1 : 0;
         warnings += record.kind == qbxml::ResultKind::Warning ? 1 : 0;
     }
-    QString text = estimateNumber.isEmpty()
-                       ? QStringLiteral("no estimate number")
-                       : QStringLiteral("Estimate #%1").arg(estimateNumber);
+    QString text = estimateNumber.isEmpty() ? QStringLiteral("no estimate number")
+                                            : QStringLiteral("Estimate #%1").arg(estimateNumber);
     text += QStringLiteral("; %1 records, %2 errors, %3 warnings")
                 .arg(report.results.size())
                 .arg(errors)
@@ -166,8 +165,7 @@ void WebConnectorService::handle(const QByteArray &body, const QHostAddress &pee
         QStringLiteral("closeConnection"),
     };
     if (!sessionMethods.contains(method)) {
-        reply(soapFault(QStringLiteral("Client"),
-                        QStringLiteral("Unknown method %1").arg(method)),
+        reply(soapFault(QStringLiteral("Client"), QStringLiteral("Unknown method %1").arg(method)),
               true);
         return;
     }
@@ -248,9 +246,8 @@ void WebConnectorService::handle(const QByteArray &body, const QHostAddress &pee
         return;
     }
     // closeConnection
-    const QString closing = s.closingMessage.isEmpty()
-                                ? QStringLiteral("Corvix: the session ended")
-                                : s.closingMessage;
+    const QString closing = s.closingMessage.isEmpty() ? QStringLiteral("Corvix: the session ended")
+                                                       : s.closingMessage;
     endSession(s, QStringLiteral("The Web Connector closed the session"));
     answer(closing);
 }
@@ -302,8 +299,9 @@ void WebConnectorService::checkCredentials(const QString &userName,
     const common::Result<bool> valid = m_passwords.verify(userName, password);
     if (!valid) {
         m_log(valid.error());
-        reply(soapFault(QStringLiteral("Server"), QStringLiteral("The service cannot check "
-                                                                 "sign-ins now")),
+        reply(soapFault(QStringLiteral("Server"),
+                        QStringLiteral("The service cannot check "
+                                       "sign-ins now")),
               true);
         return;
     }
@@ -373,16 +371,18 @@ void WebConnectorService::startRun(Session &session,
     // The job's bytes now belong to the run.
     session.job.content.clear();
     const QString ticket = session.ticket;
-    connect(session.conversation.get(),
-            &Conversation::requestReady,
-            this,
-            [this, ticket] { pump(ticket); },
-            Qt::QueuedConnection);
-    connect(session.worker,
-            &QThread::finished,
-            this,
-            [this, ticket] { runFinished(ticket); },
-            Qt::QueuedConnection);
+    connect(
+        session.conversation.get(),
+        &Conversation::requestReady,
+        this,
+        [this, ticket] { pump(ticket); },
+        Qt::QueuedConnection);
+    connect(
+        session.worker,
+        &QThread::finished,
+        this,
+        [this, ticket] { runFinished(ticket); },
+        Qt::QueuedConnection);
     session.worker->start();
 }
 
@@ -465,22 +465,23 @@ void WebConnectorService::runFinished(const QString &ticket)
     common::Status recorded = common::success();
     if (s.conversation->cancelled() && !s.documentAnswered) {
         if (s.sent) {
-            const QString text = QStringLiteral(
-                "sent to QuickBooks, but the session ended before its answer arrived: check the "
-                "company, then 'corvix-cli queue --retry %1' to send it again")
-                                     .arg(s.job.id);
+            const QString text
+                = QStringLiteral("sent to QuickBooks, but the session ended before its answer "
+                                 "arrived: check the "
+                                 "company, then 'corvix-cli queue --retry %1' to send it again")
+                      .arg(s.job.id);
             recorded = m_queue.finish(s.job.id, JobState::Sent, text, report);
             m_log(QStringLiteral("Job %1: %2").arg(s.job.id).arg(text));
         } else {
-            release(s, QStringLiteral("the session ended before the job was sent; it waits for "
-                                      "the next one"));
+            release(s,
+                    QStringLiteral("the session ended before the job was sent; it waits for "
+                                   "the next one"));
         }
     } else if (outcome == shell::ImportOutcome::Completed && s.documentAnswered) {
         const QString text = summary(report, estimateNumber);
         recorded = m_queue.finish(s.job.id, JobState::Done, text, report);
-        s.closingMessage = QStringLiteral("Corvix: job %1 (%2) done: %3")
-                               .arg(s.job.id)
-                               .arg(s.job.fileName, text);
+        s.closingMessage
+            = QStringLiteral("Corvix: job %1 (%2) done: %3").arg(s.job.id).arg(s.job.fileName, text);
         m_log(QStringLiteral("Job %1 done: %2").arg(s.job.id).arg(text));
     } else {
         const QString text = failureText(report);

@@ -68,7 +68,9 @@ private:
                           const QHostAddress &peer,
                           const SoapReply &reply);
     Session *session(const QString &ticket, const QHostAddress &peer);
-    void startRun(Session &session, const QString &hostResponse, const QString &major,
+    void startRun(Session &session,
+                  const QString &hostResponse,
+                  const QString &major,
                   const QString &minor);
     void pump(const QString &ticket);
     void runFinished(const QString &ticket);

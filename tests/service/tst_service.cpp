@@ -196,8 +196,13 @@ private slots:
         QVERIFY(session.requests.at(1).contains(QLatin1String("<EstimateAddRq")));
         QCOMPARE(session.percentages, (QList<int>{50, 100}));
         QCOMPARE(session.calls,
-                 (QStringList{"serverVersion", "clientVersion", "authenticate", "sendRequestXML",
-                              "receiveResponseXML", "sendRequestXML", "receiveResponseXML",
+                 (QStringList{"serverVersion",
+                              "clientVersion",
+                              "authenticate",
+                              "sendRequestXML",
+                              "receiveResponseXML",
+                              "sendRequestXML",
+                              "receiveResponseXML",
                               "closeConnection"}));
         QVERIFY2(session.closeMessage.contains(QLatin1String("done")),
                  qPrintable(session.closeMessage));
@@ -218,9 +223,10 @@ private slots:
         // The direct import, into a company of its own.
         qputenv("CORVIX_HOME", path(QStringLiteral("direct")).toLocal8Bit());
         QDir().mkpath(path(QStringLiteral("direct")));
-        const testsupport::CliOutcome direct = runCli(
-            {QStringLiteral("--processor"), QStringLiteral("sandbox"), QStringLiteral("import"),
-             m_job});
+        const testsupport::CliOutcome direct = runCli({QStringLiteral("--processor"),
+                                                       QStringLiteral("sandbox"),
+                                                       QStringLiteral("import"),
+                                                       m_job});
         QCOMPARE(direct.status, 0);
         QFile requestLog(path(QStringLiteral("direct/XMLreq.log")));
         QVERIFY(requestLog.open(QIODevice::ReadOnly));
@@ -229,9 +235,12 @@ private slots:
 
         const QString listing = companyListing(company);
         QCOMPARE(listing, companyListing(path(QStringLiteral("direct/Sandbox Company.qbsx"))));
-        QCOMPARE(listing.count(QLatin1String("Kitchen")) > 0, true);
-        QCOMPARE(runCli({QStringLiteral("sandbox"), QStringLiteral("list"), QStringLiteral("pos"),
-                         QStringLiteral("--company"), company})
+        QVERIFY(listing.contains(QLatin1String("Kitchen")));
+        QCOMPARE(runCli({QStringLiteral("sandbox"),
+                         QStringLiteral("list"),
+                         QStringLiteral("pos"),
+                         QStringLiteral("--company"),
+                         company})
                      .out.count(QLatin1Char('\n')),
                  6); // the heading and five purchase orders
     }
@@ -302,7 +311,7 @@ private slots:
                     .startsWith(QLatin1String("Corvix")));
 
         // After a few failures an address's sign-ins are slowed down.
-        for (int attempt = 0; attempt < 2; ++attempt)
+        for (int attempt = 0; attempt < 3; ++attempt)
             client.call(QStringLiteral("authenticate"),
                         {{QStringLiteral("strUserName"), userName},
                          {QStringLiteral("strPassword"), QStringLiteral("guess")}});
@@ -325,18 +334,23 @@ private slots:
         WebConnectorClient client(service.url);
         const QString company = freshCompany(QStringLiteral("company.qbsx"));
 
-        const WebConnectorSession unreachable = client.runSession(
-            userName, password, company, {}, {},
-            std::pair{QStringLiteral("0x80040408"), QStringLiteral("Could not start QuickBooks.")});
+        const WebConnectorSession unreachable
+            = client.runSession(userName,
+                                password,
+                                company,
+                                {},
+                                {},
+                                std::pair{QStringLiteral("0x80040408"),
+                                          QStringLiteral("Could not start QuickBooks.")});
         QVERIFY(unreachable.requests.isEmpty());
         QCOMPARE(stateOf(1), QStringLiteral("waiting"));
 
         const QString message = QStringLiteral("QuickBooks found an error when parsing the "
                                                "provided XML text stream.");
-        const WebConnectorSession refused = client.runSession(
-            userName, password, company, {}, [&message](const QString &) {
-                return std::optional{std::pair{QStringLiteral("0x80040400"), message}};
-            });
+        const WebConnectorSession refused
+            = client.runSession(userName, password, company, {}, [&message](const QString &) {
+                  return std::optional{std::pair{QStringLiteral("0x80040400"), message}};
+              });
         QCOMPARE(refused.percentages.size(), 1);
         QVERIFY(refused.percentages.first() < 0);
         QVERIFY2(refused.lastError.contains(message), qPrintable(refused.lastError));
@@ -358,13 +372,13 @@ private slots:
             ServiceProcess service;
             QVERIFY(service.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
             WebConnectorClient client(service.url);
-            const WebConnectorSession session = client.runSession(
-                userName, password, company, [&service](const QString &request) {
-                    if (!request.contains(QLatin1String("EstimateAddRq")))
-                        return true;
-                    service.kill();
-                    return false;
-                });
+            const WebConnectorSession session
+                = client.runSession(userName, password, company, [&service](const QString &request) {
+                      if (!request.contains(QLatin1String("EstimateAddRq")))
+                          return true;
+                      service.kill();
+                      return false;
+                  });
             QCOMPARE(session.requests.size(), 2);
         }
         QCOMPARE(stateOf(1), QStringLiteral("sent"));
@@ -409,8 +423,10 @@ private slots:
         }
         for (int index = 0; index < 2; ++index) {
             QCOMPARE(sessions.at(index).percentages.value(1), 100);
-            QVERIFY(runCli({QStringLiteral("sandbox"), QStringLiteral("list"),
-                            QStringLiteral("estimates"), QStringLiteral("--company"),
+            QVERIFY(runCli({QStringLiteral("sandbox"),
+                            QStringLiteral("list"),
+                            QStringLiteral("estimates"),
+                            QStringLiteral("--company"),
                             companies.at(index)})
                         .out.contains(QLatin1String("Kitchen")));
         }
@@ -438,10 +454,14 @@ private slots:
     void setUp()
     {
         const QString qwc = path(QStringLiteral("corvix.qwc"));
-        const testsupport::CliOutcome written = runCli(
-            {QStringLiteral("serve"), QStringLiteral("--qwc"), qwc, QStringLiteral("--url"),
-             QStringLiteral("https://qb.example.com:8443/qbwc"), QStringLiteral("--user"),
-             QStringLiteral("estimator")});
+        const testsupport::CliOutcome written
+            = runCli({QStringLiteral("serve"),
+                      QStringLiteral("--qwc"),
+                      qwc,
+                      QStringLiteral("--url"),
+                      QStringLiteral("https://qb.example.com:8443/qbwc"),
+                      QStringLiteral("--user"),
+                      QStringLiteral("estimator")});
         QCOMPARE(written.status, 0);
         QFile file(qwc);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -457,8 +477,8 @@ private slots:
         QCOMPARE(text("AppSupport"), QStringLiteral("https://qb.example.com:8443/support"));
         QCOMPARE(text("UserName"), QStringLiteral("estimator"));
         QCOMPARE(text("QBType"), QStringLiteral("QBFS"));
-        const QRegularExpression guid(QStringLiteral(
-            "^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"));
+        const QRegularExpression guid(
+            QStringLiteral("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"));
         QVERIFY(guid.match(text("OwnerID")).hasMatch());
         QVERIFY(guid.match(text("FileID")).hasMatch());
         QVERIFY(text("OwnerID") != text("FileID"));
@@ -468,13 +488,15 @@ private slots:
                      .isEmpty());
 
         // Plain HTTP only to this computer, and never an http address for the Web Connector.
-        QCOMPARE(runCli({QStringLiteral("serve"), QStringLiteral("--qwc"), qwc,
-                         QStringLiteral("--url"), QStringLiteral("http://qb.example.com/qbwc")})
+        QCOMPARE(runCli({QStringLiteral("serve"),
+                         QStringLiteral("--qwc"),
+                         qwc,
+                         QStringLiteral("--url"),
+                         QStringLiteral("http://qb.example.com/qbwc")})
                      .status,
                  1);
-        const testsupport::CliOutcome open
-            = runCli({QStringLiteral("serve"), QStringLiteral("--listen"),
-                      QStringLiteral("0.0.0.0:0")});
+        const testsupport::CliOutcome open = runCli(
+            {QStringLiteral("serve"), QStringLiteral("--listen"), QStringLiteral("0.0.0.0:0")});
         QCOMPARE(open.status, 2);
         QVERIFY(open.err.contains(QLatin1String("only on the loopback address")));
         QCOMPARE(setPassword(QStringLiteral("short")), 1);
@@ -490,19 +512,31 @@ private slots:
         const QString key = path(QStringLiteral("corvix.key"));
         QProcess make;
         make.start(openssl,
-                   {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                    QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
-                    QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
+                   {QStringLiteral("req"),
+                    QStringLiteral("-x509"),
+                    QStringLiteral("-newkey"),
+                    QStringLiteral("rsa:2048"),
+                    QStringLiteral("-nodes"),
+                    QStringLiteral("-days"),
+                    QStringLiteral("2"),
+                    QStringLiteral("-subj"),
+                    QStringLiteral("/CN=localhost"),
                     QStringLiteral("-addext"),
                     QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1"),
-                    QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate});
+                    QStringLiteral("-keyout"),
+                    key,
+                    QStringLiteral("-out"),
+                    certificate});
         QVERIFY(make.waitForFinished(60000));
         QCOMPARE(make.exitCode(), 0);
 
         ServiceProcess service;
-        QVERIFY(service.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                               QStringLiteral("--certificate"), certificate,
-                               QStringLiteral("--key"), key}));
+        QVERIFY(service.start({QStringLiteral("--listen"),
+                               QStringLiteral("127.0.0.1:0"),
+                               QStringLiteral("--certificate"),
+                               certificate,
+                               QStringLiteral("--key"),
+                               key}));
         QCOMPARE(service.url.scheme(), QStringLiteral("https"));
         const QList<QSslCertificate> authority = QSslCertificate::fromPath(certificate);
         QCOMPARE(authority.size(), 1);

@@ -113,12 +113,14 @@ public:
         std::optional<std::pair<QString, QString>> connectionFailure = {})
     {
         WebConnectorSession session;
-        auto record = [&session](const QString &method) { session.calls.append(method); };
+        auto record = [&session](const QString &method) {
+            session.calls.append(method);
+        };
         record(QStringLiteral("serverVersion"));
         session.serverVersion = call(QStringLiteral("serverVersion"), {}).text();
         record(QStringLiteral("clientVersion"));
-        call(QStringLiteral("clientVersion"), {{QStringLiteral("strVersion"),
-                                                QStringLiteral("2.3.0.215")}});
+        call(QStringLiteral("clientVersion"),
+             {{QStringLiteral("strVersion"), QStringLiteral("2.3.0.215")}});
         record(QStringLiteral("authenticate"));
         const SoapAnswer signIn = call(QStringLiteral("authenticate"),
                                        {{QStringLiteral("strUserName"), userName},
@@ -149,8 +151,8 @@ public:
         // them before its first sendRequestXML.
         processor::sandbox::SandboxProcessor quickBooks;
         quickBooks.openConnection(QString(), QStringLiteral("Corvix"));
-        const QString qbTicket = quickBooks.beginSession(companyPath,
-                                                         processor::FileMode::DoNotCare);
+        const QString qbTicket
+            = quickBooks.beginSession(companyPath, processor::FileMode::DoNotCare);
         // The host answer; the Web Connector also asks for the company and its preferences, which
         // the sandbox does not answer, and the service reads only the host's versions.
         const QString hostAnswer = quickBooks.processRequest(
@@ -162,14 +164,14 @@ public:
         bool first = true;
         while (true) {
             record(QStringLiteral("sendRequestXML"));
-            const SoapAnswer request = call(
-                QStringLiteral("sendRequestXML"),
-                {{QStringLiteral("ticket"), ticket},
-                 {QStringLiteral("strHCPResponse"), first ? hostAnswer : QString()},
-                 {QStringLiteral("strCompanyFileName"), companyPath},
-                 {QStringLiteral("qbXMLCountry"), QStringLiteral("US")},
-                 {QStringLiteral("qbXMLMajorVers"), QStringLiteral("16")},
-                 {QStringLiteral("qbXMLMinorVers"), QStringLiteral("0")}});
+            const SoapAnswer request
+                = call(QStringLiteral("sendRequestXML"),
+                       {{QStringLiteral("ticket"), ticket},
+                        {QStringLiteral("strHCPResponse"), first ? hostAnswer : QString()},
+                        {QStringLiteral("strCompanyFileName"), companyPath},
+                        {QStringLiteral("qbXMLCountry"), QStringLiteral("US")},
+                        {QStringLiteral("qbXMLMajorVers"), QStringLiteral("16")},
+                        {QStringLiteral("qbXMLMinorVers"), QStringLiteral("0")}});
             first = false;
             if (request.fault)
                 return session;
