@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "importworker.h"
 
+#include "common/userinterface.h"
 #include "settings/settingsstore.h"
 #include "shell/appstate.h"
-#include "common/userinterface.h"
 
 #include <QDir>
 #include <QFile>

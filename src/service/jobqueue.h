@@ -2,9 +2,9 @@
 #pragma once
 
 #include "common/result.h"
+#include "common/userinterface.h"
 #include "qbxml/resultrecord.h"
 #include "servicedatabase.h"
-#include "common/userinterface.h"
 
 #include <QByteArray>
 #include <QDateTime>
