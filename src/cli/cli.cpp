@@ -22,6 +22,12 @@ const char *const generalHelp
       "  settings get|set|export|import\n"
       "                       Read or change a stored setting; write or read a settings file.\n"
       "  sandbox ...          Manage the sandbox company (new, open, send, list, ...).\n"
+#ifdef CORVIX_WITH_SERVICE
+      "  queue FILE|--list|--show N|--retry N\n"
+      "                       Queue a job for the Web Connector service; list the queue.\n"
+      "  serve ...            Run the service the QuickBooks Web Connector calls; write its\n"
+      "                       .qwc file; set its password.\n"
+#endif
       "\n"
       "Run 'corvix-cli COMMAND --help' for the options of a command.\n"
       "\n"
@@ -81,6 +87,12 @@ int run(const QStringList &commandLine, Console console)
         return runSettings(rest, console);
     if (command == QLatin1String("sandbox"))
         return runSandbox(rest, console);
+#ifdef CORVIX_WITH_SERVICE
+    if (command == QLatin1String("serve"))
+        return runServe(rest, console);
+    if (command == QLatin1String("queue"))
+        return runQueue(rest, console);
+#endif
     return usageError(console, QStringLiteral("unknown command '%1'").arg(command), help);
 }
 

@@ -12,6 +12,10 @@ int runRemove(const QStringList &arguments, Console console);
 int runSettings(const QStringList &arguments, Console console);
 int runSandbox(const QStringList &arguments, Console console);
 int runImport(const QStringList &arguments, Console console);
+#ifdef CORVIX_WITH_SERVICE
+int runServe(const QStringList &arguments, Console console);
+int runQueue(const QStringList &arguments, Console console);
+#endif
 
 // Reports a usage error with the command's help and returns UsageError.
 int usageError(Console console, const QString &message, const QString &helpText);

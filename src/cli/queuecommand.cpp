@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commands.h"
+#include "consoleuserinterface.h"
+#include "resultlines.h"
+
+#include "service/jobqueue.h"
+#include "settings/settingsstore.h"
+#include "shell/appstate.h"
+#include "shell/importrun.h"
+#include "source/bidloreader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace cli {
+
+namespace {
+
+const char *const queueHelp
+    = "Usage: corvix-cli queue FILE\n"
+      "       corvix-cli queue --list\n"
+      "       corvix-cli queue --show N\n"
+      "       corvix-cli queue --retry N\n"
+      "\n"
+      "The jobs that the Web Connector service (corvix-cli serve) sends to QuickBooks the next\n"
+      "time the QuickBooks Web Connector calls it.\n"
+      "\n"
+      "FILE        Checks the Bidlo import file as an import would (the start checks and the\n"
+      "            reader) and queues a copy of it.\n"
+      "--list      Every job with its state and outcome. States: waiting; running (a session\n"
+      "            has it, nothing sent yet); sent (handed to QuickBooks, but its answer never\n"
+      "            came: check the company before sending it again); done; failed.\n"
+      "--show N    The messages and result records of job N, as 'import' prints them.\n"
+      "--retry N   Sends a sent or failed job again at the next session.\n"
+      "\n"
+      "The queue lives in the user's data folder (CORVIX_HOME, when set).\n";
+
+int queueFile(const QString &path, Console console)
+{
+    ConsoleUserInterface ui(console.out, console.err, console.errIsTerminal);
+    settings::SettingsStore store;
+    shell::AppState state;
+    state.settings.load(store);
+    // The checks of the Import File button and the reader decide whether the job can go; the
+    // request processor is not reached.
+    shell::ImportRun importRun(state, store, ui, [] {
+        return std::unique_ptr<processor::RequestProcessor>();
+    });
+    if (!importRun.passesStartChecks(QFileInfo(path).fileName(), path))
+        return Failure;
+    ui.setQuiet(true);
+    if (!source::readBidloFile(path, state.jobTable, ui))
+        return Failure;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        console.err << "ERROR: Cannot read " << QDir::toNativeSeparators(path) << ": "
+                    << file.errorString() << Qt::endl;
+        return Failure;
+    }
+    service::JobQueue queue;
+    const common::Result<qint64> id = queue.add(QFileInfo(path).fileName(), file.readAll());
+    if (!id) {
+        console.err << "ERROR: " << id.error() << Qt::endl;
+        return Failure;
+    }
+    console.out << "Queued job " << *id << ": " << QFileInfo(path).fileName() << Qt::endl;
+    return Success;
+}
+
+int listJobs(Console console)
+{
+    service::JobQueue queue;
+    const common::Result<QList<service::QueuedJob>> jobs = queue.list();
+    if (!jobs) {
+        console.err << "ERROR: " << jobs.error() << Qt::endl;
+        return Failure;
+    }
+    if (jobs->isEmpty()) {
+        console.out << "The queue is empty." << Qt::endl;
+        return Success;
+    }
+    for (const service::QueuedJob &job : *jobs) {
+        console.out << job.id << '\t' << service::jobStateName(job.state) << '\t'
+                    << job.queuedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                    << '\t' << job.fileName;
+        if (!job.outcome.isEmpty())
+            console.out << '\t' << job.outcome;
+        console.out << '\n';
+    }
+    console.out.flush();
+    return Success;
+}
+
+int showJob(qint64 id, Console console)
+{
+    service::JobQueue queue;
+    const common::Result<std::optional<service::QueuedJob>> found = queue.job(id);
+    if (!found) {
+        console.err << "ERROR: " << found.error() << Qt::endl;
+        return Failure;
+    }
+    if (!found->has_value()) {
+        console.err << "ERROR: There is no job " << id << " in the queue." << Qt::endl;
+        return Failure;
+    }
+    const service::QueuedJob &job = **found;
+    console.out << "Job " << job.id << ": " << job.fileName << " ("
+                << service::jobStateName(job.state);
+    if (!job.outcome.isEmpty())
+        console.out << ": " << job.outcome;
+    console.out << ')' << Qt::endl;
+    // The messages the import showed, then its records, as 'import' prints them.
+    ConsoleUserInterface ui(console.out, console.err, console.errIsTerminal);
+    for (const service::JobMessage &message : job.report.messages)
+        ui.showMessage(message.text, message.icon, message.title);
+    return printResultLines(console.out, job.report.results) ? Failure : Success;
+}
+
+int retryJob(qint64 id, Console console)
+{
+    service::JobQueue queue;
+    const common::Result<bool> retried = queue.retry(id);
+    if (!retried) {
+        console.err << "ERROR: " << retried.error() << Qt::endl;
+        return Failure;
+    }
+    if (!*retried) {
+        console.err << "ERROR: Job " << id
+                    << " is not sent or failed; only those can be queued again." << Qt::endl;
+        return Failure;
+    }
+    console.out << "Job " << id << " waits to be sent again." << Qt::endl;
+    return Success;
+}
+
+} // namespace
+
+int runQueue(const QStringList &arguments, Console console)
+{
+    const QString help = QString::fromLatin1(queueHelp);
+    if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
+        console.out << help << Qt::flush;
+        return Success;
+    }
+    const QString first = arguments.value(0);
+    if (first == QLatin1String("--list")) {
+        if (arguments.size() != 1)
+            return usageError(console, QStringLiteral("queue --list takes nothing more"), help);
+        return listJobs(console);
+    }
+    if (first == QLatin1String("--show") || first == QLatin1String("--retry")) {
+        bool read = false;
+        const qint64 id = arguments.value(1).toLongLong(&read);
+        if (arguments.size() != 2 || !read || id <= 0)
+            return usageError(console,
+                              QStringLiteral("queue %1 takes a job number").arg(first),
+                              help);
+        return first == QLatin1String("--show") ? showJob(id, console) : retryJob(id, console);
+    }
+    if (arguments.size() != 1 || first.startsWith(QLatin1Char('-')))
+        return usageError(console,
+                          QStringLiteral("queue takes FILE, --list, --show N or "
+                                         "--retry N"),
+                          help);
+    return queueFile(first, console);
+}
+
+} // namespace cli

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "conversation.h"
+#include "jobqueue.h"
+#include "shell/importrun.h"
+
+#include <QThread>
+
+#include <memory>
+
+namespace service {
+
+// Runs one queued job's import on a thread of its own: the import run the desktop program and
+// the command line use, unchanged, with its own program data, its own settings store and a user
+// interface that records what it shows. Its request processor is the conversation, so every
+// exchange of the run travels over the Web Connector's session.
+class ImportWorker : public QThread
+{
+    Q_OBJECT
+
+public:
+    ImportWorker(QueuedJob job, std::shared_ptr<Conversation> conversation);
+
+    // Valid once the thread has finished.
+    shell::ImportOutcome outcome() const { return m_outcome; }
+    const JobReport &report() const { return m_report; }
+    const QString &estimateNumber() const { return m_estimateNumber; }
+
+protected:
+    void run() override;
+
+private:
+    QueuedJob m_job;
+    std::shared_ptr<Conversation> m_conversation;
+    shell::ImportOutcome m_outcome = shell::ImportOutcome::NotSent;
+    JobReport m_report;
+    QString m_estimateNumber;
+};
+
+} // namespace service

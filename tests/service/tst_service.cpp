@@ -1,0 +1,553 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Web Connector service, driven by a client that plays the Web Connector and runs what it is
+// handed in a sandbox company: corvix-cli serve runs as a program of its own, so it can be killed.
+#include "webconnectorclient.h"
+
+#include "common/windows1252.h"
+#include "processor/sandbox/companyfile.h"
+#include "qbxml/exchange.h"
+#include "support/clirunner.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSslCertificate>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using testsupport::runCli;
+using testsupport::SoapAnswer;
+using testsupport::WebConnectorClient;
+using testsupport::WebConnectorSession;
+
+namespace {
+
+const QString program = QStringLiteral(CORVIX_BINARY_DIR "/corvix-cli");
+const QString userName = QStringLiteral("corvix");
+const QString password = QStringLiteral("correct horse battery");
+
+// corvix-cli serve as a program of its own, on a free port of the loopback address.
+class ServiceProcess
+{
+public:
+    ~ServiceProcess() { stop(); }
+
+    bool start(const QStringList &extra = {})
+    {
+        m_process.setProgram(program);
+        m_process.setArguments(QStringList{QStringLiteral("serve")} + extra);
+        m_process.start();
+        QString output;
+        while (m_process.waitForReadyRead(20000)) {
+            output += QString::fromUtf8(m_process.readAllStandardOutput());
+            const QRegularExpressionMatch match
+                = QRegularExpression(QStringLiteral("Listening on (\\S+)")).match(output);
+            if (match.hasMatch()) {
+                url = QUrl(match.captured(1));
+                return true;
+            }
+        }
+        qWarning("serve did not start: %s %s",
+                 qPrintable(output),
+                 qPrintable(QString::fromUtf8(m_process.readAllStandardError())));
+        return false;
+    }
+
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+
+    void stop()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(10000))
+                kill();
+        }
+    }
+
+    bool running() const { return m_process.state() == QProcess::Running; }
+    QString log()
+    {
+        m_log += QString::fromUtf8(m_process.readAllStandardError());
+        return m_log;
+    }
+
+    QUrl url;
+
+private:
+    QProcess m_process;
+    QString m_log;
+};
+
+void copyFile(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        qFatal("cannot copy %s", qPrintable(from));
+    QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// What a company holds, as `sandbox list` prints it, without the transaction ids each company
+// gives on its own.
+QString companyListing(const QString &company)
+{
+    QString listing;
+    for (const char *kind :
+         {"accounts", "customers", "vendors", "salestax", "items", "estimates", "pos"}) {
+        const testsupport::CliOutcome outcome = runCli({QStringLiteral("sandbox"),
+                                                        QStringLiteral("list"),
+                                                        QString::fromLatin1(kind),
+                                                        QStringLiteral("--company"),
+                                                        company});
+        listing += outcome.out;
+    }
+    listing.replace(QRegularExpression(QStringLiteral("[0-9A-F]+-[0-9]{8,}")),
+                    QStringLiteral("<id>"));
+    return listing;
+}
+
+} // namespace
+
+class tst_Service : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_root;
+    QString m_job;
+
+    QString path(const QString &name) const { return m_root->filePath(name); }
+
+    QString freshCompany(const QString &name)
+    {
+        const QString company = path(name);
+        if (!processor::sandbox::CompanyFile::create(company).ok())
+            qFatal("cannot create %s", qPrintable(company));
+        return company;
+    }
+
+    int setPassword(const QString &text, const QString &user = userName)
+    {
+        QProcess process;
+        process.start(program,
+                      {QStringLiteral("serve"),
+                       QStringLiteral("--set-password"),
+                       QStringLiteral("--user"),
+                       user});
+        process.write(text.toUtf8() + '\n');
+        process.closeWriteChannel();
+        process.waitForFinished(60000);
+        return process.exitCode();
+    }
+
+    QString queueList() { return runCli({QStringLiteral("queue"), QStringLiteral("--list")}).out; }
+
+    // The state column of job N in the queue's list.
+    QString stateOf(int id)
+    {
+        for (const QString &line : queueList().split(QLatin1Char('\n'))) {
+            const QStringList columns = line.split(QLatin1Char('\t'));
+            if (columns.value(0) == QString::number(id))
+                return columns.value(1);
+        }
+        return QString();
+    }
+
+private slots:
+    void init()
+    {
+        m_root = std::make_unique<QTemporaryDir>();
+        qputenv("CORVIX_HOME", path(QStringLiteral("service")).toLocal8Bit());
+        QDir().mkpath(path(QStringLiteral("service")));
+        qputenv("CORVIX_SETTINGS", path(QStringLiteral("settings.ini")).toLocal8Bit());
+        copyFile(QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel.ini"),
+                 path(QStringLiteral("settings.ini")));
+        m_job = path(QStringLiteral("kitchen-remodel.txt"));
+        copyFile(QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel.txt"), m_job);
+        QCOMPARE(setPassword(password), 0);
+    }
+
+    // The example job through the queue and a Web Connector session leaves the company exactly
+    // as a direct import does, having been sent the same document.
+    void exampleJobThroughTheQueue()
+    {
+        const testsupport::CliOutcome queued = runCli({QStringLiteral("queue"), m_job});
+        QCOMPARE(queued.status, 0);
+        QVERIFY2(queued.out.contains(QLatin1String("Queued job 1")), qPrintable(queued.out));
+        QCOMPARE(stateOf(1), QStringLiteral("waiting"));
+
+        ServiceProcess service;
+        QVERIFY(service.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
+        const QString company = freshCompany(QStringLiteral("through-service.qbsx"));
+        WebConnectorClient client(service.url);
+        const WebConnectorSession session = client.runSession(userName, password, company);
+
+        QCOMPARE(session.authenticate.value(1), QString());
+        QCOMPARE(session.authenticate.value(0).size(), 64); // 256 random bits
+        // The item query first, then the import document; each answer moves the job on.
+        QCOMPARE(session.requests.size(), 2);
+        QVERIFY(session.requests.at(0).contains(QLatin1String("<ItemNonInventoryQueryRq")));
+        QVERIFY(session.requests.at(1).contains(QLatin1String("<EstimateAddRq")));
+        QCOMPARE(session.percentages, (QList<int>{50, 100}));
+        QCOMPARE(session.calls,
+                 (QStringList{"serverVersion",
+                              "clientVersion",
+                              "authenticate",
+                              "sendRequestXML",
+                              "receiveResponseXML",
+                              "sendRequestXML",
+                              "receiveResponseXML",
+                              "closeConnection"}));
+        QVERIFY2(session.closeMessage.contains(QLatin1String("done")),
+                 qPrintable(session.closeMessage));
+        QCOMPARE(stateOf(1), QStringLiteral("done"));
+
+        const testsupport::CliOutcome shown
+            = runCli({QStringLiteral("queue"), QStringLiteral("--show"), QStringLiteral("1")});
+        QCOMPARE(shown.status, 0);
+        QVERIFY2(shown.out.contains(QLatin1String("Estimate #1 has been sucessfully created")),
+                 qPrintable(shown.out));
+        QVERIFY(shown.out.contains(QLatin1String("Information: Add PO [RequestID:")));
+        QVERIFY(!shown.out.contains(QLatin1String("Error: ")));
+        // Nothing of the job's qbXML is kept in the queue.
+        QFile database(path(QStringLiteral("service/service.sqlite")));
+        QVERIFY(database.open(QIODevice::ReadOnly));
+        QVERIFY(!database.readAll().contains("EstimateAddRq"));
+
+        // The direct import, into a company of its own.
+        qputenv("CORVIX_HOME", path(QStringLiteral("direct")).toLocal8Bit());
+        QDir().mkpath(path(QStringLiteral("direct")));
+        const testsupport::CliOutcome direct = runCli({QStringLiteral("--processor"),
+                                                       QStringLiteral("sandbox"),
+                                                       QStringLiteral("import"),
+                                                       m_job});
+        QCOMPARE(direct.status, 0);
+        QFile requestLog(path(QStringLiteral("direct/XMLreq.log")));
+        QVERIFY(requestLog.open(QIODevice::ReadOnly));
+        const QString directRequest = common::decodeWindows1252(requestLog.readAll()).chopped(2);
+        QCOMPARE(session.requests.at(1), qbxml::declareLatin1Encoding(directRequest));
+
+        const QString listing = companyListing(company);
+        QCOMPARE(listing, companyListing(path(QStringLiteral("direct/Sandbox Company.qbsx"))));
+        QVERIFY(listing.contains(QLatin1String("Kitchen")));
+        QCOMPARE(runCli({QStringLiteral("sandbox"),
+                         QStringLiteral("list"),
+                         QStringLiteral("pos"),
+                         QStringLiteral("--company"),
+                         company})
+                     .out.count(QLatin1Char('\n')),
+                 6); // the heading and five purchase orders
+    }
+
+    // Signing in, and what the service does with calls it cannot serve: it answers each with a
+    // fault and goes on serving.
+    void signInAndFaults()
+    {
+        ServiceProcess service;
+        QVERIFY(service.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
+        WebConnectorClient client(service.url);
+
+        SoapAnswer answer = client.call(QStringLiteral("authenticate"),
+                                        {{QStringLiteral("strUserName"), userName},
+                                         {QStringLiteral("strPassword"), QStringLiteral("wrong")}});
+        QCOMPARE(answer.values.value(1), QStringLiteral("nvu"));
+        answer = client.call(QStringLiteral("authenticate"),
+                             {{QStringLiteral("strUserName"), QStringLiteral("nobody")},
+                              {QStringLiteral("strPassword"), password}});
+        QCOMPARE(answer.values.value(1), QStringLiteral("nvu"));
+        QVERIFY(service.log().contains(QLatin1String("Refused the Web Connector user \"nobody\"")));
+        QVERIFY(!service.log().contains(password));
+        // The right password with nothing queued.
+        answer = client.call(QStringLiteral("authenticate"),
+                             {{QStringLiteral("strUserName"), userName},
+                              {QStringLiteral("strPassword"), password}});
+        QCOMPARE(answer.values.value(1), QStringLiteral("none"));
+
+        struct Case
+        {
+            const char *name;
+            QByteArray body;
+            const char *fault;
+        };
+        const QList<Case> cases = {
+            {"not XML", "<soap:Envelope", ""},
+            {"not SOAP", "<?xml version=\"1.0\"?><a/>", "not a SOAP 1.1 envelope"},
+            {"entity",
+             "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+             "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+             "<getLastError xmlns=\"http://developer.intuit.com/\"><ticket>&e;</ticket>"
+             "</getLastError></soap:Body></soap:Envelope>",
+             "Document type declarations"},
+            {"unknown method",
+             "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+             "<dropTables xmlns=\"http://developer.intuit.com/\"/></soap:Body></soap:Envelope>",
+             "Unknown method dropTables"},
+            {"unknown ticket",
+             "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+             "<sendRequestXML xmlns=\"http://developer.intuit.com/\"><ticket>0123</ticket>"
+             "</sendRequestXML></soap:Body></soap:Envelope>",
+             "Unknown or expired ticket"},
+        };
+        for (const Case &test : cases) {
+            const SoapAnswer fault = client.post(test.body);
+            QVERIFY2(fault.fault, test.name);
+            QCOMPARE(fault.httpStatus, 500);
+            QVERIFY2(fault.faultString.contains(QLatin1String(test.fault)),
+                     qPrintable(fault.faultString));
+        }
+        // A request above the size limit is refused before it is read.
+        const SoapAnswer large = client.post(QByteArray(65 * 1024 * 1024, ' '));
+        QVERIFY(large.httpStatus == 413 || large.httpStatus == 0);
+
+        QVERIFY(service.running());
+        QVERIFY(client.call(QStringLiteral("serverVersion"), {})
+                    .text()
+                    .startsWith(QLatin1String("Corvix")));
+
+        // After a few failures an address's sign-ins are slowed down.
+        for (int attempt = 0; attempt < 3; ++attempt)
+            client.call(QStringLiteral("authenticate"),
+                        {{QStringLiteral("strUserName"), userName},
+                         {QStringLiteral("strPassword"), QStringLiteral("guess")}});
+        QElapsedTimer clock;
+        clock.start();
+        answer = client.call(QStringLiteral("authenticate"),
+                             {{QStringLiteral("strUserName"), userName},
+                              {QStringLiteral("strPassword"), password}});
+        QVERIFY2(clock.elapsed() >= 900, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(answer.values.value(1), QStringLiteral("none"));
+    }
+
+    // QuickBooks cannot be reached: the job waits for the next session. QuickBooks refuses a
+    // request: a negative percentage, getLastError says why, the job failed.
+    void quickBooksErrors()
+    {
+        QCOMPARE(runCli({QStringLiteral("queue"), m_job}).status, 0);
+        ServiceProcess service;
+        QVERIFY(service.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
+        WebConnectorClient client(service.url);
+        const QString company = freshCompany(QStringLiteral("company.qbsx"));
+
+        const WebConnectorSession unreachable
+            = client.runSession(userName,
+                                password,
+                                company,
+                                {},
+                                {},
+                                std::pair{QStringLiteral("0x80040408"),
+                                          QStringLiteral("Could not start QuickBooks.")});
+        QVERIFY(unreachable.requests.isEmpty());
+        QCOMPARE(stateOf(1), QStringLiteral("waiting"));
+
+        const QString message = QStringLiteral("QuickBooks found an error when parsing the "
+                                               "provided XML text stream.");
+        const WebConnectorSession refused
+            = client.runSession(userName, password, company, {}, [&message](const QString &) {
+                  return std::optional{std::pair{QStringLiteral("0x80040400"), message}};
+              });
+        QCOMPARE(refused.percentages.size(), 1);
+        QVERIFY(refused.percentages.first() < 0);
+        QVERIFY2(refused.lastError.contains(message), qPrintable(refused.lastError));
+        QCOMPARE(stateOf(1), QStringLiteral("failed"));
+        const testsupport::CliOutcome shown
+            = runCli({QStringLiteral("queue"), QStringLiteral("--show"), QStringLiteral("1")});
+        QCOMPARE(shown.status, 1);
+        QVERIFY2(shown.out.contains(QLatin1String("Error: Program Error: ") + message),
+                 qPrintable(shown.out));
+    }
+
+    // The service killed after handing over the import document and before its answer: the job
+    // stays sent and is not sent again until the user says so.
+    void killedBeforeTheAnswer()
+    {
+        QCOMPARE(runCli({QStringLiteral("queue"), m_job}).status, 0);
+        const QString company = freshCompany(QStringLiteral("company.qbsx"));
+        {
+            ServiceProcess service;
+            QVERIFY(service.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
+            WebConnectorClient client(service.url);
+            const WebConnectorSession session
+                = client.runSession(userName, password, company, [&service](const QString &request) {
+                      if (!request.contains(QLatin1String("EstimateAddRq")))
+                          return true;
+                      service.kill();
+                      return false;
+                  });
+            QCOMPARE(session.requests.size(), 2);
+        }
+        QCOMPARE(stateOf(1), QStringLiteral("sent"));
+
+        ServiceProcess restarted;
+        QVERIFY(restarted.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
+        WebConnectorClient client(restarted.url);
+        QCOMPARE(client.runSession(userName, password, company).authenticate.value(1),
+                 QStringLiteral("none"));
+        QCOMPARE(stateOf(1), QStringLiteral("sent"));
+
+        // The user's word sends it again.
+        QCOMPARE(runCli({QStringLiteral("queue"), QStringLiteral("--retry"), QStringLiteral("1")})
+                     .status,
+                 0);
+        const WebConnectorSession again = client.runSession(userName, password, company);
+        QCOMPARE(again.percentages.value(again.percentages.size() - 1), 100);
+        QCOMPARE(stateOf(1), QStringLiteral("done"));
+    }
+
+    // Two Web Connectors at once, each with its own company, each get a job of their own.
+    void twoClientsAtOnce()
+    {
+        QCOMPARE(runCli({QStringLiteral("queue"), m_job}).status, 0);
+        QCOMPARE(runCli({QStringLiteral("queue"), m_job}).status, 0);
+        ServiceProcess service;
+        QVERIFY(service.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
+        const QStringList companies = {freshCompany(QStringLiteral("first.qbsx")),
+                                       freshCompany(QStringLiteral("second.qbsx"))};
+        QList<WebConnectorSession> sessions(2);
+        QList<QThread *> threads;
+        for (int index = 0; index < 2; ++index) {
+            threads.append(QThread::create([&, index] {
+                WebConnectorClient client(service.url);
+                sessions[index] = client.runSession(userName, password, companies.at(index));
+            }));
+            threads.last()->start();
+        }
+        for (QThread *thread : threads) {
+            QVERIFY(thread->wait(240000));
+            delete thread;
+        }
+        for (int index = 0; index < 2; ++index) {
+            QCOMPARE(sessions.at(index).percentages.value(1), 100);
+            QVERIFY(runCli({QStringLiteral("sandbox"),
+                            QStringLiteral("list"),
+                            QStringLiteral("estimates"),
+                            QStringLiteral("--company"),
+                            companies.at(index)})
+                        .out.contains(QLatin1String("Kitchen")));
+        }
+        QCOMPARE(stateOf(1), QStringLiteral("done"));
+        QCOMPARE(stateOf(2), QStringLiteral("done"));
+    }
+
+    void queueRefusesBadJobs()
+    {
+        const QString notBidlo = path(QStringLiteral("notes.txt"));
+        QFile file(notBidlo);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("X,not a job\r\n");
+        file.close();
+        const testsupport::CliOutcome refused = runCli({QStringLiteral("queue"), notBidlo});
+        QCOMPARE(refused.status, 1);
+        QVERIFY(refused.err.contains(QLatin1String("ERROR: Not a valid Bidlo Import File!")));
+        QVERIFY(queueList().contains(QLatin1String("The queue is empty.")));
+        QCOMPARE(runCli({QStringLiteral("queue"), QStringLiteral("--retry"), QStringLiteral("7")})
+                     .status,
+                 1);
+    }
+
+    // The Web Connector's application file, and where the service refuses to start.
+    void setUp()
+    {
+        const QString qwc = path(QStringLiteral("corvix.qwc"));
+        const testsupport::CliOutcome written
+            = runCli({QStringLiteral("serve"),
+                      QStringLiteral("--qwc"),
+                      qwc,
+                      QStringLiteral("--url"),
+                      QStringLiteral("https://qb.example.com:8443/qbwc"),
+                      QStringLiteral("--user"),
+                      QStringLiteral("estimator")});
+        QCOMPARE(written.status, 0);
+        QFile file(qwc);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QDomDocument document;
+        QVERIFY(document.setContent(&file));
+        const QDomElement root = document.documentElement();
+        QCOMPARE(root.tagName(), QStringLiteral("QBWCXML"));
+        auto text = [&root](const char *name) {
+            return root.firstChildElement(QString::fromLatin1(name)).text();
+        };
+        QCOMPARE(text("AppName"), QStringLiteral("Corvix"));
+        QCOMPARE(text("AppURL"), QStringLiteral("https://qb.example.com:8443/qbwc"));
+        QCOMPARE(text("AppSupport"), QStringLiteral("https://qb.example.com:8443/support"));
+        QCOMPARE(text("UserName"), QStringLiteral("estimator"));
+        QCOMPARE(text("QBType"), QStringLiteral("QBFS"));
+        const QRegularExpression guid(
+            QStringLiteral("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"));
+        QVERIFY(guid.match(text("OwnerID")).hasMatch());
+        QVERIFY(guid.match(text("FileID")).hasMatch());
+        QVERIFY(text("OwnerID") != text("FileID"));
+        QVERIFY(!root.firstChildElement(QStringLiteral("Scheduler"))
+                     .firstChildElement(QStringLiteral("RunEveryNMinutes"))
+                     .text()
+                     .isEmpty());
+
+        // Plain HTTP only to this computer, and never an http address for the Web Connector.
+        QCOMPARE(runCli({QStringLiteral("serve"),
+                         QStringLiteral("--qwc"),
+                         qwc,
+                         QStringLiteral("--url"),
+                         QStringLiteral("http://qb.example.com/qbwc")})
+                     .status,
+                 1);
+        const testsupport::CliOutcome open = runCli(
+            {QStringLiteral("serve"), QStringLiteral("--listen"), QStringLiteral("0.0.0.0:0")});
+        QCOMPARE(open.status, 2);
+        QVERIFY(open.err.contains(QLatin1String("only on the loopback address")));
+        QCOMPARE(setPassword(QStringLiteral("short")), 1);
+    }
+
+    // HTTPS with a self-signed certificate made as the README shows.
+    void servesHttps()
+    {
+        const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+        if (openssl.isEmpty())
+            QSKIP("openssl is not installed");
+        const QString certificate = path(QStringLiteral("corvix.crt"));
+        const QString key = path(QStringLiteral("corvix.key"));
+        QProcess make;
+        make.start(openssl,
+                   {QStringLiteral("req"),
+                    QStringLiteral("-x509"),
+                    QStringLiteral("-newkey"),
+                    QStringLiteral("rsa:2048"),
+                    QStringLiteral("-nodes"),
+                    QStringLiteral("-days"),
+                    QStringLiteral("2"),
+                    QStringLiteral("-subj"),
+                    QStringLiteral("/CN=localhost"),
+                    QStringLiteral("-addext"),
+                    QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1"),
+                    QStringLiteral("-keyout"),
+                    key,
+                    QStringLiteral("-out"),
+                    certificate});
+        QVERIFY(make.waitForFinished(60000));
+        QCOMPARE(make.exitCode(), 0);
+
+        ServiceProcess service;
+        QVERIFY(service.start({QStringLiteral("--listen"),
+                               QStringLiteral("127.0.0.1:0"),
+                               QStringLiteral("--certificate"),
+                               certificate,
+                               QStringLiteral("--key"),
+                               key}));
+        QCOMPARE(service.url.scheme(), QStringLiteral("https"));
+        const QList<QSslCertificate> authority = QSslCertificate::fromPath(certificate);
+        QCOMPARE(authority.size(), 1);
+        WebConnectorClient client(service.url, authority.first());
+        QVERIFY(client.call(QStringLiteral("serverVersion"), {})
+                    .text()
+                    .startsWith(QLatin1String("Corvix")));
+        QCOMPARE(client.runSession(userName, password, QString()).authenticate.value(1),
+                 QStringLiteral("none"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_Service)
+#include "tst_service.moc"
