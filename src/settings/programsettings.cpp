@@ -3,28 +3,39 @@
 
 #include "settingskeys.h"
 #include "settingsstore.h"
+#include "settingstable.h"
 
 namespace settings {
 
+ProgramSettings::ProgramSettings()
+    : companyFile(programSetting(keys::quickbooksFile).importDefault)
+    , incomeAccount(programSetting(keys::incomeAccount).importDefault)
+    , expenseAccount(programSetting(keys::expenseAccount).importDefault)
+    , incomeAccountType(programSetting(keys::incomeAccountType).importDefault)
+    , expenseAccountType(programSetting(keys::expenseAccountType).importDefault)
+    , newTax(isTrue(programSetting(keys::newTax).importDefault))
+    , taxVendor(programSetting(keys::taxVendor).importDefault)
+    , taxRate(programSetting(keys::taxRate).importDefault)
+    , existingTaxName(programSetting(keys::existingTaxName).importDefault)
+    , useCustom(isTrue(programSetting(keys::useCustom).importDefault))
+{}
+
 void ProgramSettings::loadTaxSettings(const SettingsStore &store)
 {
-    const QString &section = keys::programSettings;
-    newTax = isTrue(store.read(section, keys::newTax, QStringLiteral("false")));
-    taxVendor
-        = store.read(section, keys::taxVendor, QStringLiteral("State Department of Taxation"));
-    taxRate = store.read(section, keys::taxRate, QStringLiteral("0.00"));
-    existingTaxName = store.read(section, keys::existingTaxName);
+    newTax = isTrue(readProgramSetting(store, keys::newTax));
+    taxVendor = readProgramSetting(store, keys::taxVendor);
+    taxRate = readProgramSetting(store, keys::taxRate);
+    existingTaxName = readProgramSetting(store, keys::existingTaxName);
 }
 
 void ProgramSettings::loadAccountSettings(const SettingsStore &store)
 {
-    const QString &section = keys::programSettings;
-    incomeAccount = store.read(section, keys::incomeAccount, QStringLiteral("Income"));
-    expenseAccount = store.read(section, keys::expenseAccount, QStringLiteral("Expense"));
-    incomeAccountType = store.read(section, keys::incomeAccountType, QStringLiteral("Income"));
-    expenseAccountType = store.read(section, keys::expenseAccountType, QStringLiteral("Expense"));
-    companyFile = store.read(section, keys::quickbooksFile);
-    useCustom = isTrue(store.read(section, keys::useCustom, QStringLiteral("0")));
+    incomeAccount = readProgramSetting(store, keys::incomeAccount);
+    expenseAccount = readProgramSetting(store, keys::expenseAccount);
+    incomeAccountType = readProgramSetting(store, keys::incomeAccountType);
+    expenseAccountType = readProgramSetting(store, keys::expenseAccountType);
+    companyFile = readProgramSetting(store, keys::quickbooksFile);
+    useCustom = isTrue(readProgramSetting(store, keys::useCustom));
 }
 
 void ProgramSettings::load(const SettingsStore &store)

@@ -12,16 +12,19 @@ class SettingsStore;
 // the custom-field mapping are not here, because they are read from the store when needed.
 struct ProgramSettings
 {
+    // The defaults of the settings table, as start-up loads them from an empty store.
+    ProgramSettings();
+
     QString companyFile;
-    QString incomeAccount = QStringLiteral("Income");
-    QString expenseAccount = QStringLiteral("Expense");
-    QString incomeAccountType = QStringLiteral("Income");
-    QString expenseAccountType = QStringLiteral("Expense");
-    bool newTax = false;
-    QString taxVendor = QStringLiteral("State Department of Taxation");
-    QString taxRate = QStringLiteral("0.00");
+    QString incomeAccount;
+    QString expenseAccount;
+    QString incomeAccountType;
+    QString expenseAccountType;
+    bool newTax;
+    QString taxVendor;
+    QString taxRate;
     QString existingTaxName;
-    bool useCustom = false;
+    bool useCustom;
 
     // Start-up reads the tax settings first, then (after the window has restored its drive and
     // folder) the account, company-file and custom-field settings.

@@ -21,38 +21,6 @@ namespace {
 
 const QString customFieldsPrefix = QStringLiteral("CustomFields");
 
-// A stored check-box value as the window's check box takes it: a whole number, 0 or 1. Anything
-// else cannot be set on a two-state box, and leaves the box as it was.
-std::optional<QString> checkBoxValue(const QString &stored)
-{
-    bool isNumber = false;
-    const int value = stored.trimmed().toInt(&isNumber);
-    if (!isNumber || (value != 0 && value != 1))
-        return std::nullopt;
-    return QString::number(value);
-}
-
-// A stored option value read as a truth value; nothing when it is neither a truth word nor a
-// number, so the option stays as it was.
-std::optional<bool> optionValue(const QString &stored)
-{
-    const QString trimmed = stored.trimmed();
-    if (trimmed.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
-        || trimmed.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
-        return isTrue(trimmed);
-    }
-    bool isNumber = false;
-    trimmed.toDouble(&isNumber);
-    if (!isNumber)
-        return std::nullopt;
-    return isTrue(trimmed);
-}
-
-QString truthWord(bool value)
-{
-    return value ? QStringLiteral("True") : QStringLiteral("False");
-}
-
 // The list entry a type selects: the type itself when it is one of the list's entries, letter
 // case counting; otherwise no entry, which reads as the empty text.
 QString listedAccountType(const QString &type)
@@ -64,33 +32,12 @@ QString listedAccountType(const QString &type)
 QList<std::pair<QString, QString>> fileLines(const SettingsValues &values,
                                              const SettingsStore &store)
 {
-    QList<std::pair<QString, QString>> lines{
-        {keys::importAccounts, values.importAccounts},
-        {keys::importCustomers, values.importCustomers},
-        {keys::importVendors, values.importVendors},
-        {keys::importItems, values.importItems},
-        {keys::modExistingItems, values.modExistingItems},
-        {keys::importEstimate, values.importEstimate},
-        {keys::createPOs, values.createPOs},
-        {keys::useCustom, values.useCustom},
-        {keys::incomeAccount, values.incomeAccount},
-        {keys::incomeAccountType, values.incomeAccountType},
-        {keys::expenseAccount, values.expenseAccount},
-        {keys::expenseAccountType, values.expenseAccountType},
-        {keys::useExistingTax, values.useExistingTax},
-        {keys::existingTaxName, values.existingTaxName},
-        {keys::newTax, values.newTax},
-        {keys::taxVendor, values.taxVendor},
-        {keys::taxRate, values.taxRate},
-        {keys::quickbooksFile, values.quickbooksFile},
-    };
-    using KeyOfSlot = QString (*)(int);
-    for (const KeyOfSlot keyOfSlot : {&keys::field, &keys::mapCol, &keys::mapRow}) {
-        for (int slot = 1; slot <= keys::customFieldSlots; ++slot) {
-            const QString key = keyOfSlot(slot);
-            lines.append(
-                {customFieldsPrefix + QLatin1Char('_') + key, store.read(keys::customFields, key)});
-        }
+    QList<std::pair<QString, QString>> lines;
+    for (const SettingDeclaration &setting : settingsTable()) {
+        // The program settings as given; the custom-field mapping as stored (empty if absent).
+        const QString value
+            = setting.value ? values.*setting.value : store.read(setting.section, setting.key);
+        lines.append({setting.fileName(), value});
     }
     return lines;
 }
@@ -147,34 +94,33 @@ std::optional<Setting> settingOfLine(const QString &line)
 SettingsValues loadedSettingsValues(const SettingsStore &store, const ProgramSettings &memory)
 {
     SettingsValues values;
-    const auto stored = [&store](const QString &key, const QString &defaultValue) {
-        return store.read(keys::programSettings, key, defaultValue);
+    const auto stored = [&store](const QString &key) {
+        const SettingDeclaration &setting = programSetting(key);
+        return store.read(setting.section, setting.key, setting.windowDefault);
     };
-    const auto loadCheckBox = [&stored](QString &value, const QString &key, const char *fallback) {
-        if (const std::optional<QString> loaded
-            = checkBoxValue(stored(key, QLatin1String(fallback))))
-            value = *loaded;
+    const auto loadCheckBox = [&stored](QString &value, const QString &key) {
+        if (const std::optional<bool> loaded = checkBoxValue(stored(key)))
+            value = *loaded ? QStringLiteral("1") : QStringLiteral("0");
     };
 
     // In the window's load order; a value that cannot be converted leaves the control as it was.
-    loadCheckBox(values.importCustomers, keys::importCustomers, "1");
-    loadCheckBox(values.importAccounts, keys::importAccounts, "1");
-    loadCheckBox(values.importVendors, keys::importVendors, "1");
-    loadCheckBox(values.importItems, keys::importItems, "1");
-    loadCheckBox(values.importEstimate, keys::importEstimate, "1");
-    loadCheckBox(values.createPOs, keys::createPOs, "0");
+    loadCheckBox(values.importCustomers, keys::importCustomers);
+    loadCheckBox(values.importAccounts, keys::importAccounts);
+    loadCheckBox(values.importVendors, keys::importVendors);
+    loadCheckBox(values.importItems, keys::importItems);
+    loadCheckBox(values.importEstimate, keys::importEstimate);
+    loadCheckBox(values.createPOs, keys::createPOs);
 
     // The two tax options are one exclusive pair: selecting one clears the other, clearing one
     // leaves the other as it is (so both may end up cleared).
     bool newTax = isTrue(values.newTax);
     bool useExistingTax = isTrue(values.useExistingTax);
-    if (const std::optional<bool> loaded = optionValue(stored(keys::newTax, QStringLiteral("0")))) {
+    if (const std::optional<bool> loaded = optionValue(stored(keys::newTax))) {
         newTax = *loaded;
         if (newTax)
             useExistingTax = false;
     }
-    if (const std::optional<bool> loaded
-        = optionValue(stored(keys::useExistingTax, QStringLiteral("1")))) {
+    if (const std::optional<bool> loaded = optionValue(stored(keys::useExistingTax))) {
         useExistingTax = *loaded;
         if (useExistingTax)
             newTax = false;
@@ -182,9 +128,9 @@ SettingsValues loadedSettingsValues(const SettingsStore &store, const ProgramSet
     values.newTax = truthWord(newTax);
     values.useExistingTax = truthWord(useExistingTax);
 
-    values.existingTaxName = stored(keys::existingTaxName, QString());
-    loadCheckBox(values.useCustom, keys::useCustom, "0");
-    loadCheckBox(values.modExistingItems, keys::modExistingItems, "1");
+    values.existingTaxName = stored(keys::existingTaxName);
+    loadCheckBox(values.useCustom, keys::useCustom);
+    loadCheckBox(values.modExistingItems, keys::modExistingItems);
 
     values.incomeAccountType = listedAccountType(memory.incomeAccountType);
     values.expenseAccountType = listedAccountType(memory.expenseAccountType);
@@ -251,11 +197,23 @@ common::Status importSettingsFile(const QString &path,
     QString text = common::decodeWindows1252(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QList<Setting> settings;
+    bool holdsASetting = false;
     for (const QString &line : text.split(QLatin1Char('\n'))) {
-        if (const std::optional<Setting> setting = settingOfLine(line))
-            store.write(setting->section, setting->key, setting->value);
+        if (std::optional<Setting> setting = settingOfLine(line)) {
+            holdsASetting = holdsASetting || findSetting(setting->section, setting->key);
+            settings.append(std::move(*setting));
+        }
         ui.processEvents();
     }
+    // An empty file, a binary one or a job file picked by mistake names no setting the program
+    // knows: storing its stray "name = value" lines would import nothing and end the program.
+    if (!holdsASetting) {
+        return common::Failure{
+            QStringLiteral("The file %1 holds no settings; nothing was imported.").arg(path)};
+    }
+    for (const Setting &setting : std::as_const(settings))
+        store.write(setting.section, setting.key, setting.value);
     if (!store.flush()) {
         return common::Failure{QStringLiteral("The settings of %1 could not be saved to %2. "
                                               "Please check that the file can be written.")

@@ -28,7 +28,7 @@ common::Status exportSettingsFile(const QString &path,
 // value after it, blanks around both removed, quotes around the value removed. Names that start
 // with "CustomFields" go to that section without the "CustomFields_" prefix, all others to the
 // program settings. Lines without "=" are skipped. The failure names the file and says why it was
-// not read; nothing is stored then.
+// not read, or that it names no setting of the program; nothing is stored then.
 common::Status importSettingsFile(const QString &path,
                                   SettingsStore &store,
                                   common::UserInterface &ui);

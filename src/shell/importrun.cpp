@@ -12,6 +12,7 @@
 #include "removal/existingqueries.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsstore.h"
+#include "settings/settingstable.h"
 #include "source/bidloreader.h"
 #include "transactions/customfieldrequests.h"
 #include "transactions/datetext.h"
@@ -70,8 +71,8 @@ bool ImportRun::passesStartChecks(const QString &selectedFileName, const QString
         return false;
     }
     // The settings window stores the word True, older settings "1": either asks for a tax name.
-    const bool useExistingTax = settings::isTrue(
-        m_store.read(keys::programSettings, keys::useExistingTax, QStringLiteral("1")));
+    const bool useExistingTax
+        = settings::isTrue(settings::readProgramSetting(m_store, keys::useExistingTax));
     if (useExistingTax && m_store.read(keys::programSettings, keys::existingTaxName).isEmpty()) {
         m_ui.showMessage(QStringLiteral(
                              "Please specify your existing tax name under program settings."),
@@ -105,8 +106,8 @@ ImportOutcome ImportRun::run(const QString &path)
 
 bool ImportRun::stageEnabled(const QString &switchKey) const
 {
-    return m_store.read(keys::programSettings, switchKey, QStringLiteral("1"))
-        == QLatin1String("1");
+    // On only when exactly "1"; a switch never written takes the import's default.
+    return settings::readProgramSetting(m_store, switchKey) == QLatin1String("1");
 }
 
 void ImportRun::buildAndSend()

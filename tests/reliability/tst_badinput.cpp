@@ -238,7 +238,7 @@ private slots:
     }
 
     // A settings file of any content stores what its lines name, and leaves every other
-    // setting as it was.
+    // setting as it was; one that names no setting at all is refused, and stores nothing.
     void settingsFiles_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -271,7 +271,13 @@ private slots:
         const QString path = testsupport::writeFile(home.folder, QStringLiteral("x.cvx"), bytes);
         RecordingUserInterface ui;
         const common::Status imported = settings::importSettingsFile(path, *home.store, ui);
-        QVERIFY2(imported.ok(), qPrintable(imported.error()));
+        if (stored.isEmpty()) {
+            QVERIFY(!imported.ok());
+            QVERIFY2(imported.error().endsWith("holds no settings; nothing was imported."),
+                     qPrintable(imported.error()));
+        } else {
+            QVERIFY2(imported.ok(), qPrintable(imported.error()));
+        }
 
         // What the next start of the program reads.
         settings::SettingsStore reread(home.store->location());

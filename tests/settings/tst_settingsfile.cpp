@@ -8,6 +8,10 @@
 #include "support/testfiles.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -25,6 +29,11 @@ struct StoredSetting
     QString key;
     QString value;
 };
+
+QString absentValue()
+{
+    return QStringLiteral("<absent>");
+}
 
 QByteArray readBytes(const QString &path)
 {
@@ -85,6 +94,13 @@ private slots:
     void exportRefusesWhatTheFileCannotCarry();
     void commandLine();
     void commandLineFileErrors();
+    void fileWithoutSettings_data();
+    void fileWithoutSettings();
+    void commandLineExportOfAFreshStore();
+    void commandLineSetChecksLikeTheWindow_data();
+    void commandLineSetChecksLikeTheWindow();
+    void commandLineSetWithAStrayLine();
+    void commandLineList();
 
 private:
     QString path(const QString &name) const { return m_folder->filePath(name); }
@@ -406,6 +422,193 @@ void tst_SettingsFile::commandLineFileErrors()
     QCOMPARE(outcome.status, 1);
     QVERIFY2(outcome.err.contains(path("none/out.cvx") + " could not be written"),
              qPrintable(outcome.err));
+}
+
+void tst_SettingsFile::fileWithoutSettings_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0=\xff\xfe a = b\0", 22);
+    QTest::newRow("Bidlo import file")
+        << QByteArray("M,Kitchen Remodel,1001,12 Oak St,,,Springfield,IL,62701\r\n"
+                      "D,1,Cabinets,1,ea,100.00,Cabinet=Maple\r\n"
+                      "C,1001,Jane Smith,12 Oak St\r\n");
+    QTest::newRow("names no setting of the program") << QByteArray("Colour = Blue\r\n");
+}
+
+void tst_SettingsFile::fileWithoutSettings()
+{
+    QFETCH(QByteArray, file);
+    const QString input = testsupport::writeFile(*m_folder, "in.cvx", file);
+    SettingsStore store(path("settings.ini"));
+    testsupport::RecordingUserInterface ui;
+    const common::Status imported = importSettingsFile(input, store, ui);
+    QVERIFY(!imported);
+    QCOMPARE(imported.error(),
+             QStringLiteral("The file %1 holds no settings; nothing was imported.").arg(input));
+    QVERIFY(!QFile::exists(path("settings.ini")));
+
+    qputenv("CORVIX_SETTINGS", QFile::encodeName(path("settings.ini")));
+    const testsupport::CliOutcome outcome = testsupport::runCli({"settings", "import", input});
+    QCOMPARE(outcome.status, 1);
+    QCOMPARE(outcome.err, "ERROR: " + imported.error() + "\n");
+    QVERIFY(outcome.out.isEmpty());
+    QVERIFY(!QFile::exists(path("settings.ini")));
+}
+
+void tst_SettingsFile::commandLineExportOfAFreshStore()
+{
+    // The values an import would use: it creates purchase orders when "Create POs" was never
+    // stored, so the file says 1 (the settings window, which offers them unchecked, writes 0).
+    qputenv("CORVIX_SETTINGS", QFile::encodeName(path("settings.ini")));
+    const testsupport::CliOutcome outcome
+        = testsupport::runCli({"settings", "export", path("fresh.cvx")});
+    QCOMPARE(outcome.status, 0);
+    const QByteArray file = readBytes(path("fresh.cvx"));
+    QVERIFY(file.startsWith("Import Accounts = 1\r\nImport Customers = 1\r\nImport Vendors = 1\r\n"
+                            "Import Items = 1\r\nMod Existing Items = 1\r\nImport Estimate = 1\r\n"
+                            "Create POs = 1\r\nUse Custom = 0\r\n"));
+    QVERIFY(file.contains("\r\nUse Existing Tax = True\r\nExisting Tax Name = \r\nNew Tax = "
+                          "False\r\n"));
+    QCOMPARE(file.count("\r\n"), 30);
+}
+
+void tst_SettingsFile::commandLineSetChecksLikeTheWindow_data()
+{
+    QTest::addColumn<QStringList>("stored"); // key=value pairs of Program Settings, stored first
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("refusal"); // start of the message; empty: stored
+
+    QTest::newRow("tax rate 6.25%") << QStringList() << "Tax Rate"
+                                    << "6.25%"
+                                    << "The tax rate \"6.25%\" is not a number QuickBooks reads.";
+    QTest::newRow("tax rate 6.25") << QStringList() << "Tax Rate"
+                                   << "6.25" << QString();
+    QTest::newRow("account type income")
+        << QStringList() << "Income Account Type"
+        << "income"
+        << "The income account type \"income\" is not one of QuickBooks' account types";
+    QTest::newRow("account type OtherIncome") << QStringList() << "Income Account Type"
+                                              << "OtherIncome" << QString();
+    QTest::newRow("an account three levels deep") << QStringList() << "Expense Account"
+                                                  << "A:B:C"
+                                                  << "The expense account \"A:B:C\" has 3";
+    QTest::newRow("a deep account the import does not create")
+        << QStringList{"Import Accounts=0"} << "Expense Account"
+        << "A:B:C" << QString();
+    QTest::newRow("an empty account") << QStringList() << "Income Account"
+                                      << ""
+                                      << "You must specify an Income and Expense account";
+    QTest::newRow("a new tax without a vendor")
+        << QStringList{"Tax Vendor="} << "New Tax"
+        << "True"
+        << "When selecting the option to import tax, you must specify a tax vendor.";
+    // A fresh store already lacks the existing tax name: that is not this value's doing.
+    QTest::newRow("a problem that was there before") << QStringList() << "Import Items"
+                                                     << "0" << QString();
+    QTest::newRow("a key of no setting") << QStringList() << "Colour"
+                                         << "Blue" << QString();
+}
+
+void tst_SettingsFile::commandLineSetChecksLikeTheWindow()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, refusal);
+
+    qputenv("CORVIX_SETTINGS", QFile::encodeName(path("settings.ini")));
+    {
+        SettingsStore store;
+        for (const QString &pair : stored)
+            store.write(keys::programSettings, pair.section('=', 0, 0), pair.section('=', 1));
+    }
+    const QByteArray before = readBytes(path("settings.ini"));
+    const testsupport::CliOutcome outcome
+        = testsupport::runCli({"settings", "set", keys::programSettings, key, value});
+    if (refusal.isEmpty()) {
+        QCOMPARE(outcome.status, 0);
+        QCOMPARE(outcome.err, QString());
+        QCOMPARE(SettingsStore().read(keys::programSettings, key, absentValue()), value);
+        return;
+    }
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(outcome.err.startsWith(refusal), qPrintable(outcome.err));
+    QCOMPARE(outcome.err.count('\n'), 1);
+    QVERIFY(outcome.out.isEmpty());
+    QCOMPARE(readBytes(path("settings.ini")), before);
+}
+
+void tst_SettingsFile::commandLineSetWithAStrayLine()
+{
+    const QString ini = testsupport::writeFile(*m_folder,
+                                               "settings.ini",
+                                               "[Program%20Settings]\nTax%20Rate=1.5\n"
+                                               "a line typed by hand\n");
+    qputenv("CORVIX_SETTINGS", QFile::encodeName(ini));
+    testsupport::CliOutcome outcome
+        = testsupport::runCli({"settings", "set", keys::programSettings, "Tax Rate", "8.25"});
+    QCOMPARE(outcome.status, 0);
+    QCOMPARE(outcome.err,
+             "The setting was stored. The settings file " + ini
+                 + " held lines that are not settings; they were left out when it was saved.\n");
+    QCOMPARE(SettingsStore(ini).read(keys::programSettings, keys::taxRate), QStringLiteral("8.25"));
+
+    // Unwritable, with the stray line still in it: nothing was stored, and the command says so.
+    testsupport::writeFile(*m_folder,
+                           "settings.ini",
+                           "[Program%20Settings]\nTax%20Rate=1.5\na line typed by hand\n");
+    QFile::setPermissions(ini, QFile::ReadOwner);
+    if (QFileInfo(ini).isWritable())
+        QSKIP("running with rights that write read-only files");
+    outcome = testsupport::runCli({"settings", "set", keys::programSettings, "Tax Rate", "9"});
+    QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(outcome.err.contains("could not be saved"), qPrintable(outcome.err));
+    QCOMPARE(SettingsStore(ini).read(keys::programSettings, keys::taxRate), QStringLiteral("1.5"));
+}
+
+void tst_SettingsFile::commandLineList()
+{
+    qputenv("CORVIX_SETTINGS", QFile::encodeName(path("settings.ini")));
+    {
+        SettingsStore store;
+        store.write(keys::programSettings, keys::taxRate, "8.25");
+        store.write(keys::customFields, keys::mapCol(2), "12");
+    }
+    testsupport::CliOutcome outcome = testsupport::runCli({"settings", "list"});
+    QCOMPARE(outcome.status, 0);
+    const QStringList lines = outcome.out.split('\n', Qt::SkipEmptyParts);
+    // Two section headings and the 30 settings.
+    QCOMPARE(lines.size(), 32);
+    QCOMPARE(lines.first(), QStringLiteral("[Program Settings]"));
+    QVERIFY(lines.contains("Create POs = 1  (default)"));
+    QVERIFY(lines.contains("Tax Rate = 8.25"));
+    QVERIFY(lines.contains("[CustomFields]"));
+    QVERIFY(lines.contains("MapCol2 = 12"));
+    QVERIFY(lines.contains("MapRow4 =   (default)"));
+
+    outcome = testsupport::runCli({"settings", "list", "--format", "json"});
+    QCOMPARE(outcome.status, 0);
+    const QJsonArray listed
+        = QJsonDocument::fromJson(outcome.out.toUtf8()).object().value("settings").toArray();
+    QCOMPARE(listed.size(), 30);
+    QMap<QString, QJsonObject> byKey;
+    for (const QJsonValue &entry : listed)
+        byKey.insert(entry["section"].toString() + '/' + entry["key"].toString(), entry.toObject());
+    const QJsonObject createPOs = byKey.value("Program Settings/Create POs");
+    QCOMPARE(createPOs["value"].toString(), QStringLiteral("1"));
+    QCOMPARE(createPOs["stored"].toBool(), false);
+    QCOMPARE(createPOs["windowDefault"].toString(), QStringLiteral("0"));
+    QCOMPARE(createPOs["kind"].toString(), QStringLiteral("truth value"));
+    QCOMPARE(byKey.value("Program Settings/Tax Rate")["value"].toString(), QStringLiteral("8.25"));
+    QCOMPARE(byKey.value("Program Settings/Tax Rate")["stored"].toBool(), true);
+    QCOMPARE(byKey.value("Program Settings/Income Account Type")["kind"].toString(),
+             QStringLiteral("account type"));
+
+    outcome = testsupport::runCli({"settings", "list", "--format", "xml"});
+    QCOMPARE(outcome.status, 2);
 }
 
 QTEST_GUILESS_MAIN(tst_SettingsFile)

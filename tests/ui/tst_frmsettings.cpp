@@ -19,6 +19,7 @@
 #include "shell/ui/frmmain.h"
 #include "shell/ui/messagebox.h"
 #include "shell/ui/uiresources.h"
+#include "support/clirunner.h"
 #include "support/recordinguserinterface.h"
 #include "support/testfiles.h"
 
@@ -107,6 +108,9 @@ private slots:
     void loadRunsTheRulesOnlyForChanges_data();
     void loadRunsTheRulesOnlyForChanges();
     void accountTypesMatchExactly();
+    void saveRefusesWhatEveryImportWouldFail_data();
+    void saveRefusesWhatEveryImportWouldFail();
+    void saveWithAStrayLineInTheSettingsFile();
     void importItemsRule();
     void customAndTaxRules();
     void saveChecksInOrder_data();
@@ -121,6 +125,8 @@ private slots:
     void exportCancelledOrUnwritable();
     void exportImportRoundTrip();
     void importOfAnUnreadableFileChangesNothing();
+    void importOfAFileWithoutSettingsKeepsTheProgram_data();
+    void importOfAFileWithoutSettingsKeepsTheProgram();
     void importEndsTheProgramWithoutTheMainWindowsClosingSteps();
     void showForReusesTheOpenWindow();
 
@@ -385,8 +391,9 @@ void tst_FrmSettings::loadRunsTheRulesOnlyForChanges()
 
 void tst_FrmSettings::accountTypesMatchExactly()
 {
-    // A type that differs from a list entry only in letter case selects nothing, and "OK" then
-    // stores the list's empty text.
+    // A type that differs from a list entry only in letter case selects nothing. "OK" then
+    // refuses the empty type, since QuickBooks would refuse to create the account, until the user
+    // picks one.
     m_memory.incomeAccountType = QStringLiteral("income");
     m_memory.expenseAccountType = QStringLiteral("CostOfGoodsSold");
     m_memory.taxRate = QStringLiteral("7.25");
@@ -395,11 +402,74 @@ void tst_FrmSettings::accountTypesMatchExactly()
     QCOMPARE(control<QComboBox>(*window, "CboExpenseType")->currentIndex(), 3);
     QCOMPARE(control<QLineEdit>(*window, "TxtTaxRate")->text(), QStringLiteral("7.25"));
     control<QLineEdit>(*window, "TxtExistingTax")->setText(QStringLiteral("Tax"));
+    QVERIFY(!window->save());
+    QCOMPARE(MessageBox::shownMessages().size(), 1);
+    QVERIFY2(messageTexts().first().startsWith("No income account type is chosen"),
+             qPrintable(messageTexts().first()));
+    QCOMPARE(stored(keys::incomeAccountType), absent);
+
+    control<QComboBox>(*window, "CboIncomeType")->setCurrentText(QStringLiteral("OtherIncome"));
     QVERIFY(window->save());
-    QCOMPARE(stored(keys::incomeAccountType), QString());
+    QCOMPARE(stored(keys::incomeAccountType), QStringLiteral("OtherIncome"));
     QCOMPARE(stored(keys::expenseAccountType), QStringLiteral("CostOfGoodsSold"));
     QCOMPARE(stored(keys::taxRate), QStringLiteral("7.25"));
-    QCOMPARE(m_memory.incomeAccountType, QString());
+    QCOMPARE(m_memory.incomeAccountType, QStringLiteral("OtherIncome"));
+}
+
+void tst_FrmSettings::saveRefusesWhatEveryImportWouldFail_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("command");
+
+    const QString program = keys::programSettings;
+    QTest::newRow("tax rate with %")
+        << "TxtTaxRate"
+        << "6.25%" << QStringList{"settings", "set", program, "Tax Rate", "6.25%"};
+    QTest::newRow("three account levels")
+        << "TxtIncome"
+        << "Sales:Jobs:Kitchens"
+        << QStringList{"settings", "set", program, "Income Account", "Sales:Jobs:Kitchens"};
+}
+
+void tst_FrmSettings::saveRefusesWhatEveryImportWouldFail()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, value);
+    QFETCH(QStringList, command);
+
+    auto window = makeWindow();
+    clickBox(this->control<QRadioButton>(*window, "OptNewTax"));
+    this->control<QLineEdit>(*window, control.toLatin1().constData())->setText(value);
+    QTest::mouseClick(this->control<QPushButton>(*window, "CmdSave"), Qt::LeftButton);
+    QCOMPARE(MessageBox::shownMessages().size(), 1);
+    QCOMPARE(MessageBox::shownMessages().first().icon, MessageIcon::Information);
+    QVERIFY(window->isVisible());
+    QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral("settings.ini"))));
+
+    // The command line refuses the same value with the same words, and stores nothing either.
+    const testsupport::CliOutcome outcome = testsupport::runCli(command);
+    QCOMPARE(outcome.status, 1);
+    QCOMPARE(outcome.err, messageTexts().first() + QLatin1Char('\n'));
+    QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral("settings.ini"))));
+}
+
+void tst_FrmSettings::saveWithAStrayLineInTheSettingsFile()
+{
+    // A line typed by hand into the INI file is no reason to say the settings were not saved.
+    testsupport::writeFile(*m_home,
+                           QStringLiteral("settings.ini"),
+                           "[Program%20Settings]\nthis line is no setting\nTax%20Rate=1.5\n");
+    m_store = std::make_unique<settings::SettingsStore>();
+    auto window = makeWindow();
+    control<QLineEdit>(*window, "TxtExistingTax")->setText(QStringLiteral("State Tax"));
+    QVERIFY(window->save());
+    QCOMPARE(MessageBox::shownMessages().size(), 1);
+    QCOMPARE(MessageBox::shownMessages().first().icon, MessageIcon::Information);
+    QVERIFY2(messageTexts().first().startsWith("The settings were saved.\nThe settings file "),
+             qPrintable(messageTexts().first()));
+    settings::SettingsStore reread;
+    QCOMPARE(reread.read(keys::programSettings, keys::existingTaxName), QStringLiteral("State Tax"));
 }
 
 void tst_FrmSettings::importItemsRule()
@@ -821,6 +891,31 @@ void tst_FrmSettings::importOfAnUnreadableFileChangesNothing()
     QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral("settings.ini")))
             || settings::SettingsStore().read(keys::programSettings, keys::importAccounts, absent)
                 == absent);
+}
+
+void tst_FrmSettings::importOfAFileWithoutSettingsKeepsTheProgram_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0=\xff\xfe a = b\0", 22);
+    QTest::newRow("Bidlo import file")
+        << QByteArray("M,Kitchen Remodel,1001,12 Oak St,,,Springfield,IL,62701\r\n"
+                      "D,1,Cabinets,1,ea,100.00,Cabinet=Maple\r\n"
+                      "C,1001,Jane Smith,12 Oak St\r\n");
+}
+
+void tst_FrmSettings::importOfAFileWithoutSettingsKeepsTheProgram()
+{
+    QFETCH(QByteArray, content);
+    const QString path = testsupport::writeFile(*m_home, QStringLiteral("job.cvx"), content);
+    auto window = makeWindow();
+    FileDialog::setNextFileName(path);
+    QTest::mouseClick(control<QPushButton>(*window, "CmdImport"), Qt::LeftButton);
+    QCOMPARE(messageTexts(),
+             QStringList{"The file " + path + " holds no settings; nothing was imported."});
+    QCOMPARE(m_programEnds, 0);
+    QVERIFY(window->isVisible());
+    QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral("settings.ini"))));
 }
 
 void tst_FrmSettings::importEndsTheProgramWithoutTheMainWindowsClosingSteps()

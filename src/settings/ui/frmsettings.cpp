@@ -6,6 +6,7 @@
 #include "frmcustomfields.h"
 #include "help/ui/opendocument.h"
 #include "settings/programsettings.h"
+#include "settings/settingscheck.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsstore.h"
 #include "settings/settingstable.h"
@@ -28,7 +29,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <optional>
 
 namespace settings {
@@ -52,33 +52,6 @@ std::function<void()> &programEnd()
     return end;
 }
 
-// A stored check-box value: the whole number 0 or 1. Anything else cannot be shown by a
-// two-state check box.
-std::optional<bool> checkBoxValue(const QString &text)
-{
-    bool isNumber = false;
-    const int value = text.trimmed().toInt(&isNumber);
-    if (!isNumber || (value != 0 && value != 1))
-        return std::nullopt;
-    return value == 1;
-}
-
-// A stored option value: the word True or False in any letter case, or a number (true when not
-// zero). Anything else cannot be converted.
-std::optional<bool> optionValue(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (trimmed.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-        return false;
-    bool isNumber = false;
-    const double number = trimmed.toDouble(&isNumber);
-    if (!isNumber || !std::isfinite(number))
-        return std::nullopt;
-    return number != 0.0;
-}
-
 QString checkBoxText(const QCheckBox *box)
 {
     return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
@@ -86,7 +59,7 @@ QString checkBoxText(const QCheckBox *box)
 
 QString optionText(const QRadioButton *option)
 {
-    return option->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
+    return truthWord(option->isChecked());
 }
 
 QCheckBox *makeCheckBox(const char *name, const char *caption, QWidget *parent)
@@ -360,25 +333,54 @@ void FrmSettings::buildWindow()
 
 void FrmSettings::load()
 {
+    takeParentIcon();
+    loadImportStages();
+    loadTaxChoice();
+    loadCustomFieldSwitch();
+    loadItemUpdates();
+    populateAccountTypes();
+    loadTexts();
+}
+
+void FrmSettings::takeParentIcon()
+{
     setWindowIcon(parentWidget() ? parentWidget()->window()->windowIcon()
                                  : shell::applicationIcon());
+}
 
-    loadCheckBox(m_importCustomers, keys::importCustomers, QStringLiteral("1"));
-    loadCheckBox(m_importAccounts, keys::importAccounts, QStringLiteral("1"));
-    loadCheckBox(m_importVendors, keys::importVendors, QStringLiteral("1"));
-    loadCheckBox(m_importItems, keys::importItems, QStringLiteral("1"));
-    loadCheckBox(m_importEstimate, keys::importEstimate, QStringLiteral("1"));
-    loadCheckBox(m_createPOs, keys::createPOs, QStringLiteral("0"));
-    loadOption(m_newTax, keys::newTax, QStringLiteral("0"));
-    loadOption(m_existingTax, keys::useExistingTax, QStringLiteral("1"));
-    m_existingTaxName->setText(m_store.read(keys::programSettings, keys::existingTaxName));
-    loadCheckBox(m_useCustom, keys::useCustom, QStringLiteral("0"));
+void FrmSettings::loadImportStages()
+{
+    // "Update Existing Items" is loaded later, once "Import Items" has run its rule.
+    loadCheckBox(m_importCustomers, keys::importCustomers);
+    loadCheckBox(m_importAccounts, keys::importAccounts);
+    loadCheckBox(m_importVendors, keys::importVendors);
+    loadCheckBox(m_importItems, keys::importItems);
+    loadCheckBox(m_importEstimate, keys::importEstimate);
+    loadCheckBox(m_createPOs, keys::createPOs);
+}
+
+void FrmSettings::loadTaxChoice()
+{
+    loadOption(m_newTax, keys::newTax);
+    loadOption(m_existingTax, keys::useExistingTax);
+    m_existingTaxName->setText(storedForWindow(keys::existingTaxName));
+}
+
+void FrmSettings::loadCustomFieldSwitch()
+{
+    loadCheckBox(m_useCustom, keys::useCustom);
+}
+
+void FrmSettings::loadItemUpdates()
+{
     // Loaded after "Import Items": a stored "Import Items" of 0 has unchecked and disabled it by
     // now, and this may check it again while it stays disabled.
-    loadCheckBox(m_modItems, keys::modExistingItems, QStringLiteral("1"));
+    loadCheckBox(m_modItems, keys::modExistingItems);
+}
 
-    populateAccountTypes();
-
+void FrmSettings::loadTexts()
+{
+    // The texts come from the settings in memory, which the last save (or start-up) set.
     m_income->setText(m_memory.incomeAccount);
     m_expense->setText(m_memory.expenseAccount);
     m_companyFile->setText(m_memory.companyFile);
@@ -389,11 +391,16 @@ void FrmSettings::load()
         edit->setCursorPosition(0);
 }
 
-void FrmSettings::loadCheckBox(QCheckBox *box, const QString &key, const QString &defaultValue)
+QString FrmSettings::storedForWindow(const QString &key) const
+{
+    const SettingDeclaration &setting = programSetting(key);
+    return m_store.read(setting.section, setting.key, setting.windowDefault);
+}
+
+void FrmSettings::loadCheckBox(QCheckBox *box, const QString &key)
 {
     // A value a check box cannot show leaves the box as it is: nothing changes, no rule runs.
-    const std::optional<bool> loaded
-        = checkBoxValue(m_store.read(keys::programSettings, key, defaultValue));
+    const std::optional<bool> loaded = checkBoxValue(storedForWindow(key));
     // As with a click, the box's rule runs only when its value changes.
     if (!loaded || box->isChecked() == *loaded)
         return;
@@ -404,11 +411,10 @@ void FrmSettings::loadCheckBox(QCheckBox *box, const QString &key, const QString
         useCustomRule();
 }
 
-void FrmSettings::loadOption(QRadioButton *option, const QString &key, const QString &defaultValue)
+void FrmSettings::loadOption(QRadioButton *option, const QString &key)
 {
     // A value that is neither a truth word nor a number leaves the option as it is.
-    const std::optional<bool> loaded
-        = optionValue(m_store.read(keys::programSettings, key, defaultValue));
+    const std::optional<bool> loaded = optionValue(storedForWindow(key));
     if (!loaded)
         return;
     if (*loaded) {
@@ -497,44 +503,18 @@ SettingsValues FrmSettings::shownValues() const
 
 bool FrmSettings::save()
 {
-    // The first failing check is the only one shown. Blanks count as text.
-    QString refusal;
-    if (m_newTax->isChecked() && m_taxVendor->text().isEmpty())
-        refusal = QStringLiteral(
-            "When selecting the option to import tax, you must specify a tax vendor.");
-    else if (m_income->text().isEmpty() || m_expense->text().isEmpty())
-        refusal = QStringLiteral("You must specify an Income and Expense account");
-    else if (m_existingTax->isChecked() && m_existingTaxName->text().isEmpty())
-        refusal = QStringLiteral(
-            "You must specify an existing tax name if using existing tax reference.");
-    if (!refusal.isEmpty()) {
-        MessageBox::show(this, refusal, MessageIcon::Information);
+    // The first problem is the only one shown; the window stays open and nothing is stored.
+    const SettingsValues values = shownValues();
+    const QList<SettingProblem> problems = checkSettings(values);
+    if (!problems.isEmpty()) {
+        MessageBox::show(this, problems.first().message, MessageIcon::Information);
         return false;
     }
 
-    const SettingsValues values = shownValues();
-    const std::pair<const QString &, const QString &> writes[] = {
-        {keys::importCustomers, values.importCustomers},
-        {keys::importAccounts, values.importAccounts},
-        {keys::importVendors, values.importVendors},
-        {keys::importItems, values.importItems},
-        {keys::importEstimate, values.importEstimate},
-        {keys::createPOs, values.createPOs},
-        {keys::incomeAccount, values.incomeAccount},
-        {keys::expenseAccount, values.expenseAccount},
-        {keys::quickbooksFile, values.quickbooksFile},
-        {keys::taxVendor, values.taxVendor},
-        {keys::newTax, values.newTax},
-        {keys::useExistingTax, values.useExistingTax},
-        {keys::existingTaxName, values.existingTaxName},
-        {keys::taxRate, values.taxRate},
-        {keys::useCustom, values.useCustom},
-        {keys::modExistingItems, values.modExistingItems},
-        {keys::incomeAccountType, values.incomeAccountType},
-        {keys::expenseAccountType, values.expenseAccountType},
-    };
-    for (const auto &[key, value] : writes)
-        m_store.write(keys::programSettings, key, value);
+    for (const SettingDeclaration &setting : settingsTable()) {
+        if (setting.value)
+            m_store.write(setting.section, setting.key, values.*setting.value);
+    }
 
     m_memory.incomeAccount = values.incomeAccount;
     m_memory.expenseAccount = values.expenseAccount;
@@ -553,6 +533,10 @@ bool FrmSettings::save()
                                         "until Corvix ends.")
                              .arg(m_store.location()),
                          MessageIcon::Critical);
+    } else if (m_store.droppedUnreadableLines()) {
+        MessageBox::show(this,
+                         QStringLiteral("The settings were saved.\n") + m_store.droppedLinesNote(),
+                         MessageIcon::Information);
     }
     accept();
     return true;

@@ -64,14 +64,23 @@ protected:
 
 private:
     void buildWindow();
+    // The load, step by step, in this order: the rules that run while loading depend on it.
     void load();
+    void takeParentIcon();
+    void loadImportStages();
+    void loadTaxChoice();
+    void loadCustomFieldSwitch();
+    void loadItemUpdates();
     void populateAccountTypes();
+    void loadTexts();
     // The dependency rules, run by a click and by the load when it changes the control.
     void importItemsRule();
     void useCustomRule();
     void taxOptionRule();
-    void loadCheckBox(QCheckBox *box, const QString &key, const QString &defaultValue);
-    void loadOption(QRadioButton *option, const QString &key, const QString &defaultValue);
+    // A program setting as stored, or the window's default when it was never written.
+    QString storedForWindow(const QString &key) const;
+    void loadCheckBox(QCheckBox *box, const QString &key);
+    void loadOption(QRadioButton *option, const QString &key);
 
     ProgramSettings &m_memory;
     SettingsStore &m_store;
