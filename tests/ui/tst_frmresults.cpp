@@ -297,7 +297,8 @@ void tst_FrmResults::doubleClickShowsTheRequestAndItsAnswer()
             return {};
         auto *request = pair->findChild<shell::XmlView *>(QStringLiteral("TxtViewRequest"));
         auto *response = pair->findChild<shell::XmlView *>(QStringLiteral("TxtViewResponse"));
-        QTest::qWaitFor([&] { return !request->isLayingOut() && !response->isLayingOut(); });
+        if (!QTest::qWaitFor([&] { return !request->isLayingOut() && !response->isLayingOut(); }))
+            return {};
         return {pair->windowTitle(), request->text(), response->text()};
     };
 

@@ -86,7 +86,7 @@ void FrmMain::buildWindow()
     buildPictureButtons();
     layOutWindow();
     resetPicsOnPointerMoves();
-    setTabOrder();
+    orderTabStops();
     resize(680, 480);
 }
 
@@ -274,7 +274,7 @@ void FrmMain::resetPicsOnPointerMoves()
     }
 }
 
-void FrmMain::setTabOrder()
+void FrmMain::orderTabStops()
 {
     // Tab goes the way the eye reads: drive, folder, file, then the buttons left to right.
     QList<QWidget *> order = {m_drives, m_folders, m_files};

@@ -111,7 +111,7 @@ private:
     void buildPictureButtons();
     void layOutWindow();
     void resetPicsOnPointerMoves();
-    void setTabOrder();
+    void orderTabStops();
     void fillDrives();
 
     // The start-up's steps.

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -85,7 +86,7 @@ public:
         resize(1000, 520);
     }
 
-    void show(const QString &requestId, const QString &request, const QString &response)
+    void showPair(const QString &requestId, const QString &request, const QString &response)
     {
         setWindowTitle(QStringLiteral("Request and Response - RequestID ") + requestId);
         const QString gone = QStringLiteral(
@@ -151,14 +152,16 @@ void FrmResults::buildControls()
     m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_tree->header()->setStretchLastSection(false);
     connect(m_tree, &QTreeWidget::itemActivated, this, &FrmResults::openRecord);
+    // Ctrl+F in the list goes to the search field; in a document, to the document's find bar.
+    auto *findInList
+        = new QShortcut(QKeySequence::Find, m_tree, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(findInList, &QShortcut::activated, this, [this] {
+        m_search->setFocus(Qt::ShortcutFocusReason);
+        m_search->selectAll();
+    });
 
     m_text = new XmlView(this);
     m_text->setObjectName(QStringLiteral("TxtView"));
-
-    // The tree and the text lie on top of each other; the buttons decide which is in front.
-    m_stack = new QStackedWidget(this);
-    m_stack->addWidget(m_tree);
-    m_stack->addWidget(m_text);
 
     struct ButtonSpec
     {
@@ -183,16 +186,27 @@ void FrmResults::buildControls()
 
 void FrmResults::layOutWindow()
 {
-    auto *filterRow = new QHBoxLayout;
-    auto *filterLabel = new QLabel(QStringLiteral("S&how:"), this);
+    // The list page: the filter and the search above the tree, which they narrow.
+    auto *listPage = new QWidget(this);
+    auto *filterLabel = new QLabel(QStringLiteral("S&how:"), listPage);
     filterLabel->setBuddy(m_filter);
-    auto *searchLabel = new QLabel(QStringLiteral("Sea&rch:"), this);
+    auto *searchLabel = new QLabel(QStringLiteral("Sea&rch:"), listPage);
     searchLabel->setBuddy(m_search);
+    auto *filterRow = new QHBoxLayout;
     filterRow->addWidget(filterLabel);
     filterRow->addWidget(m_filter);
     filterRow->addSpacing(12);
     filterRow->addWidget(searchLabel);
     filterRow->addWidget(m_search, 1);
+    auto *listLayout = new QVBoxLayout(listPage);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->addLayout(filterRow);
+    listLayout->addWidget(m_tree, 1);
+
+    // The list and the text lie on top of each other; the buttons decide which is in front.
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(listPage);
+    m_stack->addWidget(m_text);
 
     // Layouts keep the view filling the window above the row of buttons at every size.
     auto *buttons = new QHBoxLayout;
@@ -203,7 +217,6 @@ void FrmResults::layOutWindow()
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
-    layout->addLayout(filterRow);
     layout->addWidget(m_stack, 1);
     layout->addLayout(buttons);
 
@@ -333,12 +346,13 @@ void FrmResults::showRequestPair(const QString &requestId)
     }
     if (!m_pair)
         m_pair = new FrmRequestPair(this);
-    static_cast<FrmRequestPair *>(m_pair.data())->show(requestId, request, response);
+    static_cast<FrmRequestPair *>(m_pair.data())->showPair(requestId, request, response);
 }
 
 void FrmResults::viewMessages()
 {
-    m_stack->setCurrentWidget(m_tree);
+    m_stack->setCurrentIndex(0);
+    m_tree->setFocus();
 }
 
 void FrmResults::viewRequest()
@@ -346,6 +360,7 @@ void FrmResults::viewRequest()
     const QString &request = m_state.importRequest;
     m_text->setSourceText(request.isEmpty() ? QStringLiteral("Request is Empty") : request);
     m_stack->setCurrentWidget(m_text);
+    m_text->setFocus();
 }
 
 void FrmResults::viewResponse()
@@ -354,6 +369,7 @@ void FrmResults::viewResponse()
     const QString &response = m_state.importResponse;
     m_text->setSourceText(response.isEmpty() ? QStringLiteral("Response is Empty") : response);
     m_stack->setCurrentWidget(m_text);
+    m_text->setFocus();
 }
 
 } // namespace shell

@@ -230,10 +230,10 @@ public:
         const int visible = visibleLines();
         if (position.line < firstLine() || position.line >= firstLine() + visible)
             verticalScrollBar()->setValue(int(position.line - visible / 2));
-        const int x = int(position.column) * charWidth();
+        const int x = int(qreal(position.column) * charWidth());
         QScrollBar *horizontal = horizontalScrollBar();
         const int textWidth = viewport()->width() - gutterWidth();
-        if (x < horizontal->value() || x > horizontal->value() + textWidth - 4 * charWidth())
+        if (x < horizontal->value() || x > horizontal->value() + textWidth - int(4 * charWidth()))
             horizontal->setValue(qMax(0, x - textWidth / 3));
         viewport()->update();
     }
@@ -252,13 +252,13 @@ protected:
         QPainter painter(viewport());
         const XmlFormatter &formatter = *m_view->m_formatter;
         const int lineHeight = this->lineHeight();
-        const int charWidth = this->charWidth();
+        const qreal charWidth = this->charWidth();
         const int gutter = gutterWidth();
         const int scrollX = horizontalScrollBar()->value();
         const qsizetype first = firstLine();
         const qsizetype last = qMin(formatter.lineCount(), first + visibleLines() + 1);
-        const qsizetype firstColumn = scrollX / charWidth;
-        const qsizetype columns = (viewport()->width() - gutter) / charWidth + 2;
+        const qsizetype firstColumn = qsizetype(scrollX / charWidth);
+        const qsizetype columns = qsizetype((viewport()->width() - gutter) / charWidth) + 2;
         const QFontMetrics metrics(font());
         auto [selectionFrom, selectionTo] = std::minmax(m_anchor, m_cursor);
         const std::vector<qsizetype> &matches = m_view->m_matches;
@@ -270,14 +270,25 @@ protected:
             const int baseline = top + metrics.ascent();
             const QString text = formatter.line(line);
             const auto columnX = [&](qsizetype column) {
-                return gutter + 4 + int(column) * charWidth - scrollX;
+                return gutter + 4 + qreal(column) * charWidth - scrollX;
             };
             const auto fill = [&](qsizetype from, qsizetype to, const QColor &colour) {
                 if (to > from)
-                    painter
-                        .fillRect(QRect(columnX(from), top, int(to - from) * charWidth, lineHeight),
-                                  colour);
+                    painter.fillRect(QRectF(columnX(from),
+                                            top,
+                                            qreal(to - from) * charWidth,
+                                            lineHeight),
+                                     colour);
             };
+            if (selectionFrom.line <= line && line <= selectionTo.line
+                && selectionFrom != selectionTo) {
+                const qsizetype from = line == selectionFrom.line ? selectionFrom.column : 0;
+                const qsizetype to
+                    = line == selectionTo.line ? selectionTo.column : text.size() + 1;
+                QColor selection = palette().color(QPalette::Highlight);
+                selection.setAlpha(80);
+                fill(from, to, selection);
+            }
             // The matches of the search on this line, the selected one stronger.
             if (queryLength > 0 && !matches.empty()) {
                 const qsizetype lineStart = formatter.lineStarts()[size_t(line)];
@@ -289,15 +300,6 @@ protected:
                          *match - lineStart + queryLength,
                          current ? QColor(0xff, 0xb8, 0x4d) : QColor(0xff, 0xf1, 0x9c));
                 }
-            }
-            if (selectionFrom.line <= line && line <= selectionTo.line
-                && selectionFrom != selectionTo) {
-                const qsizetype from = line == selectionFrom.line ? selectionFrom.column : 0;
-                const qsizetype to
-                    = line == selectionTo.line ? selectionTo.column : text.size() + 1;
-                QColor selection = palette().color(QPalette::Highlight);
-                selection.setAlpha(80);
-                fill(from, to, selection);
             }
             // Only the columns on screen are drawn: a line can be very long.
             for (const XmlStyledPiece &piece : xmlLineStyles(text)) {
@@ -313,7 +315,7 @@ protected:
                 painter.setPen(look.colour);
                 for (qsizetype column = from; column < to; column += 256) {
                     const qsizetype length = qMin<qsizetype>(256, to - column);
-                    painter.drawText(columnX(column), baseline, text.mid(column, length));
+                    painter.drawText(QPointF(columnX(column), baseline), text.mid(column, length));
                 }
             }
         }
@@ -380,9 +382,11 @@ protected:
 
 private:
     int lineHeight() const { return QFontMetrics(font()).height(); }
-    int charWidth() const
+    // Text is drawn in a fixed-width font; the width of a character is not a whole number of
+    // pixels, so positions are kept as fractions.
+    qreal charWidth() const
     {
-        return qMax(1, QFontMetrics(font()).horizontalAdvance(QLatin1Char('M')));
+        return qMax<qreal>(1.0, QFontMetricsF(font()).horizontalAdvance(QLatin1Char('M')));
     }
     int visibleLines() const { return qMax(1, viewport()->height() / lineHeight()); }
     int gutterWidth() const
@@ -401,8 +405,8 @@ private:
         QScrollBar *horizontal = horizontalScrollBar();
         const int textWidth = viewport()->width() - gutterWidth() - 4;
         horizontal->setPageStep(qMax(1, textWidth));
-        horizontal->setSingleStep(charWidth() * 4);
-        horizontal->setRange(0, qMax(0, int(m_longestLine + 2) * charWidth() - textWidth));
+        horizontal->setSingleStep(int(charWidth() * 4));
+        horizontal->setRange(0, qMax(0, int(qreal(m_longestLine + 2) * charWidth()) - textWidth));
     }
 
     Position positionAt(QPoint point) const
@@ -410,12 +414,14 @@ private:
         const XmlFormatter &formatter = *m_view->m_formatter;
         if (formatter.lineCount() == 0)
             return {};
-        const qsizetype line = qBound<qsizetype>(0,
-                                                 firstLine() + point.y() / lineHeight(),
-                                                 formatter.lineCount() - 1);
+        const qsizetype line = std::clamp<qsizetype>(firstLine() + point.y() / lineHeight(),
+                                                     0,
+                                                     formatter.lineCount() - 1);
         const int x = point.x() - gutterWidth() - 4 + horizontalScrollBar()->value();
         const qsizetype column
-            = qBound<qsizetype>(0, (x + charWidth() / 2) / charWidth(), formatter.line(line).size());
+            = std::clamp<qsizetype>(qsizetype((x + charWidth() / 2) / charWidth()),
+                                    0,
+                                    formatter.line(line).size());
         return {line, column};
     }
 
@@ -503,8 +509,7 @@ XmlView::XmlView(QWidget *parent)
     });
 
     const auto shortcut = [this](const QKeySequence &keys, auto action) {
-        auto *made = new QShortcut(keys, this, action);
-        made->setContext(Qt::WidgetWithChildrenShortcut);
+        new QShortcut(keys, this, action, Qt::WidgetWithChildrenShortcut);
     };
     shortcut(QKeySequence::Find, [this] { openFindBar(); });
     shortcut(QKeySequence::FindNext, [this] { findNext(); });
@@ -586,8 +591,9 @@ void XmlView::showStatus()
                               .arg(int(m_formatter->progress() * 100)));
     } else {
         const qsizetype lines = m_formatter->lineCount();
-        m_status->setText(lines == 1 ? QStringLiteral("1 line")
-                                     : locale.toString(lines) + QStringLiteral(" lines"));
+        m_status->setText(lines == 1
+                              ? QStringLiteral("1 line")
+                              : locale.toString(qlonglong(lines)) + QStringLiteral(" lines"));
     }
 }
 
@@ -671,8 +677,8 @@ void XmlView::showMatchCount()
                                        : QStringLiteral("Searching..."));
     else
         m_matchCount->setText(QStringLiteral("%1 of %2%3")
-                                  .arg(locale.toString(m_current + 1),
-                                       locale.toString(qsizetype(m_matches.size())),
+                                  .arg(locale.toString(qlonglong(m_current + 1)),
+                                       locale.toString(qlonglong(m_matches.size())),
                                        complete ? QString() : QStringLiteral("..."))
                                   .trimmed());
 }
