@@ -2,7 +2,8 @@
 // The results window's document view on the import of a generated job of 500 and 5,000 detail
 // lines: how long the window's event loop is blocked at most (the longest time between two turns
 // of the loop) while "View XML Request" or "View XML Response" lays the document out, and while
-// the find bar counts the matches of a word over the whole request. The time to the last line is
+// the find bar counts the matches of a word over the whole request (on the wall clock, and in the
+// thread's processor time, which a loaded machine does not inflate). The time to the last line is
 // the benchmark's own time. For comparison, the same request handed to a plain text editor whole,
 // as the window did before.
 //
@@ -27,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -72,21 +74,40 @@ const shell::AppState &imported(int lines)
     return *state;
 }
 
+// The processor time this thread has used, in nanoseconds. On a loaded machine a block of the
+// event loop lasts longer than the work in it; the work itself is what the window does.
+qint64 threadCpuNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+struct Block
+{
+    double wallMilliseconds = 0;
+    double cpuMilliseconds = 0;
+};
+
 // Runs the event loop from `start` (posted, as a click is) until `done` holds, and returns the
-// longest time the loop was kept from turning, in milliseconds: a timer of no interval notes
-// every turn.
-double longestBlock(const std::function<void()> &start, const std::function<bool()> &done)
+// longest time the loop was kept from turning, in milliseconds of the clock on the wall and of
+// this thread's processor time: a timer of no interval notes every turn.
+Block longestBlock(const std::function<void()> &start, const std::function<bool()> &done)
 {
     QEventLoop loop;
     QElapsedTimer clock;
     qint64 lastTurn = 0;
-    qint64 longest = 0;
+    qint64 lastCpu = threadCpuNanoseconds();
+    Block longest;
     QTimer turns;
     turns.setInterval(0);
     QObject::connect(&turns, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        longest = qMax(longest, now - lastTurn);
+        const qint64 cpu = threadCpuNanoseconds();
+        longest.wallMilliseconds = qMax(longest.wallMilliseconds, double(now - lastTurn) / 1e6);
+        longest.cpuMilliseconds = qMax(longest.cpuMilliseconds, double(cpu - lastCpu) / 1e6);
         lastTurn = now;
+        lastCpu = cpu;
         if (done())
             loop.quit();
     });
@@ -94,28 +115,42 @@ double longestBlock(const std::function<void()> &start, const std::function<bool
     turns.start();
     QTimer::singleShot(0, start);
     loop.exec();
-    return double(longest) / 1e6;
+    return longest;
 }
 
-void reportBlock(benchmark::State &state, double longestMilliseconds, qsizetype characters)
+// The longest block of each iteration, summed to be averaged over the iterations.
+struct BlockTotal
+{
+    double wall = 0;
+    double cpu = 0;
+    void add(const Block &block)
+    {
+        wall += block.wallMilliseconds;
+        cpu += block.cpuMilliseconds;
+    }
+};
+
+void reportBlock(benchmark::State &state, const BlockTotal &longest, qsizetype characters)
 {
     state.counters["longest_block_ms"]
-        = benchmark::Counter(longestMilliseconds, benchmark::Counter::kAvgIterations);
+        = benchmark::Counter(longest.wall, benchmark::Counter::kAvgIterations);
+    state.counters["longest_block_cpu_ms"]
+        = benchmark::Counter(longest.cpu, benchmark::Counter::kAvgIterations);
     state.counters["document_MB"] = double(characters) / 1e6;
 }
 
 void openDocumentView(benchmark::State &state, bool request)
 {
     const shell::AppState &appState = imported(int(state.range(0)));
-    double longest = 0;
+    BlockTotal longest;
     for (auto _ : state) {
         shell::FrmResults window(appState);
         window.resize(900, 600);
         window.show();
         QApplication::processEvents();
         auto *view = window.findChild<shell::XmlView *>(QStringLiteral("TxtView"));
-        longest += longestBlock([&] { request ? window.viewRequest() : window.viewResponse(); },
-                                [view] { return !view->isLayingOut(); });
+        longest.add(longestBlock([&] { request ? window.viewRequest() : window.viewResponse(); },
+                                 [view] { return !view->isLayingOut(); }));
     }
     reportBlock(state,
                 longest,
@@ -142,10 +177,10 @@ void findInRequest(benchmark::State &state)
     view.setSourceText(appState.importRequest);
     while (view.isLayingOut())
         QApplication::processEvents();
-    double longest = 0;
+    BlockTotal longest;
     for (auto _ : state) {
-        longest += longestBlock([&] { view.find(QStringLiteral("Item")); },
-                                [&view] { return !view.isSearching(); });
+        longest.add(longestBlock([&] { view.find(QStringLiteral("Item")); },
+                                 [&view] { return !view.isSearching(); }));
         state.counters["matches"] = double(view.matchCount());
         view.find(QString());
     }
@@ -156,7 +191,7 @@ void findInRequest(benchmark::State &state)
 void plainTextReference(benchmark::State &state)
 {
     const shell::AppState &appState = imported(int(state.range(0)));
-    double longest = 0;
+    BlockTotal longest;
     for (auto _ : state) {
         QPlainTextEdit editor;
         editor.setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -164,12 +199,12 @@ void plainTextReference(benchmark::State &state)
         editor.show();
         QApplication::processEvents();
         bool set = false;
-        longest += longestBlock(
+        longest.add(longestBlock(
             [&] {
                 editor.setPlainText(appState.importRequest);
                 set = true;
             },
-            [&set] { return set; });
+            [&set] { return set; }));
     }
     reportBlock(state, longest, appState.importRequest.size());
 }
