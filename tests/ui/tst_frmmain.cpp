@@ -13,6 +13,7 @@
 #include "shell/ui/frmstatus.h"
 #include "shell/ui/messagebox.h"
 #include "shell/ui/picturebutton.h"
+#include "shell/ui/uiresources.h"
 #include "source/ui/frmviewbidlofile.h"
 #include "support/testfiles.h"
 
@@ -346,6 +347,14 @@ void tst_FrmMain::picturesHighlightAndResetWithThePointer()
         QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
     }
     QCOMPARE(pictures.at(3)->pixmap().toImage(), normalGo);
+
+    // Every button's pictures come drawn at twice the size too, for screens scaled to 200 %.
+    for (const char *image : {"help", "results", "settings", "go"}) {
+        for (const QString &name : {QLatin1String(image), QLatin1String(image) + "-highlighted"}) {
+            const QPixmap sharp(QStringLiteral(":/icons/") + name + QStringLiteral("@2x.png"));
+            QCOMPARE(sharp.size(), shell::picture(name).size() * 2);
+        }
+    }
 }
 
 void tst_FrmMain::driveAndFolderAreRestoredAtTheNextStart()
