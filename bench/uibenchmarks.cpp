@@ -10,13 +10,13 @@
 // Run: build-bench/bin/corvix-bench-ui --benchmark_repetitions=3
 #include "jobgenerator.h"
 
+#include "common/userinterface.h"
 #include "processor/processorfactory.h"
 #include "settings/settingsstore.h"
 #include "shell/appstate.h"
 #include "shell/importrun.h"
 #include "shell/ui/frmresults.h"
 #include "shell/ui/xmlview.h"
-#include "shell/userinterface.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,10 +35,10 @@
 
 namespace {
 
-class SilentUserInterface : public shell::UserInterface
+class SilentUserInterface : public common::UserInterface
 {
 public:
-    void showMessage(const QString &, shell::MessageIcon, const QString &) override {}
+    void showMessage(const QString &, common::MessageIcon, const QString &) override {}
     void setStatus(const QString &) override {}
 };
 
