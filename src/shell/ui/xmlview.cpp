@@ -454,7 +454,7 @@ XmlView::XmlView(QWidget *parent)
     m_findField->setObjectName(QStringLiteral("TxtFind"));
     m_findField->setClearButtonEnabled(true);
     findLabel->setBuddy(m_findField);
-    m_previousButton = new QPushButton(QStringLiteral("&Previous"), m_findBar);
+    m_previousButton = new QPushButton(QStringLiteral("Pre&vious"), m_findBar);
     m_previousButton->setObjectName(QStringLiteral("CmdFindPrevious"));
     m_nextButton = new QPushButton(QStringLiteral("&Next"), m_findBar);
     m_nextButton->setObjectName(QStringLiteral("CmdFindNext"));
