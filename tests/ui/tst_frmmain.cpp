@@ -350,7 +350,8 @@ void tst_FrmMain::picturesHighlightAndResetWithThePointer()
 
     // Every button's pictures come drawn at twice the size too, for screens scaled to 200 %.
     for (const char *image : {"help", "results", "settings", "go"}) {
-        for (const QString &name : {QLatin1String(image), QLatin1String(image) + "-highlighted"}) {
+        for (const QString &name :
+             QStringList{QLatin1String(image), QLatin1String(image) + "-highlighted"}) {
             const QPixmap sharp(QStringLiteral(":/icons/") + name + QStringLiteral("@2x.png"));
             QCOMPARE(sharp.size(), shell::picture(name).size() * 2);
         }
