@@ -189,7 +189,8 @@ void tst_XmlView::largeDocumentIsLaidOutInPiecesAndSearched()
     // The declaration, QBXML and QBXMLMsgsRq, five lines a request, then the two end tags.
     QCOMPARE(view.lineCount(), 3 + 40000 * 5 + 2);
     QCOMPARE(view.line(5), QStringLiteral("        <Name>Item 1</Name>"));
-    QCOMPARE(status->text(), QLocale().toString(qlonglong(view.lineCount())) + QStringLiteral(" lines"));
+    QCOMPARE(status->text(),
+             QLocale().toString(qlonglong(view.lineCount())) + QStringLiteral(" lines"));
     QCOMPARE(source, kept);
 
     QSignalSpy searched(&view, &shell::XmlView::searchFinished);

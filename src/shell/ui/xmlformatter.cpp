@@ -187,7 +187,8 @@ QString elementWithRequestId(const QString &document, const QString &requestId)
             if (tagStart < 0 || !document.at(at - 1).isSpace()
                 || document.indexOf(QLatin1Char('>'), tagStart) < at)
                 continue;
-            const QChar first = tagStart + 1 < document.size() ? document.at(tagStart + 1) : QChar();
+            const QChar first
+                = tagStart + 1 < document.size() ? document.at(tagStart + 1) : QChar();
             if (first == QLatin1Char('/') || first == QLatin1Char('!') || first == QLatin1Char('?'))
                 continue;
             qsizetype nameEnd = tagStart + 1;
