@@ -13,6 +13,7 @@
 #include "shell/ui/frmstatus.h"
 #include "shell/ui/messagebox.h"
 #include "shell/ui/picturebutton.h"
+#include "shell/ui/xmlview.h"
 #include "source/ui/frmviewbidlofile.h"
 #include "source/ui/mapcolnum.h"
 
@@ -28,6 +29,7 @@
 #include <QMouseEvent>
 #include <QTextStream>
 #include <QThread>
+#include <QTreeWidget>
 
 namespace app {
 
@@ -42,6 +44,16 @@ void settle(int milliseconds = 150)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(10);
     }
+}
+
+// Lets events run until the condition holds (at most ten seconds).
+template<typename Condition>
+void waitFor(Condition condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 class Camera
@@ -104,7 +116,9 @@ int renderScreenshots(shell::AppState &state,
 
     shell::FrmMain main(state, store, processorFactory);
     main.startUp();
-    main.setFolderPath(job.absolutePath());
+    // tools/screenshots starts the program in the job's folder, which a first start shows.
+    if (QDir(main.folderPath()) != job.absoluteDir())
+        main.setFolderPath(job.absolutePath());
     main.selectFile(job.fileName());
     main.show();
     settle(800);
@@ -135,10 +149,33 @@ int renderScreenshots(shell::AppState &state,
     main.showResults();
     auto *results = main.findChild<shell::FrmResults *>();
     camera.take(results, QStringLiteral("FrmResults"));
+    auto *document = results->findChild<shell::XmlView *>(QStringLiteral("TxtView"));
+    results->resize(900, 560);
     results->viewRequest();
+    waitFor([document] { return !document->isLayingOut(); });
+    document->openFindBar();
+    document->find(QStringLiteral("Henderson"));
+    waitFor([document] { return !document->isSearching(); });
     camera.take(results, QStringLiteral("FrmResults-Request"));
     results->viewResponse();
+    waitFor([document] { return !document->isLayingOut(); });
     camera.take(results, QStringLiteral("FrmResults-Response"));
+    results->viewMessages();
+
+    // The first result that names a request, opened as a double click opens it.
+    auto *tree = results->findChild<QTreeWidget *>(QStringLiteral("TV"));
+    for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+        QTreeWidgetItem *line = tree->topLevelItem(row);
+        if (line->childCount() == 0 && line->text(0).contains(QLatin1String("[RequestID:"))) {
+            emit tree->itemActivated(line, 0);
+            break;
+        }
+    }
+    if (auto *pair = results->findChild<QWidget *>(QStringLiteral("FrmRequestPair"))) {
+        for (auto *view : pair->findChildren<shell::XmlView *>())
+            waitFor([view] { return !view->isLayingOut(); });
+        camera.take(pair, QStringLiteral("FrmRequestPair"));
+    }
     results->close();
 
     main.viewBidloFile();

@@ -13,17 +13,22 @@
 #include "shell/ui/frmstatus.h"
 #include "shell/ui/messagebox.h"
 #include "shell/ui/picturebutton.h"
+#include "shell/ui/uiresources.h"
 #include "source/ui/frmviewbidlofile.h"
 #include "support/testfiles.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <memory>
 
@@ -51,6 +56,10 @@ private slots:
     void driveAndFolderAreRestoredAtTheNextStart();
     void viewerOpensOnlyForBidloFiles();
     void closingTheWindowClosesEveryOtherWindow();
+    void firstStartOpensWhereTheProgramWasStarted();
+    void fileListFollowsTheFolder();
+    void keyboardReachesEveryButton();
+    void windowsKeepTheirSizeAndPlace();
 
 private:
     std::unique_ptr<shell::FrmMain> makeWindow(processor::RequestProcessorFactory factory = {});
@@ -291,7 +300,10 @@ void tst_FrmMain::importFromTheWindowIntoTheSandbox()
     auto *results = window->findChild<shell::FrmResults *>();
     QVERIFY(results && results->isVisible());
     auto *tree = results->findChild<QTreeWidget *>(QStringLiteral("TV"));
-    QCOMPARE(tree->topLevelItemCount(), m_state->results.size());
+    int records = 0;
+    for (QTreeWidgetItemIterator line(tree); *line; ++line)
+        records += (*line)->childCount() == 0 ? 1 : 0;
+    QCOMPARE(records, m_state->results.size());
 }
 
 void tst_FrmMain::picturesHighlightAndResetWithThePointer()
@@ -302,8 +314,9 @@ void tst_FrmMain::picturesHighlightAndResetWithThePointer()
         pictures.append(window->findChild<shell::PictureButton *>(QLatin1String(name)));
     QVERIFY(!pictures.contains(nullptr));
     QStringList captions;
+    // Each caption underlines its mnemonic letter.
     for (const QLabel *caption : window->findChildren<QLabel *>(QStringLiteral("Label2")))
-        captions.append(caption->text());
+        captions.append(QString(caption->text()).remove(QLatin1Char('&')));
     QCOMPARE(captions,
              QStringList({QStringLiteral("Help"),
                           QStringLiteral("Results"),
@@ -334,6 +347,15 @@ void tst_FrmMain::picturesHighlightAndResetWithThePointer()
         QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
     }
     QCOMPARE(pictures.at(3)->pixmap().toImage(), normalGo);
+
+    // Every button's pictures come drawn at twice the size too, for screens scaled to 200 %.
+    for (const char *image : {"help", "results", "settings", "go"}) {
+        for (const QString &name :
+             QStringList{QLatin1String(image), QLatin1String(image) + "-highlighted"}) {
+            const QPixmap sharp(QStringLiteral(":/icons/") + name + QStringLiteral("@2x.png"));
+            QCOMPARE(sharp.size(), shell::picture(name).size() * 2);
+        }
+    }
 }
 
 void tst_FrmMain::driveAndFolderAreRestoredAtTheNextStart()
@@ -420,6 +442,128 @@ void tst_FrmMain::closingTheWindowClosesEveryOtherWindow()
     QVERIFY(!results || !results->isVisible());
     QVERIFY(!help || !help->isVisible());
     QCOMPARE(window->userInterface().statusWindow(), nullptr);
+}
+
+void tst_FrmMain::firstStartOpensWhereTheProgramWasStarted()
+{
+    writeJob(QStringLiteral("started-here.txt"));
+    QDir(m_jobs->path()).mkpath(QStringLiteral("deeper/still"));
+    const QString startFolder = m_jobs->filePath(QStringLiteral("deeper/still"));
+    testsupport::writeFile(*m_jobs, QStringLiteral("deeper/still/job.txt"), "M\r\n");
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(startFolder));
+
+    // Nothing stored: the window opens at the start folder, the tree unfolded down to it.
+    auto window = makeWindow();
+    window->startUp();
+    QDir::setCurrent(previous);
+    QCOMPARE(window->folderPath(), QDir::toNativeSeparators(startFolder));
+    QCOMPARE(listedFiles(*window), QStringList{QStringLiteral("job.txt")});
+    auto *folders = window->findChild<QTreeView *>(QStringLiteral("Dir1"));
+    const QModelIndex current = folders->currentIndex();
+    QCOMPARE(QDir::cleanPath(current.data(QFileSystemModel::FilePathRole).toString()),
+             QDir::cleanPath(startFolder));
+    for (QModelIndex parent = current.parent(); parent.isValid(); parent = parent.parent())
+        QVERIFY(folders->isExpanded(parent));
+
+    // A stored folder still wins over the start folder.
+    m_store->write(keys::programSettings, keys::dirPath, QDir::toNativeSeparators(m_jobs->path()));
+    QVERIFY(QDir::setCurrent(startFolder));
+    auto restarted = makeWindow();
+    restarted->startUp();
+    QDir::setCurrent(previous);
+    QCOMPARE(restarted->folderPath(), QDir::toNativeSeparators(m_jobs->path()));
+}
+
+void tst_FrmMain::fileListFollowsTheFolder()
+{
+    writeJob(QStringLiteral("kitchen.txt"));
+    auto window = makeWindow();
+    QVERIFY(window->setFolderPath(m_jobs->path()));
+    QVERIFY(window->selectFile(QStringLiteral("kitchen.txt")));
+
+    // A job exported while the window is open shows up; the selection stays where it was.
+    const QString exported = writeJob(QStringLiteral("bathroom.txt"));
+    testsupport::writeFile(*m_jobs, QStringLiteral("notes.doc"), "x");
+    QTRY_COMPARE(listedFiles(*window),
+                 QStringList({QStringLiteral("bathroom.txt"), QStringLiteral("kitchen.txt")}));
+    QCOMPARE(window->selectedFileName(), QStringLiteral("kitchen.txt"));
+
+    // Removed, it goes.
+    QVERIFY(QFile::remove(exported));
+    QTRY_COMPARE(listedFiles(*window), QStringList{QStringLiteral("kitchen.txt")});
+    QCOMPARE(window->selectedFileName(), QStringLiteral("kitchen.txt"));
+
+    // Renamed: listed under its new name; the old name's selection is gone with it.
+    QVERIFY(QFile::rename(m_jobs->filePath(QStringLiteral("kitchen.txt")),
+                          m_jobs->filePath(QStringLiteral("kitchen-2.txt"))));
+    QTRY_COMPARE(listedFiles(*window), QStringList{QStringLiteral("kitchen-2.txt")});
+    QCOMPARE(window->selectedFileName(), QString());
+
+    // Another folder shown: changes in the first no longer count.
+    QTemporaryDir other;
+    QVERIFY(window->setFolderPath(other.path()));
+    writeJob(QStringLiteral("later.txt"));
+    QTest::qWait(400);
+    QVERIFY(listedFiles(*window).isEmpty());
+}
+
+void tst_FrmMain::keyboardReachesEveryButton()
+{
+    writeJob(QStringLiteral("kitchen.txt"));
+    auto window = makeWindow();
+    QVERIFY(window->setFolderPath(m_jobs->path()));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+
+    // Tab runs drive, folder, file list, then the buttons left to right, and round again.
+    QStringList order;
+    QWidget *start = window->findChild<QWidget *>(QStringLiteral("Drive1"));
+    start->setFocus(Qt::TabFocusReason);
+    for (int step = 0; step < 7; ++step) {
+        order.append(QApplication::focusWidget()->objectName());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(order,
+             QStringList(
+                 {"Drive1", "Dir1", "LstFiles", "PicHelp", "PicResults", "PicSettings", "PicGo"}));
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Drive1"));
+
+    // Enter on the list imports the selected file: the start checks answer first.
+    QVERIFY(window->selectFile(QStringLiteral("kitchen.txt")));
+    QTest::keyClick(fileList(*window), Qt::Key_Return);
+    QCOMPARE(MessageBox::shownMessages().size(), 1);
+    QCOMPARE(MessageBox::shownMessages().first().text,
+             QStringLiteral("Please specify your existing tax name under program settings."));
+
+    // Space on a focused button presses it; Alt and the caption's letter too.
+    auto *help = window->findChild<QWidget *>(QStringLiteral("PicHelp"));
+    help->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(help, Qt::Key_Space);
+    QTRY_VERIFY(window->findChild<help::FrmHelp *>() != nullptr);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
+    QTRY_VERIFY(window->findChild<shell::FrmResults *>() != nullptr);
+}
+
+void tst_FrmMain::windowsKeepTheirSizeAndPlace()
+{
+    {
+        auto window = makeWindow();
+        window->resize(812, 533);
+        window->showResults();
+        window->findChild<shell::FrmResults *>()->resize(901, 377);
+        QVERIFY(window->close());
+    }
+    // Kept in a section of their own, apart from the program's settings.
+    QVERIFY(!m_store->read(QStringLiteral("Windows"), QStringLiteral("FrmMain")).isEmpty());
+    QVERIFY(!m_store->read(QStringLiteral("Windows"), QStringLiteral("FrmResults")).isEmpty());
+
+    auto restarted = makeWindow();
+    QCOMPARE(restarted->size(), QSize(812, 533));
+    restarted->showResults();
+    QCOMPARE(restarted->findChild<shell::FrmResults *>()->size(), QSize(901, 377));
 }
 
 QTEST_MAIN(tst_FrmMain)

@@ -13,21 +13,25 @@
 #include "source/bidloreader.h"
 #include "source/ui/frmviewbidlofile.h"
 #include "uiresources.h"
+#include "windowplacement.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFileSystemWatcher>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -59,6 +63,7 @@ FrmMain::FrmMain(AppState &state,
     setWindowIcon(applicationIcon());
     setFont(formFont());
     buildWindow();
+    rememberPlacement(this, m_store);
     m_ui.setSettingsWindowOpener([this] {
         if (m_settingsOpener)
             m_settingsOpener(false);
@@ -74,6 +79,19 @@ void FrmMain::buildWindow()
     m_frame->setObjectName(QStringLiteral("Frame1"));
     m_frame->setFont(formFont());
 
+    buildFolderPickers();
+    buildFileList();
+    buildFileMenu();
+    layOutFrame();
+    buildPictureButtons();
+    layOutWindow();
+    resetPicsOnPointerMoves();
+    orderTabStops();
+    resize(680, 480);
+}
+
+void FrmMain::buildFolderPickers()
+{
     m_drives = new QComboBox(m_frame);
     m_drives->setObjectName(QStringLiteral("Drive1"));
     fillDrives();
@@ -106,7 +124,10 @@ void FrmMain::buildWindow()
                 if (!folder.isEmpty() && QDir::cleanPath(folder) != m_folder)
                     setFolderPath(folder);
             });
+}
 
+void FrmMain::buildFileList()
+{
     // The folder's complete file list; only its ".txt" entries reach the visible list.
     m_fileList = new QListWidget(this);
     m_fileList->setObjectName(QStringLiteral("File1"));
@@ -118,7 +139,25 @@ void FrmMain::buildWindow()
     m_files->setMouseTracking(true);
     m_files->viewport()->setMouseTracking(true);
     m_files->viewport()->installEventFilter(this);
+    // Enter on the list imports the selected file.
+    m_files->installEventFilter(this);
 
+    // Files saved, renamed or deleted in the shown folder while the window is open show at once.
+    // Changes come in bursts (an export writes a file in pieces), so the list is read again once
+    // they have settled for a moment.
+    m_folderWatcher = new QFileSystemWatcher(this);
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setSingleShot(true);
+    m_refreshTimer->setInterval(150);
+    connect(m_folderWatcher,
+            &QFileSystemWatcher::directoryChanged,
+            m_refreshTimer,
+            qOverload<>(&QTimer::start));
+    connect(m_refreshTimer, &QTimer::timeout, this, &FrmMain::refreshFileList);
+}
+
+void FrmMain::buildFileMenu()
+{
     m_menu = new QMenu(QStringLiteral("hiddenmenu"), this);
     m_menu->setObjectName(QStringLiteral("MnuHidden"));
     QAction *viewAction = m_menu->addAction(QStringLiteral("View Bidlo File..."));
@@ -128,9 +167,15 @@ void FrmMain::buildWindow()
     m_removeAction->setObjectName(QStringLiteral("MnuRemovefromQB"));
     m_removeAction->setEnabled(false);
     connect(m_removeAction, &QAction::triggered, this, &FrmMain::removeFromQuickbooks);
+}
 
-    auto *folderLabel = new QLabel(QStringLiteral("Drive and folder:"), m_frame);
-    auto *fileLabel = new QLabel(QStringLiteral("Bidlo import files (*.txt):"), m_frame);
+void FrmMain::layOutFrame()
+{
+    // Alt and the underlined letter moves to the folders or to the files.
+    auto *folderLabel = new QLabel(QStringLiteral("&Drive and folder:"), m_frame);
+    folderLabel->setBuddy(m_folders);
+    auto *fileLabel = new QLabel(QStringLiteral("Bidlo import &files (*.txt):"), m_frame);
+    fileLabel->setBuddy(m_files);
     m_folderLabel = new QLabel(m_frame);
     m_folderLabel->setObjectName(QStringLiteral("LblFolder"));
     m_folderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -153,8 +198,12 @@ void FrmMain::buildWindow()
     frameLayout->setRowStretch(2, 1);
     frameLayout->setColumnStretch(0, 1);
     frameLayout->setColumnStretch(1, 1);
+}
 
-    // The picture buttons, left to right, each with its caption underneath.
+void FrmMain::buildPictureButtons()
+{
+    // The picture buttons, left to right, each with its caption underneath. The caption's
+    // underlined letter, with Alt, presses the button.
     struct ButtonSpec
     {
         const char *name;
@@ -163,46 +212,55 @@ void FrmMain::buildWindow()
         void (FrmMain::*action)();
     };
     const ButtonSpec specs[] = {
-        {"PicHelp", "help", "Help", &FrmMain::showHelp},
-        {"PicResults", "results", "Results", &FrmMain::showResults},
-        {"PicSettings", "settings", "Settings", &FrmMain::showSettings},
-        {"PicGo", "go", "Import File", &FrmMain::startImport},
+        {"PicHelp", "help", "&Help", &FrmMain::showHelp},
+        {"PicResults", "results", "&Results", &FrmMain::showResults},
+        {"PicSettings", "settings", "&Settings", &FrmMain::showSettings},
+        {"PicGo", "go", "&Import File", &FrmMain::startImport},
     };
-    auto *buttonRow = new QHBoxLayout;
-    buttonRow->addStretch(1);
+    m_buttonRow = new QHBoxLayout;
+    m_buttonRow->addStretch(1);
     for (const ButtonSpec &spec : specs) {
         const QString image = QLatin1String(spec.image);
-        auto *button = new PictureButton(picture(image),
-                                         picture(image + QStringLiteral("-highlighted")),
+        auto *button = new PictureButton(screenPicture(image),
+                                         screenPicture(image + QStringLiteral("-highlighted")),
                                          this);
         button->setObjectName(QLatin1String(spec.name));
-        button->setToolTip(QLatin1String(spec.caption));
+        const QString caption = QLatin1String(spec.caption);
+        button->setToolTip(QString(caption).remove(QLatin1Char('&')));
+        button->setAccessibleName(button->toolTip());
         connect(button, &PictureButton::hovered, this, [this, button] { highlight(button); });
         connect(button, &PictureButton::clicked, this, spec.action);
         m_buttons.append(button);
 
-        auto *caption = new QLabel(QLatin1String(spec.caption), this);
-        caption->setObjectName(QStringLiteral("Label2"));
-        caption->setFont(formFont());
-        caption->setAlignment(Qt::AlignHCenter);
+        auto *label = new QLabel(caption, this);
+        label->setObjectName(QStringLiteral("Label2"));
+        label->setFont(formFont());
+        label->setAlignment(Qt::AlignHCenter);
+        label->setBuddy(button);
 
         auto *column = new QVBoxLayout;
         column->setSpacing(4);
         column->addWidget(button, 0, Qt::AlignHCenter);
-        column->addWidget(caption);
+        column->addWidget(label);
         auto *holder = new QWidget(this);
         holder->setMinimumWidth(96);
         holder->setLayout(column);
-        buttonRow->addWidget(holder);
+        m_buttonRow->addWidget(holder);
     }
-    buttonRow->addStretch(1);
+    m_buttonRow->addStretch(1);
+}
 
+void FrmMain::layOutWindow()
+{
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(12);
     layout->addWidget(m_frame, 1);
-    layout->addLayout(buttonRow);
+    layout->addLayout(m_buttonRow);
+}
 
+void FrmMain::resetPicsOnPointerMoves()
+{
     // Moving over the window's background, the frame or the file list puts the pictures back.
     setMouseTracking(true);
     m_frame->setMouseTracking(true);
@@ -214,8 +272,16 @@ void FrmMain::buildWindow()
             holder->installEventFilter(this);
         }
     }
+}
 
-    resize(680, 480);
+void FrmMain::orderTabStops()
+{
+    // Tab goes the way the eye reads: drive, folder, file, then the buttons left to right.
+    QList<QWidget *> order = {m_drives, m_folders, m_files};
+    for (PictureButton *button : std::as_const(m_buttons))
+        order.append(button);
+    for (int index = 1; index < order.size(); ++index)
+        QWidget::setTabOrder(order.at(index - 1), order.at(index));
 }
 
 void FrmMain::fillDrives()
@@ -243,25 +309,31 @@ void FrmMain::fillDrives()
 
 void FrmMain::startUp()
 {
+    emptySharedLists();
+    help::FrmUpdate::runAtStartUp(this);
+    m_state.settings.loadTaxSettings(m_store);
+    restoreFolder();
+    m_state.settings.loadAccountSettings(m_store);
+}
+
+void FrmMain::emptySharedLists()
+{
     m_state.results.clear();
     m_state.records = qbxml::JobRecords{};
     m_state.jobTable.clear();
+}
 
-    help::FrmUpdate::runAtStartUp(this);
-
-    m_state.settings.loadTaxSettings(m_store);
-
-    // A stored drive or folder that is gone is passed over: the pickers keep what they show.
-    const QString drive = m_store.read(keys::programSettings, keys::drivePath, drivePath());
-    setDrivePath(drive);
-    const QString folder = m_store.read(keys::programSettings,
-                                        keys::dirPath,
-                                        m_folder.isEmpty() ? QDir::currentPath() : folderPath());
-    if (!setFolderPath(folder) && m_folder.isEmpty())
+void FrmMain::restoreFolder()
+{
+    // The folder stored at the last close wins (its drive comes with it). Without one, the window
+    // opens where the program was started, as a first start does on Windows. A stored folder that
+    // is gone is passed over: then the stored drive's root, and failing that the start folder.
+    const QString folder = m_store.read(keys::programSettings, keys::dirPath);
+    if (setFolderPath(folder))
+        return;
+    const QString drive = m_store.read(keys::programSettings, keys::drivePath);
+    if (folder.isEmpty() || !setDrivePath(drive))
         setFolderPath(QDir::currentPath());
-    folderChanged();
-
-    m_state.settings.loadAccountSettings(m_store);
 }
 
 QString FrmMain::drivePath() const
@@ -289,6 +361,7 @@ bool FrmMain::setFolderPath(const QString &folder)
     if (folder.isEmpty() || !info.isDir())
         return false;
     m_folder = QDir::cleanPath(info.absoluteFilePath());
+    watchFolder();
 
     showFolderInTree();
     m_folderLabel->setText(folderPath());
@@ -311,6 +384,25 @@ void FrmMain::showFolderInTree()
     for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
         m_folders->expand(parent);
     m_folders->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+void FrmMain::watchFolder()
+{
+    const QStringList watched = m_folderWatcher->directories();
+    if (!watched.isEmpty())
+        m_folderWatcher->removePaths(watched);
+    // A folder that cannot be watched (some network shares) is still listed; it is then read
+    // again only when the user changes folders.
+    m_folderWatcher->addPath(m_folder);
+}
+
+void FrmMain::refreshFileList()
+{
+    // The selection stays on its file while that file is still there.
+    const QString selected = selectedFileName();
+    folderChanged();
+    if (!selected.isEmpty())
+        selectFile(selected);
 }
 
 void FrmMain::folderChanged()
@@ -368,8 +460,10 @@ void FrmMain::showSettings()
 
 void FrmMain::showResults()
 {
-    if (!m_results)
+    if (!m_results) {
         m_results = new FrmResults(m_state, this);
+        rememberPlacement(m_results, m_store);
+    }
     m_results->show();
     m_results->raise();
     m_results->activateWindow();
@@ -377,8 +471,10 @@ void FrmMain::showResults()
 
 void FrmMain::showHelp()
 {
-    if (!m_help)
+    if (!m_help) {
         m_help = new help::FrmHelp(m_store, this);
+        rememberPlacement(m_help, m_store);
+    }
     m_help->show();
     m_help->raise();
     m_help->activateWindow();
@@ -393,8 +489,10 @@ void FrmMain::viewBidloFile()
                          QStringLiteral("Corvix"));
         return;
     }
-    if (!m_viewer)
+    if (!m_viewer) {
         m_viewer = new source::FrmViewBidloFile(m_state.jobTable, m_ui, this);
+        rememberPlacement(m_viewer, m_store);
+    }
     m_viewer->setWindowTitle(QStringLiteral("View Bidlo File - ") + selectedFileName());
     m_viewer->show();
     m_viewer->raise();
@@ -444,6 +542,12 @@ bool FrmMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseMove) {
         resetPics();
+    } else if (event->type() == QEvent::KeyPress && watched == m_files) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !selectedFileName().isEmpty()) {
+            startImport();
+            return true;
+        }
     } else if (event->type() == QEvent::MouseButtonRelease && watched == m_files->viewport()) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::RightButton)

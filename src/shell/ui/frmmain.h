@@ -11,10 +11,13 @@
 
 class QComboBox;
 class QFileSystemModel;
+class QFileSystemWatcher;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QTimer;
 class QTreeView;
 
 namespace settings {
@@ -52,12 +55,13 @@ public:
     ~FrmMain() override;
 
     // The window's start-up: empty shared lists, the update launcher, the tax settings, the
-    // stored drive and folder (a drive or folder that is gone is passed over), the file list, then
-    // the account settings.
+    // stored folder (without one, the folder the program was started in; a drive or folder that
+    // is gone is passed over) and its file list, then the account settings.
     void startUp();
 
     // The pickers. Setting a drive moves the folder to that drive's root; setting a folder lists
-    // its ".txt" files. Unknown drives and missing folders leave the pickers as they are.
+    // its ".txt" files, and keeps listing them as files come and go while it is shown. Unknown
+    // drives and missing folders leave the pickers as they are.
     QString drivePath() const;
     bool setDrivePath(const QString &drive);
     QString folderPath() const;
@@ -98,8 +102,24 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The window's set-up, step by step.
     void buildWindow();
+    void buildFolderPickers();
+    void buildFileList();
+    void buildFileMenu();
+    void layOutFrame();
+    void buildPictureButtons();
+    void layOutWindow();
+    void resetPicsOnPointerMoves();
+    void orderTabStops();
     void fillDrives();
+
+    // The start-up's steps.
+    void emptySharedLists();
+    void restoreFolder();
+
+    void watchFolder();
+    void refreshFileList();
     void folderChanged();
     void showFolderInTree();
     void highlight(PictureButton *button);
@@ -119,6 +139,9 @@ private:
     QLabel *m_folderLabel = nullptr;
     QListWidget *m_fileList = nullptr;
     QListWidget *m_files = nullptr;
+    QFileSystemWatcher *m_folderWatcher = nullptr;
+    QTimer *m_refreshTimer = nullptr;
+    QHBoxLayout *m_buttonRow = nullptr;
     QMenu *m_menu = nullptr;
     QAction *m_removeAction = nullptr;
     QList<PictureButton *> m_buttons;

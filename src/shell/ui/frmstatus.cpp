@@ -22,7 +22,7 @@ FrmStatus::FrmStatus(QWidget *parent)
 
     auto *image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
-    image->setPixmap(picture(QStringLiteral("go")));
+    image->setPixmap(screenPicture(QStringLiteral("go")));
     image->setAlignment(Qt::AlignTop);
 
     auto *caption = new QLabel(QStringLiteral("Status:"), this);

@@ -25,7 +25,8 @@ protected:
 };
 
 // A picture button: a normal image (index 0) and a highlighted image (index 1), one of them in
-// front at a time.
+// front at a time. It takes the keyboard focus (Tab), shows it with a focus frame, and is pressed
+// by Space or Enter, or by the mnemonic of a caption label whose buddy it is.
 class PictureButton : public ClickableLabel
 {
     Q_OBJECT
@@ -37,6 +38,12 @@ public:
     bool isHighlighted() const { return m_highlighted; }
     // The image in front: 0 normal, 1 highlighted.
     int imageIndex() const { return m_highlighted ? 1 : 0; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QPixmap m_normal;

@@ -2,6 +2,7 @@
 #include "uiresources.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 
 // Q_INIT_RESOURCE must be used outside any namespace.
 static void registerCorvixResources()
@@ -20,15 +21,41 @@ void initResources()
     Q_UNUSED(registered)
 }
 
-QPixmap picture(const QString &name)
+namespace {
+
+QString picturePath(const QString &name, bool doubleSize)
 {
     initResources();
-    return QPixmap(QStringLiteral(":/icons/") + name + QStringLiteral(".png"));
+    return QStringLiteral(":/icons/") + name + (doubleSize ? QStringLiteral("@2x") : QString())
+        + QStringLiteral(".png");
+}
+
+} // namespace
+
+QPixmap picture(const QString &name)
+{
+    return QPixmap(picturePath(name, false));
+}
+
+QPixmap screenPicture(const QString &name)
+{
+    if (qGuiApp && qGuiApp->devicePixelRatio() > 1.0) {
+        QPixmap sharp(picturePath(name, true));
+        if (!sharp.isNull()) {
+            sharp.setDevicePixelRatio(2.0);
+            return sharp;
+        }
+    }
+    return picture(name);
 }
 
 QIcon pictureIcon(const QString &name)
 {
-    return QIcon(picture(name));
+    QIcon icon(picture(name));
+    const QPixmap sharp(picturePath(name, true));
+    if (!sharp.isNull())
+        icon.addPixmap(sharp);
+    return icon;
 }
 
 QIcon applicationIcon()

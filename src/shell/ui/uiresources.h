@@ -15,8 +15,12 @@ namespace shell {
 void initResources();
 
 // A picture of the program's resource file by its name without extension ("go",
-// "go-highlighted", "information", ...).
+// "go-highlighted", "information", ...), at its ordinary size (one pixel a screen point).
 QPixmap picture(const QString &name);
+// The same picture drawn for the screen: on screens scaled above 100 % the one rendered at twice
+// the size (name@2x), which stays sharp; its size on screen is that of picture(name).
+QPixmap screenPicture(const QString &name);
+// An icon with both sizes of the picture, so that it is sharp at any scaling.
 QIcon pictureIcon(const QString &name);
 
 // The program's own icon, at every size it is drawn in.
