@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmresults.h"
 
+#include "common/programfolder.h"
 #include "shell/appstate.h"
 #include "uiresources.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -72,9 +74,18 @@ FrmResults::FrmResults(const AppState &state, QWidget *parent)
     m_summary->setObjectName(QStringLiteral("LblSummary"));
     buttons->addWidget(m_summary);
 
+    // Where the request and response logs of this import are (the user's data folder when the
+    // program's own folder cannot be written); the text can be selected and copied.
+    auto *logFolder = new QLabel(QStringLiteral("Log files: %1")
+                                     .arg(QDir::toNativeSeparators(common::dataFolder())),
+                                 this);
+    logFolder->setObjectName(QStringLiteral("LblLogFolder"));
+    logFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(m_stack, 1);
+    layout->addWidget(logFolder);
     layout->addLayout(buttons);
 
     resize(720, 420);
