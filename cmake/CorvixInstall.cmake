@@ -20,7 +20,7 @@ endif()
 
 if(WIN32)
     install(TARGETS ${corvix_programs} RUNTIME DESTINATION .)
-    install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/ DESTINATION .)
+    install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/ DESTINATION . PATTERN "*.sh" EXCLUDE)
     install(FILES ${CMAKE_SOURCE_DIR}/packaging/windows/corvix.ico DESTINATION .)
 
     # Qt's libraries and the plugins the programs load at run time. (The kit is built without
@@ -50,7 +50,8 @@ if(WIN32)
 endif()
 
 install(TARGETS ${corvix_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/ DESTINATION ${CMAKE_INSTALL_DATADIR}/corvix)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/ DESTINATION ${CMAKE_INSTALL_DATADIR}/corvix
+    PATTERN "*.sh" EXCLUDE)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/linux/corvix.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/corvix-256.png
