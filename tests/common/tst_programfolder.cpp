@@ -30,7 +30,8 @@ private slots:
         QCOMPARE(common::programFolderFor(folder.path()), QDir::cleanPath(folder.path()));
         QCOMPARE(common::dataFolderFor(folder.path()), QDir::cleanPath(folder.path()));
         // The write test leaves nothing behind.
-        QVERIFY(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+        QVERIFY(QDir(folder.path())
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
                     .isEmpty());
     }
 
