@@ -32,8 +32,10 @@ const char *const generalHelp
       "Run 'corvix-cli COMMAND --help' for the options of a command.\n"
       "\n"
       "Environment:\n"
-      "  CORVIX_HOME          Program folder (log files, customfields.inc); default: the folder\n"
-      "                       of the program.\n"
+      "  CORVIX_HOME          Folder of the log files, customfields.inc and the sandbox company;\n"
+      "                       default: the program's folder where it can be written, else the\n"
+      "                       user's data folder (Windows: %LOCALAPPDATA%\\Corvix, Linux:\n"
+      "                       ~/.local/share/Corvix). 'import' prints where its logs went.\n"
       "  CORVIX_SETTINGS      INI file that holds the settings instead of the user's own store.\n"
       "  CORVIX_PROCESSOR     Request processor: sandbox (the embedded sandbox company) or\n"
       "                       quickbooks (QuickBooks Desktop, Windows only). --processor wins.\n";

@@ -3,8 +3,10 @@
 #include "commandsupport.h"
 #include "resultlines.h"
 
+#include "common/programfolder.h"
 #include "shell/importrun.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -32,6 +34,10 @@ int runImport(const QStringList &arguments, Console console)
     const shell::ImportOutcome outcome = importRun.start(QFileInfo(path).fileName(), path);
 
     const bool anyError = printResultLines(console.out, job->state.results);
+    // The request and response logs are the record of what was sent; say where they are, since
+    // an installed program keeps them in the user's data folder rather than beside itself.
+    if (outcome != shell::ImportOutcome::Refused)
+        console.out << "Log files: " << QDir::toNativeSeparators(common::dataFolder()) << '\n';
     if (outcome != shell::ImportOutcome::Completed)
         return NothingSent;
     return anyError ? Failure : Success;

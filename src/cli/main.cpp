@@ -10,7 +10,8 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("corvix-cli"));
+    // The name the desktop program has too: both keep their data in the same user data folder.
+    QCoreApplication::setApplicationName(QStringLiteral("Corvix"));
 
     QTextStream out(stdout);
     QTextStream err(stderr);

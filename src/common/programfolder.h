@@ -5,12 +5,36 @@
 
 namespace common {
 
-// The folder that holds the program's own files: the log files, customfields.inc, the help
-// document and the sandbox company. It is the folder of the running executable, unless the
-// environment variable CORVIX_HOME names another one.
+// The folder that holds the program's own files: the help document, the icons and the
+// customfields.inc it ships with. It is the folder of the running executable; in a Unix
+// installation (the executable in <prefix>/bin, its files in <prefix>/share/corvix) it is that
+// share folder. The environment variable CORVIX_HOME names another one.
 QString programFolder();
 
 // The path of a file in the program folder, joined with the platform's separator.
 QString programFilePath(const QString &fileName);
+
+// The folder the program writes to: the log files, the user's customfields.inc and the sandbox
+// company. It is CORVIX_HOME when that is set; else the program folder when the program can write
+// to it (a portable copy, a per-user installation, a build folder); else, under Program Files or
+// in a Unix installation, the user's data folder (QStandardPaths::AppLocalDataLocation of
+// "Corvix"), which is created when missing.
+QString dataFolder();
+
+// The path of a file in the data folder, joined with the platform's separator.
+QString dataFilePath(const QString &fileName);
+
+// The path of a file the program ships and the user may edit (customfields.inc): in the data
+// folder. When the data folder is not the program folder and has no copy yet, the program's copy
+// is placed there first, so that the user has one to edit.
+QString editableFilePath(const QString &fileName);
+
+// The choices above for an executable in the given folder or for the given folders, without
+// CORVIX_HOME.
+QString programFolderFor(const QString &executableFolder);
+QString dataFolderFor(const QString &executableFolder);
+QString editableFilePathIn(const QString &fileName,
+                           const QString &programFolder,
+                           const QString &dataFolder);
 
 } // namespace common

@@ -40,7 +40,7 @@ void forEachCharacter(const QString &text, Visit visit)
 // a large job run to tens of megabytes.
 void writeLog(const QString &fileName, const QString &text)
 {
-    const QString path = common::programFilePath(fileName);
+    const QString path = common::dataFilePath(fileName);
     QFile file(path);
     auto failed = [&path, &file] {
         return processor::ProcessorError(

@@ -74,7 +74,7 @@ QString readFileLine(const QString &path, int lineNumber)
 
 QStringList readColumnDescriptionLines()
 {
-    const QString path = common::programFilePath(QStringLiteral("customfields.inc"));
+    const QString path = common::editableFilePath(QStringLiteral("customfields.inc"));
     return {readFileLine(path, 1), readFileLine(path, 2), readFileLine(path, 3)};
 }
 

@@ -37,7 +37,7 @@ QStringList columnDescriptions(const QString &descriptionLine);
 // fewer lines.
 QString readFileLine(const QString &path, int lineNumber);
 
-// The three description lines of customfields.inc in the program folder.
+// The three description lines of customfields.inc in the data folder (common::editableFilePath).
 QStringList readColumnDescriptionLines();
 
 } // namespace source

@@ -14,12 +14,12 @@ namespace processor::sandbox {
 
 QString openCompanyRecordPath()
 {
-    return common::programFilePath(QStringLiteral("sandbox-open-company.txt"));
+    return common::dataFilePath(QStringLiteral("sandbox-open-company.txt"));
 }
 
 QString defaultCompanyPath()
 {
-    return common::programFilePath(QStringLiteral("Sandbox Company.qbsx"));
+    return common::dataFilePath(QStringLiteral("Sandbox Company.qbsx"));
 }
 
 common::Status setOpenCompany(const QString &companyPath)

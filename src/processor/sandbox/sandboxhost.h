@@ -8,14 +8,14 @@
 namespace processor::sandbox {
 
 // "QuickBooks running with a company open", for the sandbox: which company is open is recorded
-// in a small text file in the program folder (common::programFolder(), so CORVIX_HOME moves it).
+// in a small text file in the data folder (common::dataFolder(), so CORVIX_HOME moves it).
 // The file holds the company's absolute path, or nothing when no company is open; while it does
 // not exist at all the sandbox has never been used.
 
-// The record file: <program folder>/sandbox-open-company.txt.
+// The record file: <data folder>/sandbox-open-company.txt.
 QString openCompanyRecordPath();
 
-// The company a fresh installation opens: <program folder>/Sandbox Company.qbsx.
+// The company a fresh installation opens: <data folder>/Sandbox Company.qbsx.
 QString defaultCompanyPath();
 
 // Records the open company; an empty path records that no company is open.

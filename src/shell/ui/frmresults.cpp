@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmresults.h"
 
+#include "common/programfolder.h"
 #include "shell/appstate.h"
 #include "uiresources.h"
 #include "xmlview.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -215,9 +217,18 @@ void FrmResults::layOutWindow()
     buttons->addStretch(1);
     buttons->addWidget(m_summary);
 
+    // Where the request and response logs of this import are (the user's data folder when the
+    // program's own folder cannot be written); the text can be selected and copied.
+    auto *logFolder = new QLabel(QStringLiteral("Log files: %1")
+                                     .arg(QDir::toNativeSeparators(common::dataFolder())),
+                                 this);
+    logFolder->setObjectName(QStringLiteral("LblLogFolder"));
+    logFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(m_stack, 1);
+    layout->addWidget(logFolder);
     layout->addLayout(buttons);
 
     // Tab: filter, search, the list (or text), then the buttons left to right.

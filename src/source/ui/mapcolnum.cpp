@@ -48,7 +48,7 @@ void MapColNum::getFields(const QString &recordLetter)
         return;
 
     const QString line
-        = readFileLine(common::programFilePath(QStringLiteral("customfields.inc")), lineNumber);
+        = readFileLine(common::editableFilePath(QStringLiteral("customfields.inc")), lineNumber);
     const QStringList descriptions = columnDescriptions(line);
     for (qsizetype column = 0; column < descriptions.size(); ++column) {
         auto *item
