@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmresults.h"
 
+#include "check/jobcheck.h"
 #include "shell/appstate.h"
 #include "uiresources.h"
 
@@ -72,10 +73,17 @@ FrmResults::FrmResults(const AppState &state, QWidget *parent)
     m_summary->setObjectName(QStringLiteral("LblSummary"));
     buttons->addWidget(m_summary);
 
+    // The import's outcome in plain words, from QuickBooks' answer.
+    auto *importSummary = new QLabel(this);
+    importSummary->setObjectName(QStringLiteral("LblImportSummary"));
+    importSummary->setText(check::summaryLine(check::countImport(m_state.importResponse)));
+    importSummary->setVisible(!m_state.importResponse.isEmpty());
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(m_stack, 1);
     layout->addLayout(buttons);
+    layout->addWidget(importSummary);
 
     resize(720, 420);
     fillTree();
