@@ -2,11 +2,11 @@
 #include "companyholdings.h"
 
 #include "qbxml/exchange.h"
+#include "qbxml/jobstate.h"
 #include "qbxml/requestdocument.h"
 #include "qbxml/responseparser.h"
 #include "quietuserinterface.h"
 #include "settings/programsettings.h"
-#include "qbxml/jobstate.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -59,7 +59,10 @@ CompanyHoldings askCompany(const processor::RequestProcessorFactory &factory,
     QuietUserInterface quiet;
     QString response;
     try {
-        qbxml::ExchangeSession session(factory, settings.companyFile, scratch, qbxml::Channel::Query);
+        qbxml::ExchangeSession session(factory,
+                                       settings.companyFile,
+                                       scratch,
+                                       qbxml::Channel::Query);
         qbxml::RequestDocument document(scratch.requestCounter);
         addNamedQuery(document, QStringLiteral("AccountQueryRq"), questions.accounts);
         addNamedQuery(document, QStringLiteral("CustomerQueryRq"), questions.customers);

@@ -64,7 +64,8 @@ private:
         {
             cli::ConsoleUserInterface ui(out, err, false);
             shell::ImportRun run(m_state, *m_store, ui, m_script.factory());
-            run.setApproval([&ui](const check::JobCheck &report) { return ui.approveImport(report); });
+            run.setApproval(
+                [&ui](const check::JobCheck &report) { return ui.approveImport(report); });
             outcome = run.start(QStringLiteral("job.txt"), m_job);
         }
         out.flush();
