@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 
 using testsupport::runCli;
 
@@ -91,24 +92,66 @@ private:
     // (modifications), with a custom field.
     QStringList m_documents;
 
-    // Whether the guard and the schema agree on the document with the leaf set to the value.
-    void expectAgreement(QDomDocument &document, const Leaf &leaf, const QString &value)
+    // Cases are requests with one value changed. All of them go into one document, one request
+    // per line, so that xmllint runs once and names the lines it refuses; the guard names the
+    // requests it refuses. The two must agree case by case.
+    struct Case
+    {
+        QString label;
+        QString request;
+    };
+    QList<Case> m_cases;
+
+    void addCase(const Leaf &leaf, const QString &value)
     {
         const QString original = leaf.element.text();
         setText(leaf.element, value);
-        const QString text = document.toString(-1);
+        QString request;
+        QTextStream stream(&request);
+        QDomNode requestNode = leaf.element;
+        while (!requestNode.parentNode().isNull()
+               && requestNode.parentNode().nodeName() != QLatin1String("QBXMLMsgsRq"))
+            requestNode = requestNode.parentNode();
+        requestNode.save(stream, -1);
+        stream.flush();
         setText(leaf.element, original);
+        m_cases.append(
+            {QStringLiteral("%1/%2 = \"%3\"").arg(leaf.content, leaf.path, value.left(40)),
+             request.simplified()});
+    }
+
+    void expectAgreement()
+    {
+        QString text = QStringLiteral("<QBXML>\n<QBXMLMsgsRq onError=\"continueOnError\">\n");
+        for (const Case &entry : std::as_const(m_cases))
+            text += entry.request + QLatin1Char('\n');
+        text += QStringLiteral("</QBXMLMsgsRq>\n</QBXML>\n");
         const std::optional<QString> schemaErrors = testsupport::qbxmlSchemaErrors(text);
         if (!schemaErrors)
             QSKIP("xmllint is not installed");
-        const QList<check::GuardFinding> findings = check::guardRequestText(text);
-        QVERIFY2(findings.isEmpty() == schemaErrors->isEmpty(),
-                 qPrintable(
-                     QStringLiteral("%1/%2 = \"%3\": guard %4, xmllint %5")
-                         .arg(leaf.content, leaf.path, value.left(40))
-                         .arg(findings.isEmpty() ? QStringLiteral("passes")
-                                                 : findings.first().message,
-                              schemaErrors->isEmpty() ? QStringLiteral("passes") : *schemaErrors)));
+        // Lines of the document: 1 and 2 open it, case i stands on line i + 3.
+        QSet<int> refusedBySchema;
+        static const QRegularExpression lineOf(QStringLiteral(":(\\d+): "));
+        for (const QString &error : schemaErrors->split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch found = lineOf.match(error);
+            if (found.hasMatch() && error.contains(QLatin1String("validity error")))
+                refusedBySchema.insert(found.captured(1).toInt() - 3);
+        }
+        QSet<int> refusedByGuard;
+        for (const check::GuardFinding &finding : check::guardRequestText(text))
+            refusedByGuard.insert(finding.request);
+        QVERIFY(!m_cases.isEmpty());
+        for (int index = 0; index < m_cases.size(); ++index) {
+            QVERIFY2(refusedBySchema.contains(index) == refusedByGuard.contains(index),
+                     qPrintable(QStringLiteral("%1: guard %2, xmllint %3")
+                                    .arg(m_cases.at(index).label)
+                                    .arg(refusedByGuard.contains(index) ? QStringLiteral("refuses")
+                                                                        : QStringLiteral("passes"),
+                                         refusedBySchema.contains(index)
+                                             ? QStringLiteral("refuses")
+                                             : QStringLiteral("passes"))));
+        }
+        m_cases.clear();
     }
 
 private slots:
@@ -170,10 +213,11 @@ private slots:
                 if (length == 0)
                     continue;
                 ++limited;
-                expectAgreement(document, leaf, QString(length, QLatin1Char('x')));
-                expectAgreement(document, leaf, QString(length + 1, QLatin1Char('x')));
+                addCase(leaf, QString(length, QLatin1Char('x')));
+                addCase(leaf, QString(length + 1, QLatin1Char('x')));
             }
             QVERIFY(limited > 20);
+            expectAgreement();
         }
     }
 
@@ -220,10 +264,11 @@ private slots:
             for (const Leaf &leaf : distinctLeaves(document)) {
                 const QString name = leaf.path.section(QLatin1Char('/'), -1);
                 for (const QString &value : valuesByLeaf.value(name))
-                    expectAgreement(document, leaf, value);
+                    addCase(leaf, value);
                 if (valuesByLeaf.contains(name))
                     tried.insert(name);
             }
+            expectAgreement();
         }
         QCOMPARE(tried.size(), valuesByLeaf.size());
     }
