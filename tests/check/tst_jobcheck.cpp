@@ -533,10 +533,6 @@ private slots:
         const QHash<QString, QString> estimates = listedTotals(
             cli({QStringLiteral("sandbox"), QStringLiteral("list"), QStringLiteral("estimates")})
                 .out);
-        // The sandbox on this branch totals an estimate without its lines' markup; the sandbox's
-        // own change counts it (line total = amount + markup), as QuickBooks does. Once that is
-        // merged this comparison passes and the expected failure must go.
-        QEXPECT_FAIL("", "the sandbox's estimate total does not count markup yet", Continue);
         QCOMPARE(estimates.value(estimate.value(QLatin1String("customerJob")).toString()),
                  estimate.value(QLatin1String("total")).toString());
         const QHash<QString, QString> pos = listedTotals(
