@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screenshots.h"
+#include "check/jobcheck.h"
+#include "check/ui/frmcheck.h"
 
 #include "help/ui/frmabout.h"
 #include "help/ui/frmhelp.h"
@@ -22,11 +24,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 #include <QTreeWidget>
@@ -137,6 +141,32 @@ int renderScreenshots(shell::AppState &state,
         camera.take(&status, QStringLiteral("FrmStatus"));
     }
 
+    {
+        // The import's preview as the run shows it before anything is sent, and the same job with
+        // a quantity that is not a number.
+        const check::JobCheck report
+            = check::checkJob(job.absoluteFilePath(), state.settings, store, &processorFactory);
+        check::FrmCheck preview(report, job.fileName(), check::FrmCheck::Mode::Preview, &main);
+        camera.take(&preview, QStringLiteral("FrmCheck"));
+
+        QTemporaryDir folder;
+        QFile original(job.absoluteFilePath());
+        QFile spoiled(folder.filePath(job.fileName()));
+        if (folder.isValid() && original.open(QIODevice::ReadOnly)
+            && spoiled.open(QIODevice::WriteOnly)) {
+            QByteArray bytes = original.readAll();
+            const qsizetype at = bytes.indexOf(",48,");
+            if (at >= 0)
+                bytes.replace(at, 4, ",\"two\",");
+            spoiled.write(bytes);
+            spoiled.close();
+            const check::JobCheck bad
+                = check::checkJob(spoiled.fileName(), state.settings, store, &processorFactory);
+            check::FrmCheck errors(bad, job.fileName(), check::FrmCheck::Mode::Preview, &main);
+            camera.take(&errors, QStringLiteral("FrmCheck-Error"));
+        }
+    }
+    check::FrmCheck::setAutoAnswer(check::FrmCheck::AutoAnswer::Import);
     main.startImport();
     const QList<shell::MessageBox::Shown> messages = shell::MessageBox::shownMessages();
     if (!messages.isEmpty()) {

@@ -16,6 +16,8 @@ const char *const generalHelp
       "\n"
       "Commands:\n"
       "  import FILE          Import a job into QuickBooks (the Import File button).\n"
+      "  check FILE           Check a job before importing it: its problems by line and\n"
+      "                       field, and what the import would create, modify and use.\n"
       "  view FILE            Show the job as the file viewer shows it.\n"
       "  existing FILE        List the job's items, estimates and purchase orders in QuickBooks.\n"
       "  remove FILE ...      Delete the job's items, estimates or POs from QuickBooks.\n"
@@ -79,6 +81,8 @@ int run(const QStringList &commandLine, Console console)
     }
     if (command == QLatin1String("import"))
         return runImport(rest, console);
+    if (command == QLatin1String("check"))
+        return runCheck(rest, console);
     if (command == QLatin1String("view"))
         return runView(rest, console);
     if (command == QLatin1String("existing"))

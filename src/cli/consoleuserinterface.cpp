@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "consoleuserinterface.h"
 
+#include "check/jobcheck.h"
+
 #include <QTextStream>
 
 namespace cli {
@@ -26,6 +28,21 @@ void ConsoleUserInterface::showMessage(const QString &text,
         = icon == common::MessageIcon::Critical || icon == common::MessageIcon::Exclamation;
     QTextStream &stream = isProblem ? m_err : m_out;
     stream << text << Qt::endl;
+}
+
+bool ConsoleUserInterface::approveImport(const check::JobCheck &report)
+{
+    endStatusLine();
+    for (const check::Problem &problem : report.problems) {
+        m_err << check::severityName(problem.severity) << ": " << check::problemText(problem)
+              << Qt::endl;
+    }
+    if (!report.hasErrors())
+        return true;
+    m_err << "The import did not start: the job has " << report.count(check::Severity::Error)
+          << (report.count(check::Severity::Error) == 1 ? " error" : " errors")
+          << ". Nothing was sent to QuickBooks." << Qt::endl;
+    return false;
 }
 
 void ConsoleUserInterface::setStatus(const QString &text)

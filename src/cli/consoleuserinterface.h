@@ -5,6 +5,10 @@
 
 class QTextStream;
 
+namespace check {
+struct JobCheck;
+}
+
 namespace cli {
 
 // Prints what the desktop program would show: message-box texts as they stand (errors and
@@ -19,6 +23,9 @@ public:
 
     void showMessage(const QString &text, common::MessageIcon icon, const QString &title) override;
     void setStatus(const QString &text) override;
+    // The check before an import (an import run's approval): every problem on the error stream,
+    // errors first; the import goes ahead unless one is an error.
+    bool approveImport(const check::JobCheck &report);
 
     // Statuses are not printed at all (for output meant for other programs).
     void setQuiet(bool quiet) { m_quiet = quiet; }

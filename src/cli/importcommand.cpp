@@ -3,6 +3,7 @@
 #include "commandsupport.h"
 #include "resultlines.h"
 
+#include "check/jobcheck.h"
 #include "common/programfolder.h"
 #include "shell/importrun.h"
 
@@ -20,9 +21,11 @@ int runImport(const QStringList &arguments, Console console)
         QStringLiteral("import"),
         QStringLiteral(
             "Imports a Bidlo import file into QuickBooks as the Import File button does: the start "
-            "checks, the import with its messages, then one line per result record.\n"
+            "checks, the job's check (its problems are printed; an error stops the import before "
+            "anything is sent), the import with its messages, then one line per result record "
+            "and a summary.\n"
             "Exit status: 0 when every record is information or a warning, 1 when any record is "
-            "an error, 2 when nothing was sent to QuickBooks."));
+            "an error or the check found an error, 2 when nothing was sent to QuickBooks."));
     if (const int *status = std::get_if<int>(&file))
         return *status;
     const std::unique_ptr<JobContext> job = openJobContext(console);
@@ -31,7 +34,12 @@ int runImport(const QStringList &arguments, Console console)
 
     const QString path = std::get<QString>(file);
     shell::ImportRun importRun(job->state, job->store, job->ui, job->factory);
+    importRun.setCompanyCheck(true);
+    importRun.setApproval(
+        [&job](const check::JobCheck &report) { return job->ui.approveImport(report); });
     const shell::ImportOutcome outcome = importRun.start(QFileInfo(path).fileName(), path);
+    if (outcome == shell::ImportOutcome::Stopped)
+        return Failure;
 
     const bool anyError = printResultLines(console.out, job->state.results);
     // The request and response logs are the record of what was sent; say where they are, since
@@ -40,6 +48,7 @@ int runImport(const QStringList &arguments, Console console)
         console.out << "Log files: " << QDir::toNativeSeparators(common::dataFolder()) << '\n';
     if (outcome != shell::ImportOutcome::Completed)
         return NothingSent;
+    printImportSummary(console.out, job->state.importResponse);
     return anyError ? Failure : Success;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resultlines.h"
 
+#include "check/jobcheck.h"
+
 #include <QTextStream>
 
 namespace cli {
@@ -31,6 +33,11 @@ bool printResultLines(QTextStream &out, const QList<qbxml::ResultRecord> &result
     }
     out.flush();
     return anyError;
+}
+
+void printImportSummary(QTextStream &out, const QString &response)
+{
+    out << check::summaryLine(check::countImport(response)) << Qt::endl;
 }
 
 } // namespace cli

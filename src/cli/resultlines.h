@@ -12,4 +12,8 @@ namespace cli {
 // Prints one line per result record, "<Kind>: <message>", and says whether any is an error.
 bool printResultLines(QTextStream &out, const QList<qbxml::ResultRecord> &results);
 
+// The import's one-line summary from QuickBooks' response: "Created 23 items, 1 estimate, ...;
+// modified 0; 0 failed."
+void printImportSummary(QTextStream &out, const QString &response);
+
 } // namespace cli

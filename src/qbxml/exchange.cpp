@@ -77,6 +77,15 @@ void writeLog(const QString &fileName, const QString &text)
         throw failed();
 }
 
+// A log written where its failure must not end the exchange.
+void writeLogQuietly(const QString &fileName, const QString &text)
+{
+    try {
+        writeLog(fileName, text);
+    } catch (const processor::ProcessorError &) {
+    }
+}
+
 } // namespace
 
 QString requestLogName(Channel channel)
@@ -203,11 +212,21 @@ QString ExchangeSession::sendText(QString body, common::UserInterface &ui)
     // The body is in the request text now; a large job's body need not stay through the exchange.
     body = QString();
     writeLog(requestLogName(m_channel), keptRequest);
+    // The previous run's answer must not stand beside the new request: the response log is
+    // emptied now and, when no answer comes, tells why. Neither write may stop the exchange.
+    writeLogQuietly(responseLogName(m_channel), QString());
 
     // The text sent declares its encoding, and whatever that encoding cannot hold travels as a
     // character reference.
     keptRequest = latin1CharacterReferences(declareLatin1Encoding(keptRequest));
-    keptResponse = m_processor->processRequest(m_ticket, keptRequest);
+    m_handedOver = true;
+    try {
+        keptResponse = m_processor->processRequest(m_ticket, keptRequest);
+    } catch (const processor::ProcessorError &error) {
+        writeLogQuietly(responseLogName(m_channel),
+                        QStringLiteral("No answer from QuickBooks: ") + error.description());
+        throw;
+    }
     // QuickBooks has carried out the request by now. A response log that cannot be written must
     // not hide that: the failure is shown and recorded, and the response still reaches its reader,
     // so the user learns what QuickBooks did and does not send the same job twice.

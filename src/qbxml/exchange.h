@@ -66,6 +66,10 @@ public:
     // text is made: hand it over with std::move when it is large.
     QString sendText(QString body, common::UserInterface &ui);
 
+    // Whether the request text has been handed to QuickBooks (its request log was written and
+    // ProcessRequest called), even when that call then failed.
+    bool handedOver() const { return m_handedOver; }
+
     processor::RequestProcessor &processor() { return *m_processor; }
     const QString &ticket() const { return m_ticket; }
 
@@ -79,6 +83,7 @@ private:
     QString m_ticket;
     bool m_connectionOpen = false;
     bool m_sessionOpen = false;
+    bool m_handedOver = false;
 };
 
 // Adds encoding="ISO-8859-1" to every occurrence of xml version="1.0" in the text, wherever it

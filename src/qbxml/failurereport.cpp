@@ -23,7 +23,7 @@ void reportExchangeFailure(const QString &description,
                            + QStringLiteral("\n\nPlease verify that this is the correct company "
                                             "file.\nIf this is incorrect, you can change the file "
                                             "path and name under the settings section."),
-                       MessageIcon::None);
+                       MessageIcon::Critical);
     } else if (description.contains(QLatin1String("This application is not allowed"))) {
         ui.showMessage(QStringLiteral(
                            "Corvid has not been granted access to your Quickbooks data file.\n\n"

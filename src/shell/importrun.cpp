@@ -2,6 +2,8 @@
 #include "importrun.h"
 
 #include "appstate.h"
+#include "check/documentguard.h"
+#include "check/jobcheck.h"
 #include "common/userinterface.h"
 #include "qbxml/exchange.h"
 #include "qbxml/failurereport.h"
@@ -19,6 +21,8 @@
 #include "transactions/estimaterequest.h"
 #include "transactions/itemrequest.h"
 #include "transactions/purchaseorderrequest.h"
+
+#include <QFileInfo>
 
 namespace shell {
 
@@ -65,6 +69,11 @@ bool ImportRun::passesStartChecks(const QString &selectedFileName, const QString
                          common::MessageIcon::Information);
         return false;
     }
+    if (!QFileInfo::exists(path)) {
+        m_ui.showMessage(QStringLiteral("ERROR: ") + path + QStringLiteral(" DOES NOT EXIST!"),
+                         common::MessageIcon::Critical);
+        return false;
+    }
     if (!source::isBidloFile(path)) {
         m_ui.showMessage(QStringLiteral("ERROR: Not a valid Bidlo Import File!"),
                          common::MessageIcon::Critical);
@@ -89,6 +98,10 @@ ImportOutcome ImportRun::run(const QString &path)
     m_documentHandedOver = false;
     m_ui.openStatusWindow();
 
+    if (!approveJob(path)) {
+        m_ui.closeStatusWindow();
+        return ImportOutcome::Stopped;
+    }
     if (!source::readBidloFile(path, m_state.jobTable, m_ui)) {
         m_ui.closeStatusWindow();
         return ImportOutcome::NotSent;
@@ -102,6 +115,30 @@ ImportOutcome ImportRun::run(const QString &path)
         handleError(failure.description);
     }
     return m_documentHandedOver ? ImportOutcome::Completed : ImportOutcome::NotSent;
+}
+
+// The job's check reads the file and the settings before the run reads the file into the
+// program's state and before anything is sent: what it finds is shown, and an error, or a user
+// who does not go ahead, ends the run there.
+bool ImportRun::approveJob(const QString &path)
+{
+    const check::JobCheck report = check::checkJob(path,
+                                                   m_state.settings,
+                                                   m_store,
+                                                   m_companyCheck ? &m_processorFactory : nullptr);
+    if (m_approval)
+        return m_approval(report);
+    if (!report.hasErrors())
+        return true;
+    // Without a preview the errors are shown in one message.
+    QString text = QStringLiteral("ERROR: The job cannot be imported; nothing was sent to "
+                                  "QuickBooks.");
+    for (const check::Problem &problem : report.problems) {
+        if (problem.severity == check::Severity::Error)
+            text += QLatin1Char('\n') + check::problemText(problem);
+    }
+    m_ui.showMessage(text, common::MessageIcon::Critical);
+    return false;
 }
 
 bool ImportRun::stageEnabled(const QString &switchKey) const
@@ -193,10 +230,25 @@ void ImportRun::buildAndSend()
     }
 
     m_ui.setStatus(QStringLiteral("Importing Data into Quickbooks..."));
-    m_documentHandedOver = true;
     // The document's tree takes several times the memory of its text: a large job's requests are
     // written out as they are completed, and the tree is let go before the exchange.
-    session.sendText(document.takeText(), m_ui);
+    QString text = document.takeText();
+    // The last guard: QuickBooks refuses a whole document for one value that breaks the schema.
+    const QList<check::GuardFinding> findings = check::guardRequestText(text);
+    if (!findings.isEmpty()) {
+        throw RunFailure{QStringLiteral("The request document breaks the qbXML schema, so "
+                                        "QuickBooks would refuse all of it; nothing was sent.\n")
+                         + findings.first().content + QLatin1Char('/') + findings.first().path
+                         + QStringLiteral(": ") + findings.first().message};
+    }
+    try {
+        session.sendText(std::move(text), m_ui);
+    } catch (...) {
+        // A request log that cannot be written ends the exchange before QuickBooks has seen it.
+        m_documentHandedOver = session.handedOver();
+        throw;
+    }
+    m_documentHandedOver = true;
 
     if (qbxml::parseAddResponses(m_state)) {
         reportEstimate();
@@ -222,7 +274,7 @@ void ImportRun::reportEstimate()
                              "Could not locate Estimate #.\nThis may have been the result "
                              "of possible errors during import\nPlease check the status "
                              "log for more details."),
-                         common::MessageIcon::None);
+                         common::MessageIcon::Exclamation);
     }
 }
 

@@ -5,8 +5,14 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace common {
 class UserInterface;
+}
+
+namespace check {
+struct JobCheck;
 }
 
 namespace settings {
@@ -20,6 +26,7 @@ struct AppState;
 // How far an import got.
 enum class ImportOutcome {
     Refused,  // a start check failed; nothing was read or sent
+    Stopped,  // the job's check found an error, or the user did not go ahead; nothing was sent
     NotSent,  // the run ended before its document was handed to QuickBooks
     Completed // the document was handed over; the result records tell how it went
 };
@@ -47,7 +54,19 @@ public:
     // The run itself, without the start checks.
     ImportOutcome run(const QString &path);
 
+    // Whether the job's check before the run also asks QuickBooks what it holds (read-only
+    // queries on the query channel), so that the user sees what will be created, modified and
+    // used. Off by default: the check then looks at the file and the settings alone.
+    void setCompanyCheck(bool on) { m_companyCheck = on; }
+
+    // Who sees the job's check before anything is sent (the desktop program's preview, the
+    // command line's printed problems) and answers whether the import goes ahead; it may not
+    // while an error stands. Without one, errors are shown in one message and stop the run.
+    using Approval = std::function<bool(const check::JobCheck &report)>;
+    void setApproval(Approval approval) { m_approval = std::move(approval); }
+
 private:
+    bool approveJob(const QString &path);
     bool stageEnabled(const QString &switchKey) const;
     void buildAndSend();
     void handleError(const QString &description);
@@ -58,6 +77,8 @@ private:
     common::UserInterface &m_ui;
     processor::RequestProcessorFactory m_processorFactory;
     bool m_documentHandedOver = false;
+    bool m_companyCheck = false;
+    Approval m_approval;
 };
 
 } // namespace shell

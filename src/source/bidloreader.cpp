@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 namespace source {
 
@@ -101,6 +104,26 @@ QString truncatedMessage(const QString &path, int row)
         .arg(row + 1);
 }
 
+// Why a file could not be read: the faults of its layout by line where the scan finds them (a
+// record with a field too few takes the next record's fields, so the reader only notices at the
+// end), otherwise the record that was being read when the text ended.
+QString unreadableMessage(const QString &path, int row, const QList<LayoutProblem> &problems)
+{
+    if (problems.isEmpty())
+        return truncatedMessage(path, row);
+    constexpr qsizetype shown = 5;
+    QString message = QStringLiteral("ERROR: The Bidlo Import File %1 cannot be read:").arg(path);
+    for (qsizetype index = 0; index < problems.size() && index < shown; ++index)
+        message += QStringLiteral("\nline %1: %2")
+                       .arg(problems.at(index).line)
+                       .arg(problems.at(index).message);
+    if (problems.size() > shown)
+        message += QStringLiteral("\n(%1 more)").arg(problems.size() - shown);
+    return message
+        + QStringLiteral("\nPlease correct the file in the estimating program and "
+                         "export the job again.");
+}
+
 bool isRecordLetter(const QString &field)
 {
     return field == QLatin1String("C") || field == QLatin1String("D");
@@ -162,21 +185,181 @@ bool parseFields(
     return true;
 }
 
+// The table re-created for the text's lines and filled from its fields; false, with the row that
+// was being read, when the text ends too early.
+bool fillTable(const QString &substituted,
+               int lineCount,
+               JobTable &table,
+               common::UserInterface &ui,
+               int &failedRow)
+{
+    const int lastRow = lineCount - 1;
+    table.reset(lastRow + 1, DetailFieldCount);
+    if (!parseFields(substituted, lastRow, table, ui, failedRow)) {
+        table.clear();
+        return false;
+    }
+    return true;
+}
+
+// The line (counted from 1) of each offset asked for, asked in increasing order.
+class LineCounter
+{
+public:
+    explicit LineCounter(const QString &text)
+        : m_text(text)
+    {}
+    int lineAt(qsizetype offset)
+    {
+        for (; m_position < offset && m_position < m_text.size(); ++m_position) {
+            if (m_text.at(m_position) == QLatin1Char('\n'))
+                ++m_line;
+        }
+        return m_line;
+    }
+
+private:
+    const QString &m_text;
+    qsizetype m_position = 0;
+    int m_line = 1;
+};
+
+QString recordKindName(QChar letter)
+{
+    if (letter == QLatin1Char('M'))
+        return QStringLiteral("master record (M)");
+    if (letter == QLatin1Char('C'))
+        return QStringLiteral("customer record (C)");
+    return QStringLiteral("detail record (D)");
+}
+
+// The letter and field count a record must have at its place among the records.
+std::pair<QChar, int> expectedLayout(bool first, bool last)
+{
+    if (first)
+        return {QLatin1Char('M'), MasterFieldCount};
+    if (last)
+        return {QLatin1Char('C'), CustomerFieldCount};
+    return {QLatin1Char('D'), DetailFieldCount};
+}
+
 } // namespace
+
+SourceText decodeSourceText(const QByteArray &bytes)
+{
+    static const QByteArray byteOrderMark("\xEF\xBB\xBF");
+    const bool marked = bytes.startsWith(byteOrderMark);
+    const QByteArrayView body
+        = marked ? QByteArrayView(bytes).sliced(byteOrderMark.size()) : QByteArrayView(bytes);
+    const bool ascii = std::all_of(body.begin(), body.end(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0x80) == 0;
+    });
+    if (!ascii || marked) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = decoder.decode(body);
+        if (!decoder.hasError())
+            return {std::move(text), !ascii};
+    }
+    return {common::decodeWindows1252(bytes), false};
+}
+
+QList<LayoutProblem> layoutProblems(const QString &text)
+{
+    const QString substituted = protectInchMarks(text);
+    // Trailing line ends (and the empty lines they make) are no records.
+    QStringView rest(substituted);
+    while (rest.endsWith(QLatin1Char('\n')) || rest.endsWith(QLatin1String("\r\n"))) {
+        rest.chop(rest.endsWith(QLatin1String("\r\n")) ? 2 : 1);
+    }
+
+    struct Record
+    {
+        int line = 0;
+        QStringList fields;
+    };
+    QList<LayoutProblem> problems;
+    QList<Record> records;
+    FieldScanner scanner(rest);
+    LineCounter lines(substituted);
+    Record current;
+    while (std::optional<QString> field = scanner.next()) {
+        const int line = lines.lineAt(scanner.fieldStart());
+        if (current.fields.isEmpty())
+            current.line = line;
+        if (scanner.unclosedQuote()) {
+            problems.append({line,
+                             QStringLiteral("A field opens a quote (\") that is never closed; "
+                                            "nothing after it can be read.")});
+            return problems;
+        }
+        if (field->contains(QLatin1Char('\n'))) {
+            problems.append({line,
+                             QStringLiteral("A quoted field runs over the end of the line (into "
+                                            "line %1).")
+                                 .arg(line + int(field->count(QLatin1Char('\n'))))});
+        }
+        current.fields.append(*field);
+        if (scanner.endedLine()) {
+            records.append(std::move(current));
+            current = Record();
+        }
+    }
+
+    for (qsizetype index = 0; index < records.size(); ++index) {
+        const Record &record = records.at(index);
+        if (record.fields.size() == 1 && record.fields.first().trimmed().isEmpty()) {
+            problems.append({record.line,
+                             QStringLiteral("The line is blank; every line between the first and "
+                                            "the last must be a detail record.")});
+            continue;
+        }
+        const auto [letter, count] = expectedLayout(index == 0, index == records.size() - 1);
+        const QString found = record.fields.first().trimmed();
+        if (found != QString(letter)) {
+            problems.append({record.line,
+                             QStringLiteral("The record begins with \"%1\" where the %2 is "
+                                            "expected.")
+                                 .arg(found, recordKindName(letter))});
+        } else if (record.fields.size() != count) {
+            problems.append({record.line,
+                             QStringLiteral("The record has %1 fields; a %2 has %3.")
+                                 .arg(record.fields.size())
+                                 .arg(recordKindName(letter))
+                                 .arg(count)});
+        }
+    }
+    return problems;
+}
+
+bool parseBidloText(const QString &text, JobTable &table, common::UserInterface &ui)
+{
+    const QString substituted = protectInchMarks(text);
+    const int lineCount = countLines(substituted);
+    if (lineCount == 0) {
+        table.clear();
+        return false;
+    }
+    int failedRow = 0;
+    return fillTable(substituted, lineCount, table, ui, failedRow);
+}
 
 bool isBidloFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    // The first field is "M" or the file is not a Bidlo file, so its first bytes decide.
-    const QString start = common::decodeWindows1252(file.read(4096));
+    // The first field is "M" or the file is not a Bidlo file, so its first bytes decide; a file
+    // saved as UTF-8 may begin with a byte-order mark.
+    QByteArray bytes = file.read(4096);
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    const QString start = common::decodeWindows1252(bytes);
     FieldScanner scanner(start);
     const std::optional<QString> first = scanner.next();
     return first && *first == QLatin1String("M");
 }
 
-std::optional<QString> readWholeFile(const QString &path, common::UserInterface &ui)
+std::optional<SourceText> readSourceFile(const QString &path, common::UserInterface &ui)
 {
     if (!QFileInfo::exists(path)) {
         ui.showMessage(QStringLiteral("ERROR: ") + path + QStringLiteral(" DOES NOT EXIST!"),
@@ -191,7 +374,15 @@ std::optional<QString> readWholeFile(const QString &path, common::UserInterface 
                        MessageIcon::Critical);
         return std::nullopt;
     }
-    return common::decodeWindows1252(file.readAll());
+    return decodeSourceText(file.readAll());
+}
+
+std::optional<QString> readWholeFile(const QString &path, common::UserInterface &ui)
+{
+    std::optional<SourceText> source = readSourceFile(path, ui);
+    if (!source)
+        return std::nullopt;
+    return std::move(source->text);
 }
 
 bool readBidloFile(const QString &path, JobTable &table, common::UserInterface &ui)
@@ -211,14 +402,12 @@ bool readBidloFile(const QString &path, JobTable &table, common::UserInterface &
                        MessageIcon::Critical);
         return false;
     }
-    const int lastRow = lineCount - 1;
-    table.reset(lastRow + 1, DetailFieldCount);
     writeWorkFile(path, substituted);
 
     int failedRow = 0;
-    if (!parseFields(substituted, lastRow, table, ui, failedRow)) {
-        table.clear();
-        ui.showMessage(truncatedMessage(path, failedRow), MessageIcon::Critical);
+    if (!fillTable(substituted, lineCount, table, ui, failedRow)) {
+        ui.showMessage(unreadableMessage(path, failedRow, layoutProblems(substituted)),
+                       MessageIcon::Critical);
         return false;
     }
     ui.setStatus(QStringLiteral("Reading Bidlo File...100%"));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -17,12 +19,45 @@ inline constexpr int MasterFieldCount = 25;
 inline constexpr int DetailFieldCount = 30;
 inline constexpr int CustomerFieldCount = 11;
 
+// The text of a Bidlo file's bytes. Bytes that are valid UTF-8 and not plain ASCII (an export
+// saved as UTF-8, with or without a byte-order mark) are read as UTF-8; every other file as
+// Windows-1252, the estimating program's own code page.
+struct SourceText
+{
+    QString text;
+    bool utf8 = false;
+};
+SourceText decodeSourceText(const QByteArray &bytes);
+
 // True when the file can be read and its very first field is exactly "M".
 bool isBidloFile(const QString &path);
 
-// The whole file decoded from Windows-1252. A missing file shows "ERROR: <path> DOES NOT EXIST!"
-// and a file that cannot be read its own message; both give nothing.
+// The whole file decoded as decodeSourceText does. A missing file shows "ERROR: <path> DOES NOT
+// EXIST!" and a file that cannot be read its own message; both give nothing.
+std::optional<SourceText> readSourceFile(const QString &path, common::UserInterface &ui);
+// The same, the text alone.
 std::optional<QString> readWholeFile(const QString &path, common::UserInterface &ui);
+
+// A fault in the layout of a Bidlo file's records, named by the line (counted from 1) where the
+// record or field that has it starts.
+struct LayoutProblem
+{
+    int line = 0;
+    QString message;
+};
+
+// The layout faults of a file's text: a record with another number of fields than its kind has
+// (25 for the master record "M" on the first line, 30 for a detail record "D", 11 for the customer
+// record "C" on the last line), a record whose letter is not the one its place asks for, a blank
+// line among the records, a quoted field that runs over a line end, and a quote that is never
+// closed (nothing after it can be read, so the scan stops there). The reader itself takes such a
+// file as its field syntax gives it; this says where it differs from what the estimating program
+// writes. Trailing empty lines are no fault.
+QList<LayoutProblem> layoutProblems(const QString &text);
+
+// Fills the table from a file's decoded text as readBidloFile does, without a work file or a
+// message. False when the text is empty or ends before all of its records were read.
+bool parseBidloText(const QString &text, JobTable &table, common::UserInterface &ui);
 
 // Reads a Bidlo import file into the table, showing progress as status texts, and leaves the
 // text it parsed beside the file as path + ".out". Returns false after it has shown the user why

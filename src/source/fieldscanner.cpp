@@ -13,11 +13,15 @@ std::optional<QString> FieldScanner::next()
         ++m_position;
 
     QString field;
+    m_fieldStart = m_position;
+    m_unclosedQuote = false;
     if (m_position < size && m_text[m_position] == QLatin1Char('"')) {
         const qsizetype start = m_position + 1;
         qsizetype end = m_text.indexOf(QLatin1Char('"'), start);
-        if (end < 0)
+        if (end < 0) {
             end = size;
+            m_unclosedQuote = true;
+        }
         field = m_text.sliced(start, end - start).toString();
         // Whatever follows the closing quote, up to the next comma or line end, belongs to no field.
         m_position = qMin(end + 1, size);

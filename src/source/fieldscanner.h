@@ -25,13 +25,22 @@ public:
     // The next field, or nothing when the text has no more fields.
     std::optional<QString> next();
 
+    // About the field next() gave last: where it starts in the text (its opening quote for a
+    // quoted one), whether it was quoted and no closing quote followed, and whether it ended its
+    // line (a line end or the end of the text followed it, rather than a comma).
+    qsizetype fieldStart() const { return m_fieldStart; }
+    bool unclosedQuote() const { return m_unclosedQuote; }
+    bool endedLine() const { return !m_afterComma; }
+
 private:
     bool atFieldEnd() const;
     void consumeTerminator();
 
     QStringView m_text;
     qsizetype m_position = 0;
+    qsizetype m_fieldStart = 0;
     bool m_afterComma = false;
+    bool m_unclosedQuote = false;
 };
 
 } // namespace source

@@ -156,7 +156,8 @@ private slots:
         QTest::addColumn<QString>("message");
 
         const QString invalid = QStringLiteral("ERROR: Not a valid Bidlo Import File!");
-        const QString cutShort = QStringLiteral("ends before all of its records were read");
+        // The check names the line where the file stops making sense.
+        const QString cutShort = QStringLiteral("\nline ");
         const QByteArray job = exampleJob();
         QByteArray binary(4096, '\0');
         QRandomGenerator random(7);
@@ -164,7 +165,7 @@ private slots:
             byte = char(random.bounded(256));
         binary[0] = '\x89'; // a picture's first byte, say
 
-        QTest::newRow("missing file") << QByteArray() << false << invalid;
+        QTest::newRow("missing file") << QByteArray() << false << "DOES NOT EXIST!";
         QTest::newRow("empty file") << QByteArray() << true << invalid;
         QTest::newRow("not a Bidlo file")
             << QByteArray("Name,Amount\r\nFraming,1200\r\n") << true << invalid;

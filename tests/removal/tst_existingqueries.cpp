@@ -608,7 +608,7 @@ void tst_ExistingQueries::removalLoadFailure_data()
         << "Could not determine the version of the QuickBooks company data file, or the data "
            "file has been modified and requires a newer version of QuickBooks."
         << "Could not connect to Quickbooks file\n\nC:\\Books\\Company.qbw\n\nPlease verify"
-        << int(common::MessageIcon::None) << "Corvix";
+        << int(common::MessageIcon::Critical) << "Corvix";
     QTest::newRow("access not granted")
         << "openConnection"
         << "This application is not allowed to log into this QuickBooks company data file "

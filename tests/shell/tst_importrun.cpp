@@ -348,7 +348,7 @@ private slots:
             << "beginSession"
             << "Could not determine the version of the QuickBooks company data file."
             << "Could not connect to Quickbooks file\n\nC:\\Books\\Henderson.qbw\n\nPlease verify"
-            << int(MessageIcon::None) << "Corvix";
+            << int(MessageIcon::Critical) << "Corvix";
         QTest::newRow("not allowed")
             << "beginSession"
             << "This application is not allowed to log into this QuickBooks company data file "
@@ -400,20 +400,20 @@ private slots:
         m_state.settings.useCustom = true;
         m_store->write(keys::customFields, keys::field(1), QStringLiteral("Cost Code"));
         m_store->write(keys::customFields, keys::mapCol(1), QStringLiteral("45"));
-        QCOMPARE(start(), ImportOutcome::NotSent);
+        // The job's check finds it before QuickBooks is contacted.
+        QCOMPARE(start(), ImportOutcome::Stopped);
         QCOMPARE(m_ui.messages.size(), 1);
-        QCOMPARE(m_ui.messages.first().title, QStringLiteral("Error"));
-        QVERIFY(m_state.results.last().message.startsWith(QLatin1String("Program Error: ")));
-        QVERIFY(m_state.results.last().message.contains(QLatin1String("45")));
-        QCOMPARE(m_script.calls.mid(m_script.calls.size() - 2),
-                 (QStringList{"endSession ticket-1", "closeConnection"}));
+        QCOMPARE(m_ui.messages.first().icon, MessageIcon::Critical);
+        QVERIFY2(m_ui.messages.first().text.contains(QLatin1String("mapped to column 45")),
+                 qPrintable(m_ui.messages.first().text));
+        QVERIFY(m_script.calls.isEmpty());
     }
 
     void unreadableFileContactsNobody()
     {
         QTemporaryDir folder;
         m_job = testsupport::writeFile(folder, QStringLiteral("cut.txt"), QByteArray("M,1,2\r\n"));
-        QCOMPARE(start(QStringLiteral("cut.txt")), ImportOutcome::NotSent);
+        QCOMPARE(start(QStringLiteral("cut.txt")), ImportOutcome::Stopped);
         QVERIFY(m_script.calls.isEmpty());
         QCOMPARE(m_ui.messages.size(), 1);
         QCOMPARE(m_ui.windowEvents, (QStringList{"status shown", "status closed"}));

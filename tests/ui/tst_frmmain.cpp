@@ -3,6 +3,7 @@
 // an import into the sandbox company, and the drive and folder kept from one start to the next.
 #include "uitestsupport.h"
 
+#include "check/ui/frmcheck.h"
 #include "help/ui/frmhelp.h"
 #include "processor/processorfactory.h"
 #include "settings/settingskeys.h"
@@ -84,6 +85,8 @@ void tst_FrmMain::init()
     m_store = std::make_unique<settings::SettingsStore>();
     MessageBox::clearShownMessages();
     MessageBox::setAutoAnswer(QMessageBox::Ok);
+    // The import preview goes ahead at once.
+    check::FrmCheck::setAutoAnswer(check::FrmCheck::AutoAnswer::Import);
 }
 
 void tst_FrmMain::cleanup()
@@ -188,6 +191,7 @@ void tst_FrmMain::popupMenuNeedsRightButtonAndSelection()
         entries.append(action->text());
     QCOMPARE(entries,
              QStringList({QStringLiteral("View Bidlo File..."),
+                          QStringLiteral("Check File"),
                           QStringLiteral("Remove Items from Quickbooks...")}));
     menu->hide();
 }
@@ -285,7 +289,8 @@ void tst_FrmMain::importFromTheWindowIntoTheSandbox()
 
     QVERIFY(!statusShown.isEmpty());
     QVERIFY(!statusShown.contains(false));
-    QCOMPARE(statusTexts.first(), QStringLiteral("Reading Bidlo File...100%"));
+    // The job's check asks the company first; the import's own session comes after the read.
+    QVERIFY(statusTexts.contains(QStringLiteral("Reading Bidlo File...100%")));
     QCOMPARE(window->userInterface().statusWindow(), nullptr);
     QVERIFY(!m_state->results.isEmpty());
     // The run's closing message (the estimate's number, or why there is none) came through the

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmmain.h"
 
+#include "check/jobcheck.h"
+#include "check/ui/frmcheck.h"
+
 #include "frmresults.h"
 #include "help/ui/frmhelp.h"
 #include "help/ui/frmupdate.h"
@@ -68,6 +71,7 @@ FrmMain::FrmMain(AppState &state,
         if (m_settingsOpener)
             m_settingsOpener(false);
     });
+    m_ui.setFileLineOpener([this](const QString &path, int line) { viewFileLine(path, line); });
 }
 
 FrmMain::~FrmMain() = default;
@@ -163,6 +167,9 @@ void FrmMain::buildFileMenu()
     QAction *viewAction = m_menu->addAction(QStringLiteral("View Bidlo File..."));
     viewAction->setObjectName(QStringLiteral("MnuViewBidloFile"));
     connect(viewAction, &QAction::triggered, this, &FrmMain::viewBidloFile);
+    QAction *checkAction = m_menu->addAction(QStringLiteral("Check File"));
+    checkAction->setObjectName(QStringLiteral("MnuCheckFile"));
+    connect(checkAction, &QAction::triggered, this, &FrmMain::checkFile);
     m_removeAction = m_menu->addAction(QStringLiteral("Remove Items from Quickbooks..."));
     m_removeAction->setObjectName(QStringLiteral("MnuRemovefromQB"));
     m_removeAction->setEnabled(false);
@@ -448,6 +455,8 @@ void FrmMain::startImport()
         return;
     m_importRunning = true;
     ImportRun run(m_state, m_store, m_ui, m_processorFactory);
+    run.setCompanyCheck(true);
+    run.setApproval([this](const check::JobCheck &report) { return m_ui.approveImport(report); });
     run.start(selectedFileName(), sourcePath());
     m_importRunning = false;
 }
@@ -497,6 +506,29 @@ void FrmMain::viewBidloFile()
     m_viewer->show();
     m_viewer->raise();
     m_viewer->getBidlo(path);
+}
+
+void FrmMain::viewFileLine(const QString &path, int line)
+{
+    if (!m_viewer)
+        m_viewer = new source::FrmViewBidloFile(m_state.jobTable, m_ui, this);
+    m_viewer->setWindowTitle(QStringLiteral("View Bidlo File - ") + QFileInfo(path).fileName());
+    m_viewer->show();
+    m_viewer->raise();
+    m_viewer->getBidlo(path);
+    m_viewer->showFileLine(line);
+}
+
+void FrmMain::checkFile()
+{
+    const QString path = sourcePath();
+    const check::JobCheck report
+        = check::checkJob(path, m_state.settings, m_store, &m_processorFactory);
+    auto *window
+        = new check::FrmCheck(report, selectedFileName(), check::FrmCheck::Mode::CheckOnly, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setLineOpener([this, path](int line) { viewFileLine(path, line); });
+    window->show();
 }
 
 void FrmMain::removeFromQuickbooks()

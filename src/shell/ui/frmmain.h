@@ -78,7 +78,11 @@ public:
     void showResults();
     void showHelp();
     void viewBidloFile();
+    // The job's check, without importing: its problems and plan in a window of their own.
+    void checkFile();
     void removeFromQuickbooks();
+    // The file viewer on the file, at the record of the line (counted from 1).
+    void viewFileLine(const QString &path, int line);
 
     // Brings the normal image of all four picture buttons to the front and the default pointer
     // back.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmresults.h"
 
+#include "check/jobcheck.h"
 #include "common/programfolder.h"
 #include "shell/appstate.h"
 #include "uiresources.h"
@@ -230,6 +231,13 @@ void FrmResults::layOutWindow()
     layout->addWidget(m_stack, 1);
     layout->addWidget(logFolder);
     layout->addLayout(buttons);
+
+    // The import's outcome in plain words, from QuickBooks' answer.
+    auto *importSummary = new QLabel(this);
+    importSummary->setObjectName(QStringLiteral("LblImportSummary"));
+    importSummary->setText(check::summaryLine(check::countImport(m_state.importResponse)));
+    importSummary->setVisible(!m_state.importResponse.isEmpty());
+    layout->addWidget(importSummary);
 
     // Tab: filter, search, the list (or text), then the buttons left to right.
     QList<QWidget *> order = {m_filter, m_search, m_tree, m_text};

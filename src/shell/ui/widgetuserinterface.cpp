@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgetuserinterface.h"
 
+#include "check/jobcheck.h"
+#include "check/ui/frmcheck.h"
 #include "frmstatus.h"
 #include "messagebox.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace shell {
 
@@ -86,6 +89,24 @@ void WidgetUserInterface::runPendingEvents()
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_sinceEvents.restart();
+}
+
+bool WidgetUserInterface::approveImport(const check::JobCheck &report)
+{
+    check::FrmCheck preview(report,
+                            QFileInfo(report.path).fileName(),
+                            check::FrmCheck::Mode::Preview,
+                            m_window);
+    if (m_fileLineOpener) {
+        preview.setLineOpener(
+            [this, path = report.path](int line) { m_fileLineOpener(path, line); });
+    }
+    return preview.askToImport();
+}
+
+void WidgetUserInterface::setFileLineOpener(std::function<void(const QString &, int)> opener)
+{
+    m_fileLineOpener = std::move(opener);
 }
 
 } // namespace shell

@@ -9,6 +9,10 @@
 
 #include <functional>
 
+namespace check {
+struct JobCheck;
+}
+
 namespace shell {
 
 class FrmStatus;
@@ -34,9 +38,14 @@ public:
     // Closes and destroys the progress window: the next one starts again with "Ready...".
     void closeStatusWindow() override;
     void openSettingsWindow() override;
+    // The import preview: the check's problems and plan with Import and Cancel (an import run's
+    // approval).
+    bool approveImport(const check::JobCheck &report);
 
     // What openSettingsWindow() opens; nothing when unset.
     void setSettingsWindowOpener(std::function<void()> opener);
+    // What double-clicking a problem of the preview does: show the checked file at the line.
+    void setFileLineOpener(std::function<void(const QString &path, int line)> opener);
 
     // The progress window, or null when there is none.
     FrmStatus *statusWindow() const;
@@ -49,6 +58,7 @@ private:
     QPointer<FrmStatus> m_status;
     QElapsedTimer m_sinceEvents;
     std::function<void()> m_settingsOpener;
+    std::function<void(const QString &, int)> m_fileLineOpener;
 };
 
 } // namespace shell

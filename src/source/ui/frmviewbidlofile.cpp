@@ -70,6 +70,7 @@ void FrmViewBidloFile::getBidlo(const QString &path)
 {
     m_list->clear();
     m_list->setColumnCount(0);
+    m_fileLines.clear();
     if (!readBidloFile(path, m_table, m_ui))
         return;
 
@@ -82,15 +83,27 @@ void FrmViewBidloFile::getBidlo(const QString &path)
     // The grid without descriptions holds the master line, the detail lines and the customer
     // line; the description lines go above their blocks.
     const qsizetype detailCount = grid.lines.size() - 2;
+    // Every record is one line of the file: the master record the first, detail row r line
+    // r + 1, the customer record the last.
     printHeader(descriptionLines.value(0));
-    addLine(m_list, grid.lines.first().cells, false);
+    m_fileLines.insert(1, addLine(m_list, grid.lines.first().cells, false));
     printHeader(descriptionLines.value(1));
     for (qsizetype line = 1; line <= detailCount; ++line) {
-        addLine(m_list, grid.lines.at(line).cells, false);
+        m_fileLines.insert(int(line) + 1, addLine(m_list, grid.lines.at(line).cells, false));
         m_ui.processEvents();
     }
     printHeader(descriptionLines.value(2));
-    addLine(m_list, grid.lines.last().cells, false);
+    m_fileLines.insert(m_table.lastRow() + 1, addLine(m_list, grid.lines.last().cells, false));
+}
+
+bool FrmViewBidloFile::showFileLine(int line)
+{
+    QTreeWidgetItem *item = m_fileLines.value(line);
+    if (!item)
+        return false;
+    m_list->setCurrentItem(item);
+    m_list->scrollToItem(item, QAbstractItemView::PositionAtCenter);
+    return true;
 }
 
 } // namespace source

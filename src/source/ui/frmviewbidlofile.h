@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QHash>
 #include <QWidget>
 
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace common {
 class UserInterface;
@@ -29,6 +31,10 @@ public:
     // (the reader has told the user why).
     void getBidlo(const QString &path);
 
+    // Selects and scrolls to the record of the file's line (counted from 1) in the grid shown;
+    // false when no record of the grid starts there.
+    bool showFileLine(int line);
+
     // Adds one description line in bold: its entries after the first, which only labels the
     // line. An empty line adds nothing.
     void printHeader(const QString &descriptionLine);
@@ -37,6 +43,7 @@ private:
     JobTable &m_table;
     common::UserInterface &m_ui;
     QTreeWidget *m_list;
+    QHash<int, QTreeWidgetItem *> m_fileLines; // the file's line -> its record's grid line
 };
 
 } // namespace source

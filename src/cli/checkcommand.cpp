@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commands.h"
+#include "commandsupport.h"
+
+#include "check/jobcheck.h"
+
+#include <QCommandLineParser>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+namespace cli {
+
+namespace {
+
+QJsonObject transactionJson(const check::PlannedTransaction &transaction, const QString &nameKey)
+{
+    return {{nameKey, transaction.name},
+            {QStringLiteral("lines"), transaction.lines},
+            {QStringLiteral("total"), transaction.total}};
+}
+
+void printJson(QTextStream &out, const check::JobCheck &report)
+{
+    QJsonArray problems;
+    for (const check::Problem &problem : report.problems) {
+        problems.append(
+            QJsonObject{{QStringLiteral("severity"), check::severityName(problem.severity)},
+                        {QStringLiteral("line"),
+                         problem.line > 0 ? QJsonValue(problem.line) : QJsonValue()},
+                        {QStringLiteral("field"), problem.field},
+                        {QStringLiteral("value"), problem.value},
+                        {QStringLiteral("message"), problem.message}});
+    }
+    QJsonArray records;
+    for (const check::PlannedRecord &record : report.plan.records) {
+        records.append(QJsonObject{{QStringLiteral("kind"), record.kind},
+                                   {QStringLiteral("name"), record.name},
+                                   {QStringLiteral("action"), check::actionName(record.action)}});
+    }
+    QJsonArray orders;
+    for (const check::PlannedTransaction &order : report.plan.purchaseOrders)
+        orders.append(transactionJson(order, QStringLiteral("vendor")));
+    const QJsonObject plan{{QStringLiteral("companyAsked"), report.plan.companyAsked},
+                           {QStringLiteral("records"), records},
+                           {QStringLiteral("estimate"),
+                            report.plan.estimate
+                                ? QJsonValue(transactionJson(*report.plan.estimate,
+                                                             QStringLiteral("customerJob")))
+                                : QJsonValue()},
+                           {QStringLiteral("purchaseOrders"), orders}};
+    const QJsonObject whole{{QStringLiteral("problems"), problems}, {QStringLiteral("plan"), plan}};
+    out << QString::fromUtf8(QJsonDocument(whole).toJson(QJsonDocument::Compact)) << Qt::endl;
+}
+
+void printText(QTextStream &out, const check::JobCheck &report)
+{
+    for (const check::Problem &problem : report.problems)
+        out << check::severityName(problem.severity) << ": " << check::problemText(problem) << '\n';
+    if (!report.problems.isEmpty())
+        out << '\n';
+
+    const check::Plan &plan = report.plan;
+    if (!plan.records.isEmpty()) {
+        out << (plan.companyAsked ? "What the import will do (QuickBooks was asked what it holds):"
+                                  : "What the import will request (QuickBooks was not asked what "
+                                    "it holds):")
+            << '\n';
+        for (const check::Action action :
+             {check::Action::Create, check::Action::Modify, check::Action::Use}) {
+            for (const check::PlannedRecord &record : plan.records) {
+                if (record.action == action)
+                    out << "  " << check::actionName(action).leftJustified(7) << ' '
+                        << record.kind.leftJustified(15) << ' ' << record.name << '\n';
+            }
+        }
+    }
+    if (plan.estimate) {
+        out << "Estimate for " << plan.estimate->name << ": " << plan.estimate->lines
+            << (plan.estimate->lines == 1 ? " line" : " lines") << ", total "
+            << plan.estimate->total << '\n';
+    }
+    for (const check::PlannedTransaction &order : plan.purchaseOrders) {
+        out << "Purchase order for " << order.name << ": " << order.lines
+            << (order.lines == 1 ? " line" : " lines") << ", total " << order.total << '\n';
+    }
+
+    const int errors = report.count(check::Severity::Error);
+    const int warnings = report.count(check::Severity::Warning);
+    out << errors << (errors == 1 ? " error, " : " errors, ") << warnings
+        << (warnings == 1 ? " warning: " : " warnings: ")
+        << (errors > 0 ? "the import would not start." : "the import could go ahead.") << '\n';
+    out.flush();
+}
+
+} // namespace
+
+int runCheck(const QStringList &arguments, Console console)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Checks a Bidlo import file and the settings before an import, without sending anything: "
+        "prints each problem with its line and field, then what the import would create, modify "
+        "and use, the estimate's lines and total and each purchase order's.\n"
+        "Exit status: 0 when the import could go ahead, 1 when an error would stop it, 2 for a "
+        "command line that could not be understood."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("format"),
+                      QStringLiteral("Output format: text (default) or json (one object with the "
+                                     "problems and the plan)."),
+                      QStringLiteral("format"),
+                      QStringLiteral("text")});
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The Bidlo import file."));
+    QString help = parser.helpText();
+    help.replace(0,
+                 help.indexOf(QLatin1Char('\n')),
+                 QStringLiteral("Usage: corvix-cli [--processor NAME] check [options] FILE"));
+
+    if (!parser.parse(QStringList{QStringLiteral("corvix-cli")} + arguments))
+        return usageError(console, parser.errorText(), help);
+    if (parser.isSet(QStringLiteral("help"))) {
+        console.out << help << Qt::flush;
+        return Success;
+    }
+    if (parser.positionalArguments().size() != 1)
+        return usageError(console, QStringLiteral("check takes exactly one FILE"), help);
+    const QString format = parser.value(QStringLiteral("format"));
+    if (format != QLatin1String("text") && format != QLatin1String("json"))
+        return usageError(console, QStringLiteral("unknown format '%1'").arg(format), help);
+
+    const std::unique_ptr<JobContext> job = openJobContext(console);
+    if (!job)
+        return UsageError;
+    const check::JobCheck report = check::checkJob(parser.positionalArguments().first(),
+                                                   job->state.settings,
+                                                   job->store,
+                                                   &job->factory);
+    if (format == QLatin1String("json"))
+        printJson(console.out, report);
+    else
+        printText(console.out, report);
+    return report.hasErrors() ? Failure : Success;
+}
+
+} // namespace cli
