@@ -19,6 +19,8 @@ const char *const generalHelp
       "  view FILE            Show the job as the file viewer shows it.\n"
       "  existing FILE        List the job's items, estimates and purchase orders in QuickBooks.\n"
       "  remove FILE ...      Delete the job's items, estimates or POs from QuickBooks.\n"
+      "  history [RUN]        List the runs of the run journal, or show one run's records.\n"
+      "  undo [RUN]           Undo one import (the last one by default).\n"
       "  settings get|set|export|import\n"
       "                       Read or change a stored setting; write or read a settings file.\n"
       "  sandbox ...          Manage the sandbox company (new, open, send, list, ...).\n"
@@ -33,7 +35,8 @@ const char *const generalHelp
       "\n"
       "Environment:\n"
       "  CORVIX_HOME          Program folder (log files, customfields.inc); default: the folder\n"
-      "                       of the program.\n"
+      "                       of the program. Also holds the run journal (journal.sqlite),\n"
+      "                       which is otherwise kept in the user's data folder.\n"
       "  CORVIX_SETTINGS      INI file that holds the settings instead of the user's own store.\n"
       "  CORVIX_PROCESSOR     Request processor: sandbox (the embedded sandbox company) or\n"
       "                       quickbooks (QuickBooks Desktop, Windows only). --processor wins.\n";
@@ -83,6 +86,10 @@ int run(const QStringList &commandLine, Console console)
         return runExisting(rest, console);
     if (command == QLatin1String("remove"))
         return runRemove(rest, console);
+    if (command == QLatin1String("history"))
+        return runHistory(rest, console);
+    if (command == QLatin1String("undo"))
+        return runUndo(rest, console);
     if (command == QLatin1String("settings"))
         return runSettings(rest, console);
     if (command == QLatin1String("sandbox"))

@@ -75,6 +75,9 @@ public:
     void showHelp();
     void viewBidloFile();
     void removeFromQuickbooks();
+    // "Undo Last Import...": shows what undoing the journal's last import will do, asks, and
+    // does it.
+    void undoLastImport();
 
     // Brings the normal image of all four picture buttons to the front and the default pointer
     // back.

@@ -34,6 +34,8 @@ public:
     // Closes and destroys the progress window: the next one starts again with "Ready...".
     void closeStatusWindow() override;
     void openSettingsWindow() override;
+    // A message box with one button per answer (see MessageBox::choose).
+    int choose(common::Question question, const QString &text, const QStringList &answers) override;
 
     // What openSettingsWindow() opens; nothing when unset.
     void setSettingsWindowOpener(std::function<void()> opener);
