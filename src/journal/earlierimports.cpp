@@ -120,7 +120,10 @@ EarlierImports findEarlierImports(const Journal &journal,
     state.queryRequest.clear();
     state.queryResponse.clear();
     {
-        qbxml::ExchangeSession session(factory, state.settings.companyFile, state, qbxml::Channel::Query);
+        qbxml::ExchangeSession session(factory,
+                                       state.settings.companyFile,
+                                       state,
+                                       qbxml::Channel::Query);
         qbxml::RequestDocument document(state.requestCounter);
         removal::addEstimateQuery(document);
         removal::addPOQuery(document);

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "journal.h"
+#include "qbxml/jobstate.h"
 #include "removal/existingrecords.h"
 #include "removal/jobremoval.h"
-#include "qbxml/jobstate.h"
 
 #include <memory>
 

@@ -210,7 +210,10 @@ common::Result<UndoPlan> planUndo(const RunEntry &run,
     state.queryRequest.clear();
     state.queryResponse.clear();
     {
-        qbxml::ExchangeSession session(factory, state.settings.companyFile, state, qbxml::Channel::Query);
+        qbxml::ExchangeSession session(factory,
+                                       state.settings.companyFile,
+                                       state,
+                                       qbxml::Channel::Query);
         if (!run.companyFile.isEmpty() && !state.openCompanyFile.isEmpty()
             && run.companyFile.compare(state.openCompanyFile, Qt::CaseInsensitive) != 0)
             return common::Failure{
@@ -336,7 +339,10 @@ QStringList carryOutUndo(const UndoPlan &plan,
             return;
         state.queryRequest.clear();
         state.queryResponse.clear();
-        qbxml::ExchangeSession session(factory, state.settings.companyFile, state, qbxml::Channel::Delete);
+        qbxml::ExchangeSession session(factory,
+                                       state.settings.companyFile,
+                                       state,
+                                       qbxml::Channel::Delete);
         qbxml::RequestDocument document(state.requestCounter);
         for (const UndoStep *step : steps) {
             if (step->record.change == Change::Modified)

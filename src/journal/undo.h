@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/userinterface.h"
 #include "journal.h"
 #include "processor/requestprocessor.h"
 #include "qbxml/jobstate.h"
-#include "common/userinterface.h"
 
 #include <QList>
 #include <QString>

@@ -411,7 +411,10 @@ void FrmMain::undoLastImport()
         }
     } catch (const processor::ProcessorError &error) {
         m_ui.closeStatusWindow();
-        qbxml::reportExchangeFailure(error.description(), m_state.settings.companyFile, m_state.results, m_ui);
+        qbxml::reportExchangeFailure(error.description(),
+                                     m_state.settings.companyFile,
+                                     m_state.results,
+                                     m_ui);
     }
     m_importRunning = false;
 }
