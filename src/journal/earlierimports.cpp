@@ -124,7 +124,9 @@ EarlierImports findEarlierImports(const Journal &journal,
                                        state.settings.companyFile,
                                        state,
                                        qbxml::Channel::Query);
-        qbxml::RequestDocument document(state.requestCounter);
+        // Numbered on their own: the import's requests keep the ids they have without this look.
+        qint64 lookCounter = 0;
+        qbxml::RequestDocument document(lookCounter);
         removal::addEstimateQuery(document);
         removal::addPOQuery(document);
         session.send(document, ui);
