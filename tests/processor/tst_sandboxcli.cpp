@@ -234,7 +234,8 @@ void tst_SandboxCli::importOfTheExampleJob()
                      held})
                  .status,
              0);
-    const Run third = runCli({QStringLiteral("import"), job});
+    const Run third
+        = runCli({QStringLiteral("import"), job, QStringLiteral("--rerun"), QStringLiteral("all")});
     QVERIFY2(third.status == 0, qPrintable(third.out));
     QCOMPARE(runCli({QStringLiteral("sandbox"),
                      QStringLiteral("hold"),
