@@ -21,6 +21,8 @@ const char *const generalHelp
       "  view FILE            Show the job as the file viewer shows it.\n"
       "  existing FILE        List the job's items, estimates and purchase orders in QuickBooks.\n"
       "  remove FILE ...      Delete the job's items, estimates or POs from QuickBooks.\n"
+      "  history [RUN]        List the runs of the run journal, or show one run's records.\n"
+      "  undo [RUN]           Undo one import (the last one by default).\n"
       "  settings get|set|export|import\n"
       "                       Read or change a stored setting; write or read a settings file.\n"
       "  sandbox ...          Manage the sandbox company (new, open, send, list, ...).\n"
@@ -34,10 +36,12 @@ const char *const generalHelp
       "Run 'corvix-cli COMMAND --help' for the options of a command.\n"
       "\n"
       "Environment:\n"
-      "  CORVIX_HOME          Folder of the log files, customfields.inc and the sandbox company;\n"
-      "                       default: the program's folder where it can be written, else the\n"
-      "                       user's data folder (Windows: %LOCALAPPDATA%\\Corvix, Linux:\n"
-      "                       ~/.local/share/Corvix). 'import' prints where its logs went.\n"
+      "  CORVIX_HOME          Folder of the log files, customfields.inc, the sandbox company and\n"
+      "                       the run journal (journal.sqlite); default: the program's folder\n"
+      "                       where it can be written, else the user's data folder (Windows:\n"
+      "                       %LOCALAPPDATA%\\Corvix, Linux: ~/.local/share/Corvix); the journal\n"
+      "                       is always in the user's data folder. 'import' prints where its\n"
+      "                       logs went.\n"
       "  CORVIX_SETTINGS      INI file that holds the settings instead of the user's own store.\n"
       "  CORVIX_PROCESSOR     Request processor: sandbox (the embedded sandbox company) or\n"
       "                       quickbooks (QuickBooks Desktop, Windows only). --processor wins.\n";
@@ -89,6 +93,10 @@ int run(const QStringList &commandLine, Console console)
         return runExisting(rest, console);
     if (command == QLatin1String("remove"))
         return runRemove(rest, console);
+    if (command == QLatin1String("history"))
+        return runHistory(rest, console);
+    if (command == QLatin1String("undo"))
+        return runUndo(rest, console);
     if (command == QLatin1String("settings"))
         return runSettings(rest, console);
     if (command == QLatin1String("sandbox"))

@@ -13,6 +13,8 @@ int runSettings(const QStringList &arguments, Console console);
 int runSandbox(const QStringList &arguments, Console console);
 int runImport(const QStringList &arguments, Console console);
 int runCheck(const QStringList &arguments, Console console);
+int runHistory(const QStringList &arguments, Console console);
+int runUndo(const QStringList &arguments, Console console);
 #ifdef CORVIX_WITH_SERVICE
 int runServe(const QStringList &arguments, Console console);
 int runQueue(const QStringList &arguments, Console console);

@@ -8,6 +8,8 @@
 #include <QCommandLineParser>
 #include <QTextStream>
 
+#include <string>
+
 #ifdef Q_OS_WIN
 #include <io.h>
 #else
@@ -19,11 +21,15 @@ namespace cli {
 std::variant<QString, int> singleFileArgument(const QStringList &arguments,
                                               Console console,
                                               const QString &command,
-                                              const QString &description)
+                                              const QString &description,
+                                              const QList<QCommandLineOption> &options,
+                                              QCommandLineParser *parsed)
 {
-    QCommandLineParser parser;
+    QCommandLineParser local;
+    QCommandLineParser &parser = parsed ? *parsed : local;
     parser.setApplicationDescription(description);
     parser.addHelpOption();
+    parser.addOptions(options);
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The Bidlo import file."));
     // The parser names whatever program runs it; the usage line names the command.
     QString help = parser.helpText();
@@ -68,6 +74,27 @@ bool isTerminal(std::FILE *stream)
 #else
     return isatty(fileno(stream)) != 0;
 #endif
+}
+
+std::optional<QString> readAnswer()
+{
+    std::string line;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, stdin)) {
+        line += buffer;
+        if (line.back() == '\n')
+            break;
+    }
+    if (line.empty())
+        return std::nullopt;
+    return QString::fromLocal8Bit(line.data(), qsizetype(line.size())).trimmed();
+}
+
+bool askYes(Console console, const QString &question)
+{
+    console.err << question << " [y/N] " << Qt::flush;
+    const QString answer = readAnswer().value_or(QString()).toLower();
+    return answer == QLatin1String("y") || answer == QLatin1String("yes");
 }
 
 } // namespace cli

@@ -8,18 +8,25 @@
 #include "settings/settingsstore.h"
 #include "shell/appstate.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <variant>
 
 namespace cli {
 
-// The FILE of a command that takes one file and no options but --help. Gives the path, or the
-// exit status the command ends with when it printed its help or a usage error.
+// The FILE of a command that takes one file and no options but --help (and the options given,
+// whose values the caller then reads from its parser). Gives the path, or the exit status the
+// command ends with when it printed its help or a usage error.
 std::variant<QString, int> singleFileArgument(const QStringList &arguments,
                                               Console console,
                                               const QString &command,
-                                              const QString &description);
+                                              const QString &description,
+                                              const QList<QCommandLineOption> &options = {},
+                                              QCommandLineParser *parsed = nullptr);
 
 // What a command that reads a job and talks to QuickBooks works with: the request processor the
 // command line chose, the console's user interface, the settings store and the program-wide data
@@ -39,5 +46,11 @@ std::unique_ptr<JobContext> openJobContext(Console console);
 
 // Whether the stream is a terminal (a person can be asked).
 bool isTerminal(std::FILE *stream);
+
+// One line typed on standard input, without its line end; nothing at the end of the input.
+std::optional<QString> readAnswer();
+
+// Prints the question with " [y/N] " on the error stream and reads the answer: true for y or yes.
+bool askYes(Console console, const QString &question);
 
 } // namespace cli

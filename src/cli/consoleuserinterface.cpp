@@ -58,6 +58,21 @@ void ConsoleUserInterface::setStatus(const QString &text)
     }
 }
 
+int ConsoleUserInterface::choose(common::Question question,
+                                 const QString &text,
+                                 const QStringList &answers)
+{
+    endStatusLine();
+    const int answer = m_answers.value(question, -1);
+    m_err << text << Qt::endl;
+    if (answer >= 0 && answer < answers.size()) {
+        m_err << "Answer: " << answers.at(answer) << Qt::endl;
+        return answer;
+    }
+    m_declined = question;
+    return -1;
+}
+
 void ConsoleUserInterface::endStatusLine()
 {
     if (m_statusLineOpen) {

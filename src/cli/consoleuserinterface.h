@@ -3,6 +3,10 @@
 
 #include "common/userinterface.h"
 
+#include <QHash>
+
+#include <optional>
+
 class QTextStream;
 
 namespace check {
@@ -27,6 +31,13 @@ public:
     // errors first; the import goes ahead unless one is an error.
     bool approveImport(const check::JobCheck &report);
 
+    // Answers a question as the options said; a question without an answer is printed and
+    // answered with "cancel" (-1).
+    int choose(common::Question question, const QString &text, const QStringList &answers) override;
+    void setAnswer(common::Question question, int answer) { m_answers.insert(question, answer); }
+    // The last question answered with "cancel", if any.
+    std::optional<common::Question> declined() const { return m_declined; }
+
     // Statuses are not printed at all (for output meant for other programs).
     void setQuiet(bool quiet) { m_quiet = quiet; }
 
@@ -39,6 +50,8 @@ private:
     bool m_quiet = false;
     bool m_statusLineOpen = false;
     QString m_lastStatus;
+    QHash<common::Question, int> m_answers;
+    std::optional<common::Question> m_declined;
 };
 
 } // namespace cli

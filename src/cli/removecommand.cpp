@@ -3,6 +3,8 @@
 #include "commandsupport.h"
 #include "resultlines.h"
 
+#include "journal/journal.h"
+#include "journal/removaljournal.h"
 #include "removal/jobremoval.h"
 
 #include <QTextStream>
@@ -113,33 +115,30 @@ std::optional<QString> parseArguments(const QStringList &arguments, RemoveOption
     return std::nullopt;
 }
 
-// One line typed on standard input, without its line end; nothing at the end of the input.
-std::optional<QString> readAnswer()
-{
-    std::string line;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, stdin)) {
-        line += buffer;
-        if (line.back() == '\n')
-            break;
-    }
-    if (line.empty())
-        return std::nullopt;
-    return QString::fromLocal8Bit(line.data(), qsizetype(line.size())).trimmed();
-}
-
-void printList(QTextStream &out, const QString &heading, const QStringList &entries)
+// Each entry with what it is beside it: "1  (2026-12-12, Smith:Kitchen, total 1250.00, run 3)".
+void printList(QTextStream &out,
+               const QString &heading,
+               const QStringList &entries,
+               const QStringList &descriptions)
 {
     out << heading << " (" << entries.size() << "):\n";
-    for (const QString &entry : entries)
-        out << "  " << entry << '\n';
+    for (qsizetype index = 0; index < entries.size(); ++index) {
+        out << "  " << entries.at(index);
+        const QString description = descriptions.value(index);
+        if (!description.isEmpty())
+            out << "  (" << description << ')';
+        out << '\n';
+    }
 }
 
 void printLists(QTextStream &out, const removal::ExistingRecordLists &lists)
 {
-    printList(out, QStringLiteral("Items"), lists.items);
-    printList(out, QStringLiteral("Estimates"), lists.estimates);
-    printList(out, QStringLiteral("Purchase orders"), lists.purchaseOrders);
+    printList(out, QStringLiteral("Items"), lists.items, lists.itemDescriptions);
+    printList(out, QStringLiteral("Estimates"), lists.estimates, lists.estimateDescriptions);
+    printList(out,
+              QStringLiteral("Purchase orders"),
+              lists.purchaseOrders,
+              lists.purchaseOrderDescriptions);
     out.flush();
 }
 
@@ -186,6 +185,81 @@ void printSelection(QTextStream &err, const removal::RemovalSelection &selection
     line("Items", selection.items);
 }
 
+// The selection the options name: everything listed for --all.
+removal::RemovalSelection chosenSelection(const RemoveOptions &options,
+                                          const removal::ExistingRecordLists &listed)
+{
+    if (options.all)
+        return {listed.items, listed.estimates, listed.purchaseOrders};
+    return options.named;
+}
+
+// Whether the selection can be deleted as it stands; prints why not, with the lists.
+bool selectionDeletable(Console console,
+                        const removal::RemovalSelection &selection,
+                        const removal::ExistingRecordLists &before)
+{
+    const QStringList missing = unlisted(QStringLiteral("item"), selection.items, before.items)
+        + unlisted(QStringLiteral("estimate"), selection.estimates, before.estimates)
+        + unlisted(QStringLiteral("purchase order"),
+                   selection.purchaseOrders,
+                   before.purchaseOrders);
+    if (!missing.isEmpty()) {
+        console.err << "ERROR: Nothing was removed. Not listed for this job: "
+                    << missing.join(QStringLiteral(", ")) << Qt::endl;
+        printLists(console.out, before);
+        return false;
+    }
+    if (before.items.isEmpty()) {
+        console.err << "ERROR: Nothing was removed. QuickBooks holds none of the job's items, and "
+                       "the removal only runs while it holds at least one."
+                    << Qt::endl;
+        printLists(console.out, before);
+        return false;
+    }
+    return true;
+}
+
+// Asks before deleting, unless --yes said so already.
+bool confirmed(Console console,
+               const RemoveOptions &options,
+               const removal::RemovalSelection &selection)
+{
+    if (options.yes)
+        return true;
+    console.err << "About to delete from QuickBooks:\n";
+    printSelection(console.err, selection);
+    if (askYes(console, QStringLiteral("Delete these records?")))
+        return true;
+    console.err << "Nothing was removed." << Qt::endl;
+    return false;
+}
+
+// What QuickBooks did not delete of the selection, from the lists before and after; prints
+// what is left. True when everything named is gone.
+bool reportWhatIsLeft(Console console,
+                      const removal::RemovalSelection &selection,
+                      const removal::ExistingRecordLists &before,
+                      const removal::ExistingRecordLists &after)
+{
+    const QStringList left
+        = stillListed(QStringLiteral("item"), selection.items, before.items, after.items)
+        + stillListed(QStringLiteral("estimate"),
+                      selection.estimates,
+                      before.estimates,
+                      after.estimates)
+        + stillListed(QStringLiteral("purchase order"),
+                      selection.purchaseOrders,
+                      before.purchaseOrders,
+                      after.purchaseOrders);
+    if (!left.isEmpty())
+        console.err << "ERROR: QuickBooks did not delete: " << left.join(QStringLiteral(", "))
+                    << Qt::endl;
+    console.out << "Left in QuickBooks:\n";
+    printLists(console.out, after);
+    return left.isEmpty();
+}
+
 } // namespace
 
 int runRemove(const QStringList &arguments, Console console)
@@ -198,7 +272,6 @@ int runRemove(const QStringList &arguments, Console console)
         console.out << help << Qt::flush;
         return Success;
     }
-
     const bool deleting = options.all || !options.named.isEmpty();
     // Deleting cannot be undone: without a terminal to ask on, only --yes may let it go ahead.
     if (deleting && !options.yes && !isTerminal(stdin)) {
@@ -207,87 +280,50 @@ int runRemove(const QStringList &arguments, Console console)
                     << Qt::endl;
         return UsageError;
     }
-
     const std::unique_ptr<JobContext> job = openJobContext(console);
     if (!job)
         return UsageError;
     shell::AppState &state = job->state;
     const QString path = options.path;
-    removal::JobRemoval removal(state, job->store, job->ui, job->factory, [path] { return path; });
+    const auto sourcePath = [path] {
+        return path;
+    };
+    removal::JobRemoval removal(state, job->store, job->ui, job->factory, sourcePath);
+    // Where the journal knows the job's imports, only what they created is offered, and every
+    // deletion is recorded there.
+    if (const auto opened = journal::Journal::open()) {
+        removal.setJournalLookup(journal::journalLookup(opened.value()));
+        removal.setDeletionRecorder(journal::removalRecorder(opened.value(), state, sourcePath));
+    } else {
+        console.err << opened.error() << Qt::endl;
+    }
 
-    QTextStream &out = console.out;
     if (!removal.load()) {
-        printResultLines(out, state.results);
+        printResultLines(console.out, state.results);
         return Failure;
     }
     const removal::ExistingRecordLists before = removal.lists();
     if (!deleting) {
-        printLists(out, before);
-        return printResultLines(out, state.results) ? Failure : Success;
+        printLists(console.out, before);
+        return printResultLines(console.out, state.results) ? Failure : Success;
     }
-
-    removal::RemovalSelection selection = options.named;
-    if (options.all)
-        selection = {before.items, before.estimates, before.purchaseOrders};
-    const QStringList missing = unlisted(QStringLiteral("item"), selection.items, before.items)
-        + unlisted(QStringLiteral("estimate"), selection.estimates, before.estimates)
-        + unlisted(QStringLiteral("purchase order"),
-                   selection.purchaseOrders,
-                   before.purchaseOrders);
-    if (!missing.isEmpty()) {
-        console.err << "ERROR: Nothing was removed. Not listed for this job: "
-                    << missing.join(QStringLiteral(", ")) << Qt::endl;
-        printLists(out, before);
-        return Failure;
-    }
+    const removal::RemovalSelection selection = chosenSelection(options, before);
     if (selection.isEmpty()) {
-        printLists(out, before);
+        printLists(console.out, before);
         console.out << "Nothing to remove." << Qt::endl;
         return Success;
     }
-    if (before.items.isEmpty()) {
-        console.err << "ERROR: Nothing was removed. QuickBooks holds none of the job's items, and "
-                       "the removal only runs while it holds at least one."
-                    << Qt::endl;
-        printLists(out, before);
+    if (!selectionDeletable(console, selection, before))
         return Failure;
-    }
-
-    if (!options.yes) {
-        console.err << "About to delete from QuickBooks:\n";
-        printSelection(console.err, selection);
-        console.err << "Delete these records? [y/N] " << Qt::flush;
-        const QString answer = readAnswer().value_or(QString()).toLower();
-        if (answer != QLatin1String("y") && answer != QLatin1String("yes")) {
-            console.err << "Nothing was removed." << Qt::endl;
-            return Failure;
-        }
-    }
+    if (!confirmed(console, options, selection))
+        return Failure;
 
     const qsizetype firstRecord = state.results.size();
     const removal::JobRemoval::Outcome outcome = removal.removeSelected(selection);
     bool failed = outcome != removal::JobRemoval::Outcome::Removed;
-    if (outcome == removal::JobRemoval::Outcome::Removed) {
-        const removal::ExistingRecordLists &after = removal.lists();
-        const QStringList left
-            = stillListed(QStringLiteral("item"), selection.items, before.items, after.items)
-            + stillListed(QStringLiteral("estimate"),
-                          selection.estimates,
-                          before.estimates,
-                          after.estimates)
-            + stillListed(QStringLiteral("purchase order"),
-                          selection.purchaseOrders,
-                          before.purchaseOrders,
-                          after.purchaseOrders);
-        if (!left.isEmpty()) {
-            console.err << "ERROR: QuickBooks did not delete: " << left.join(QStringLiteral(", "))
-                        << Qt::endl;
-            failed = true;
-        }
-        out << "Left in QuickBooks:\n";
-        printLists(out, after);
-    }
-    const bool anyError = printResultLines(out, state.results.mid(firstRecord));
+    if (!failed)
+        failed = !reportWhatIsLeft(console, selection, before, removal.lists());
+    const bool anyError = printResultLines(console.out, state.results.mid(firstRecord));
     return failed || anyError ? Failure : Success;
 }
 

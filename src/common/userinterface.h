@@ -2,11 +2,20 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace common {
 
 // The icon of a message box; it also tells the command line which stream a message belongs on.
 enum class MessageIcon { None, Information, Exclamation, Critical };
+
+// A question the core asks before it changes the company. The command line answers each from its
+// options (--rerun, --company-changed-ok, --yes); the desktop program asks the user.
+enum class Question {
+    Rerun,          // the job was imported before: what is missing, everything, or cancel
+    CompanyChanged, // the job's last import went into another company file: go on or cancel
+    Undo,           // an undo is about to delete and change records: go on or cancel
+};
 
 // How the core speaks to the person using it. The desktop program shows message boxes and the
 // progress window, the command line prints, and the tests record. The core never includes a widget.
@@ -34,6 +43,16 @@ public:
 
     // Shows the settings window (not modally), for the user to fill in what an import lacks.
     virtual void openSettingsWindow() {}
+
+    // Asks the question: the text, and one button per answer. Returns the index of the answer
+    // chosen, or -1 when the user cancels or nobody can answer (nothing may then be changed).
+    virtual int choose(Question question, const QString &text, const QStringList &answers)
+    {
+        Q_UNUSED(question);
+        Q_UNUSED(text);
+        Q_UNUSED(answers);
+        return -1;
+    }
 };
 
 } // namespace common

@@ -46,6 +46,13 @@ public:
     // An empty company file means the company that QuickBooks has open.
     virtual QString beginSession(const QString &companyFile, FileMode mode) = 0;
     virtual void endSession(const QString &ticket) = 0;
+    // The path of the company file the session has open (QuickBooks' GetCurrentCompanyFileName);
+    // empty where the backend cannot tell.
+    virtual QString currentCompanyFileName(const QString &ticket)
+    {
+        Q_UNUSED(ticket);
+        return {};
+    }
 };
 
 // Makes a fresh request processor for each exchange.

@@ -162,6 +162,15 @@ ExchangeSession::ExchangeSession(const processor::RequestProcessorFactory &facto
     try {
         m_ticket = m_processor->beginSession(companyFile, processor::FileMode::DoNotCare);
         m_sessionOpen = true;
+        // Which company the session went into, for the run journal; a backend that cannot tell
+        // leaves the setting.
+        try {
+            m_state.openCompanyFile = m_processor->currentCompanyFileName(m_ticket);
+        } catch (const processor::ProcessorError &) {
+            m_state.openCompanyFile.clear();
+        }
+        if (m_state.openCompanyFile.isEmpty())
+            m_state.openCompanyFile = companyFile;
     } catch (...) {
         // The destructor does not run for an object whose constructor threw.
         close();

@@ -16,6 +16,10 @@ struct ExistingTransaction
 {
     QString txnId;
     QString refNumber;
+    // What the removal shows of it (so that a record is known by more than its number).
+    QString txnDate = {};
+    QString party = {}; // the customer:job of an estimate, the vendor of a purchase order
+    QString total = {};
 };
 
 // What the exchanges with QuickBooks leave behind for as long as the program runs: the result
@@ -34,6 +38,9 @@ struct ExchangeState
     QString queryRequest;
     QString queryResponse;
     QString estimateNumber;
+    // The company file the last session had open, as the request processor names it (the
+    // company-file setting where it cannot tell).
+    QString openCompanyFile;
 };
 
 // The job read last, the records derived from it, the settings held in memory and what the last

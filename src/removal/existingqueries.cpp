@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -49,9 +50,19 @@ QList<QDomElement> responseElements(const QString &response, const QString &name
     return elements;
 }
 
-qbxml::ExistingTransaction transactionOf(const QDomElement &ret)
+qbxml::ExistingTransaction transactionOf(const QDomElement &ret, const QString &partyReference)
 {
-    return {childText(ret, QStringLiteral("TxnID")), childText(ret, QStringLiteral("RefNumber"))};
+    return {childText(ret, QStringLiteral("TxnID")),
+            childText(ret, QStringLiteral("RefNumber")),
+            childText(ret, QStringLiteral("TxnDate")),
+            referenceFullName(ret, partyReference),
+            childText(ret, QStringLiteral("TotalAmount"))};
+}
+
+// Names compare as QuickBooks compares them: the whole name, without letter case.
+bool sameName(const QString &left, const QString &right)
+{
+    return left.compare(right, Qt::CaseInsensitive) == 0;
 }
 
 // One exchange on the query channel: the kept query texts emptied, the document built and sent,
@@ -98,7 +109,9 @@ void addEstimateQuery(qbxml::RequestDocument &document)
 
 void addPOQuery(qbxml::RequestDocument &document)
 {
-    document.appendRequest(QStringLiteral("PurchaseOrderQueryRq"));
+    // The lines tell whose job an order is for.
+    QDomElement query = document.appendRequest(QStringLiteral("PurchaseOrderQueryRq"));
+    document.appendText(query, QStringLiteral("IncludeLineItems"), QStringLiteral("true"));
 }
 
 namespace {
@@ -241,24 +254,40 @@ QList<qbxml::ExistingTransaction> parseExistingEstimates(const QString &response
 {
     QList<qbxml::ExistingTransaction> estimates;
     for (const QDomElement &ret : responseElements(response, QStringLiteral("EstimateRet"))) {
-        if (referenceFullName(ret, QStringLiteral("CustomerRef")).contains(jobFullName))
-            estimates.append(transactionOf(ret));
+        if (sameName(referenceFullName(ret, QStringLiteral("CustomerRef")), jobFullName))
+            estimates.append(transactionOf(ret, QStringLiteral("CustomerRef")));
     }
     return estimates;
 }
 
 QList<qbxml::ExistingTransaction> parseExistingPOs(const QString &response,
-                                                   const QList<qbxml::VendorRecord> &vendors)
+                                                   const QList<qbxml::VendorRecord> &vendors,
+                                                   const QString &customerName,
+                                                   const QString &jobFullName)
 {
     QList<qbxml::ExistingTransaction> orders;
     for (const QDomElement &ret : responseElements(response, QStringLiteral("PurchaseOrderRet"))) {
         const QString vendorName = referenceFullName(ret, QStringLiteral("VendorRef"));
-        for (const qbxml::VendorRecord &vendor : vendors) {
-            if (!vendor.name.isEmpty() && vendorName.contains(vendor.name)) {
-                orders.append(transactionOf(ret));
+        const bool jobVendor = std::any_of(vendors.cbegin(),
+                                           vendors.cend(),
+                                           [&vendorName](const qbxml::VendorRecord &vendor) {
+                                               return sameName(vendor.name, vendorName);
+                                           });
+        if (!jobVendor)
+            continue;
+        // Every line names the job's customer (or the job itself); an order without lines is
+        // nobody's in particular and is left alone.
+        bool linesOfJob = false;
+        for (QDomElement line = ret.firstChildElement(QStringLiteral("PurchaseOrderLineRet"));
+             !line.isNull();
+             line = line.nextSiblingElement(QStringLiteral("PurchaseOrderLineRet"))) {
+            const QString customer = referenceFullName(line, QStringLiteral("CustomerRef"));
+            linesOfJob = sameName(customer, customerName) || sameName(customer, jobFullName);
+            if (!linesOfJob)
                 break;
-            }
         }
+        if (linesOfJob)
+            orders.append(transactionOf(ret, QStringLiteral("VendorRef")));
     }
     return orders;
 }
@@ -296,7 +325,11 @@ void requestExistingPOs(const processor::RequestProcessorFactory &factory,
 {
     state.existingPOs.clear();
     exchangeQuery(factory, state, ui, addPOQuery);
-    state.existingPOs = parseExistingPOs(state.queryResponse, state.records.vendors);
+    const qbxml::CustomerRecord &customer = state.records.customers[qbxml::customerIndex];
+    state.existingPOs = parseExistingPOs(state.queryResponse,
+                                         state.records.vendors,
+                                         customer.name,
+                                         customer.jobFullName);
     recordQueryStatuses(state);
 }
 

@@ -44,8 +44,8 @@ namespace removal {
 
 // One ItemNonInventoryQueryRq asking for the item by its full name.
 void addItemQuery(qbxml::RequestDocument &document, const qbxml::ItemRecord &item);
-// One EstimateQueryRq, or one PurchaseOrderQueryRq, for all of the company's transactions of that
-// kind.
+// One EstimateQueryRq, or one PurchaseOrderQueryRq with its lines, for all of the company's
+// transactions of that kind.
 void addEstimateQuery(qbxml::RequestDocument &document);
 void addPOQuery(qbxml::RequestDocument &document);
 
@@ -62,16 +62,19 @@ bool parseExistingItems(const QString &response,
 // place of the parser's when the response does not load.
 void recordQueryStatuses(qbxml::ExchangeState &state);
 
-// The estimates of the response whose customer reference contains the job's customer:job full
-// name (a longer name that contains it is taken too), in response order.
+// The estimates of the response whose customer reference's full name equals the job's customer:job
+// full name, without letter case as QuickBooks compares names (another job whose name merely
+// contains this one's is not taken), in response order.
 QList<qbxml::ExistingTransaction> parseExistingEstimates(const QString &response,
                                                          const QString &jobFullName);
 
-// The purchase orders of the response whose vendor reference contains the name of one of the
-// job's vendors, each taken once, in response order. A vendor with an empty name matches nothing:
-// the empty text is part of every name, and would list every purchase order of the company.
+// The purchase orders of the response whose vendor equals one of the job's vendors (without letter
+// case) and whose every line names the job's customer (or its customer:job), each taken once, in
+// response order. An order without lines in the response is not taken: the query asks for them.
 QList<qbxml::ExistingTransaction> parseExistingPOs(const QString &response,
-                                                   const QList<qbxml::VendorRecord> &vendors);
+                                                   const QList<qbxml::VendorRecord> &vendors,
+                                                   const QString &customerName,
+                                                   const QString &jobFullName);
 
 // The item query: one document with one query per item of state.records.items, in table order
 // (the vendor items by the vendor's name), then marks the items found. Sets the status text

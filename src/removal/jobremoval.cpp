@@ -26,7 +26,7 @@ bool JobRemoval::load()
     // Nothing of an earlier load stays listed, so a failed load leaves nothing to delete from.
     m_lists = {};
     const std::optional<ExistingRecordLists> lists
-        = loadExistingRecords(m_sourcePath(), m_state, m_store, m_ui, m_factory);
+        = loadExistingRecords(m_sourcePath(), m_state, m_store, m_ui, m_factory, m_lookup);
     if (!lists)
         return false;
     m_lists = *lists;
@@ -52,6 +52,8 @@ JobRemoval::Outcome JobRemoval::removeSelected(const RemovalSelection &selection
         return Outcome::DeletionFailed;
     }
     m_ui.closeStatusWindow();
+    if (m_recorder)
+        m_recorder(m_state.queryRequest, m_state.queryResponse);
     return load() ? Outcome::Removed : Outcome::ReloadFailed;
 }
 

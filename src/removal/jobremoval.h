@@ -52,6 +52,14 @@ public:
     // load could not finish; the user has been told why, and the lists stay empty.
     bool load();
 
+    // What the run journal knows of the job, asked at every load (see loadExistingRecords).
+    void setJournalLookup(JournalLookup lookup) { m_lookup = std::move(lookup); }
+
+    // Called with the deletion's request and response texts once QuickBooks has answered, before
+    // the lists are loaded again: the program records the removal in the run journal there.
+    using DeletionRecorder = std::function<void(const QString &request, const QString &response)>;
+    void setDeletionRecorder(DeletionRecorder recorder) { m_recorder = std::move(recorder); }
+
     // The lists as the last load left them: what the window shows.
     const ExistingRecordLists &lists() const { return m_lists; }
 
@@ -79,6 +87,8 @@ private:
     common::UserInterface &m_ui;
     processor::RequestProcessorFactory m_factory;
     SourcePath m_sourcePath;
+    JournalLookup m_lookup;
+    DeletionRecorder m_recorder;
     ExistingRecordLists m_lists;
 };
 

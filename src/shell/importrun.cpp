@@ -5,6 +5,9 @@
 #include "check/documentguard.h"
 #include "check/jobcheck.h"
 #include "common/userinterface.h"
+#include "journal/earlierimports.h"
+#include "journal/importrecord.h"
+#include "journal/journal.h"
 #include "qbxml/exchange.h"
 #include "qbxml/failurereport.h"
 #include "qbxml/jobpreparation.h"
@@ -92,10 +95,21 @@ bool ImportRun::passesStartChecks(const QString &selectedFileName, const QString
     return true;
 }
 
+void ImportRun::setJournal(std::shared_ptr<journal::Journal> journal)
+{
+    m_journal = std::move(journal);
+}
+
 ImportOutcome ImportRun::run(const QString &path)
 {
     m_state.results.clear();
     m_documentHandedOver = false;
+    m_declined = false;
+    m_earlier.reset();
+    m_importMissingOnly = false;
+    m_rerunChoice.clear();
+    m_valuesBefore.clear();
+    m_recordedRun = 0;
     m_ui.openStatusWindow();
 
     if (!approveJob(path)) {
@@ -114,6 +128,11 @@ ImportOutcome ImportRun::run(const QString &path)
     } catch (const RunFailure &failure) {
         handleError(failure.description);
     }
+    // Whatever QuickBooks answered, once the document went out the run goes into the journal.
+    if (m_documentHandedOver)
+        recordInJournal(path);
+    if (m_declined)
+        return ImportOutcome::Declined;
     return m_documentHandedOver ? ImportOutcome::Completed : ImportOutcome::NotSent;
 }
 
@@ -177,6 +196,12 @@ void ImportRun::buildAndSend()
     if (programSettings.newTax)
         qbxml::gatherSalesTax(records, programSettings);
 
+    if (m_journal && !checkEarlierImports()) {
+        m_declined = true;
+        m_ui.closeStatusWindow();
+        return;
+    }
+
     if (stageEnabled(keys::importAccounts)) {
         m_ui.setStatus(QStringLiteral("Creating Account Requests..."));
         for (const qbxml::AccountRecord &account : records.accounts)
@@ -196,8 +221,12 @@ void ImportRun::buildAndSend()
         qbxml::addSalesTaxItem(document, records.salesTax);
     // Items QuickBooks already holds are looked up in an exchange of their own, inside this
     // session, and go out as modifications.
-    if (stageEnabled(keys::modExistingItems))
+    if (stageEnabled(keys::modExistingItems)) {
         removal::requestExistingItems(m_processorFactory, m_state, m_ui);
+        // What the items held before this run changes them, for the journal (and an undo).
+        if (m_journal)
+            m_valuesBefore = journal::itemValuesBefore(m_state.queryResponse);
+    }
     if (stageEnabled(keys::importItems)) {
         m_ui.setStatus(QStringLiteral("Creating Item Requests..."));
         for (const qbxml::ItemRecord &item : std::as_const(records.items))
@@ -206,8 +235,24 @@ void ImportRun::buildAndSend()
     m_ui.setStatus(QStringLiteral("Creating Custom Def Request..."));
     transactions::addDataExtDefs(document, records);
     m_ui.setStatus(QStringLiteral("Creating Custom Data Request..."));
-    transactions::addDataExtValues(document, records);
-    if (stageEnabled(keys::importEstimate)) {
+    // Values an earlier import of the job set are changed, or left when they are the same, rather
+    // than added a second time (which QuickBooks refuses).
+    transactions::ValueChoice valueChoice;
+    if (m_earlier) {
+        valueChoice = [this](const qbxml::CustomValue &value) {
+            const std::optional<QString> held
+                = m_earlier->customValue(value.fieldName, value.itemFullName);
+            if (!held)
+                return transactions::ValueRequest::Add;
+            return *held == value.value ? transactions::ValueRequest::Skip
+                                        : transactions::ValueRequest::Modify;
+        };
+    }
+    transactions::addDataExtValues(document, records, valueChoice);
+    // Importing what is missing sends no second estimate, and no second purchase order for a
+    // vendor, where one from an earlier run still exists.
+    const bool keepEarlierEstimate = m_importMissingOnly && m_earlier->holdsEstimate();
+    if (!keepEarlierEstimate && stageEnabled(keys::importEstimate)) {
         m_ui.setStatus(QStringLiteral("Creating Estimate Request..."));
         require(transactions::addEstimateRequest(document,
                                                  transactions::estimateCustomerReference(records),
@@ -220,6 +265,8 @@ void ImportRun::buildAndSend()
     if (stageEnabled(keys::createPOs)) {
         m_ui.setStatus(QStringLiteral("Creating PO Request(s)..."));
         for (const qbxml::VendorRecord &vendor : std::as_const(records.vendors)) {
+            if (m_importMissingOnly && m_earlier->holdsPurchaseOrderFor(vendor.name))
+                continue;
             // Today's date is taken anew for every purchase order.
             require(transactions::addPurchaseOrderRequest(document,
                                                           vendor,
@@ -260,10 +307,87 @@ void ImportRun::buildAndSend()
     m_ui.closeStatusWindow();
 }
 
+bool ImportRun::checkEarlierImports()
+{
+    const QString jobName = m_state.records.customers[qbxml::customerIndex].jobFullName;
+    // The company guard: the job's last import went into another company file.
+    if (const std::optional<journal::RunEntry> last = journal::lastImportOfJob(*m_journal, jobName);
+        last && !last->companyFile.isEmpty() && !m_state.openCompanyFile.isEmpty()
+        && last->companyFile.compare(m_state.openCompanyFile, Qt::CaseInsensitive) != 0) {
+        const QString text
+            = QStringLiteral("The last import of %1 (run %2) went into the company file\n%3\n\n"
+                             "QuickBooks has another company file open now:\n%4\n\n"
+                             "Import the job into the company that is open now?")
+                  .arg(jobName,
+                       QString::number(last->number),
+                       last->companyFile,
+                       m_state.openCompanyFile);
+        if (m_ui.choose(common::Question::CompanyChanged,
+                        text,
+                        {QStringLiteral("Import into this company"), QStringLiteral("Cancel")})
+            != 0)
+            return false;
+    }
+
+    // Nothing of an estimate or a purchase order would go out twice when neither is sent.
+    if (!stageEnabled(keys::importEstimate) && !stageEnabled(keys::createPOs))
+        return true;
+    m_ui.setStatus(QStringLiteral("Looking for earlier imports of the job..."));
+    auto earlier = std::make_shared<journal::EarlierImports>(
+        journal::findEarlierImports(*m_journal, m_processorFactory, m_state, m_ui));
+    if (!earlier->isRerun())
+        return true;
+    const QString text = earlier->description(jobName)
+        + QStringLiteral("\nImport what is missing (no second estimate, and no second purchase "
+                         "order for a vendor that has one), import everything again, or cancel?");
+    const int answer = m_ui.choose(common::Question::Rerun,
+                                   text,
+                                   {QStringLiteral("Import what is missing"),
+                                    QStringLiteral("Import everything again"),
+                                    QStringLiteral("Cancel")});
+    if (answer != 0 && answer != 1)
+        return false;
+    m_earlier = earlier;
+    m_importMissingOnly = answer == 0;
+    m_rerunChoice = m_importMissingOnly ? QStringLiteral("missing") : QStringLiteral("all");
+    return true;
+}
+
+void ImportRun::recordInJournal(const QString &path)
+{
+    if (!m_journal)
+        return;
+    journal::RunFacts facts;
+    facts.kind = journal::RunKind::Import;
+    facts.jobPath = QFileInfo(path).absoluteFilePath();
+    facts.jobName = m_state.records.customers[qbxml::customerIndex].jobFullName;
+    facts.companyFile = m_state.openCompanyFile;
+    facts.companyName = QFileInfo(m_state.openCompanyFile).completeBaseName();
+    facts.settings = journal::settingsRecord(m_state.settings, m_store, m_rerunChoice);
+    journal::RunEntry entry
+        = journal::runEntry(facts, m_state.importRequest, m_state.importResponse, m_valuesBefore);
+    if (const common::Status written = m_journal->recordRun(entry); !written) {
+        // The import happened; only its record is missing. The user must know that an undo of it
+        // will not be offered.
+        m_ui.showMessage(written.error(), common::MessageIcon::Exclamation, QStringLiteral("Error"));
+        m_state.results.append({qbxml::ResultKind::Warning, written.error()});
+        return;
+    }
+    m_recordedRun = entry.number;
+}
+
 void ImportRun::reportEstimate()
 {
     if (!stageEnabled(keys::importEstimate))
         return;
+    if (m_importMissingOnly && m_earlier->holdsEstimate()) {
+        m_ui.showMessage(QStringLiteral("No second estimate was created: estimate #")
+                             + m_earlier->estimates.first().refNumber
+                             + QStringLiteral(" of an earlier import is still in QuickBooks."),
+                         common::MessageIcon::None,
+                         QStringLiteral("Success"));
+        return;
+    }
     if (!m_state.estimateNumber.isEmpty()) {
         m_ui.showMessage(QStringLiteral("Estimate #") + m_state.estimateNumber
                              + QStringLiteral(" has been sucessfully created"),

@@ -3,9 +3,12 @@
 
 #include "processor/requestprocessor.h"
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace common {
 class UserInterface;
@@ -14,6 +17,10 @@ class UserInterface;
 namespace check {
 struct JobCheck;
 }
+namespace journal {
+class Journal;
+struct EarlierImports;
+} // namespace journal
 
 namespace settings {
 class SettingsStore;
@@ -28,6 +35,7 @@ enum class ImportOutcome {
     Refused,  // a start check failed; nothing was read or sent
     Stopped,  // the job's check found an error, or the user did not go ahead; nothing was sent
     NotSent,  // the run ended before its document was handed to QuickBooks
+    Declined, // the user (or the command line's options) said no to a question; nothing was sent
     Completed // the document was handed over; the result records tell how it went
 };
 
@@ -65,8 +73,19 @@ public:
     using Approval = std::function<bool(const check::JobCheck &report)>;
     void setApproval(Approval approval) { m_approval = std::move(approval); }
 
+    // Keeps a record of every run in the journal, and checks it before sending: when the job's
+    // last import went into another company file, or the job was imported into this company
+    // before (or QuickBooks holds an estimate for its customer:job), the user is asked first (see
+    // Question). Without a journal the run neither asks nor records.
+    void setJournal(std::shared_ptr<journal::Journal> journal);
+
+    // The journal entry's number of the last run; 0 when it was not recorded.
+    qint64 recordedRun() const { return m_recordedRun; }
+
 private:
     bool approveJob(const QString &path);
+    bool checkEarlierImports();
+    void recordInJournal(const QString &path);
     bool stageEnabled(const QString &switchKey) const;
     void buildAndSend();
     void handleError(const QString &description);
@@ -79,6 +98,14 @@ private:
     bool m_documentHandedOver = false;
     bool m_companyCheck = false;
     Approval m_approval;
+    bool m_declined = false;
+    std::shared_ptr<journal::Journal> m_journal;
+    // Set when the job was imported before and the user chose to go on: what is there already.
+    std::shared_ptr<journal::EarlierImports> m_earlier;
+    bool m_importMissingOnly = false;
+    QString m_rerunChoice;
+    QHash<QString, QString> m_valuesBefore;
+    qint64 m_recordedRun = 0;
 };
 
 } // namespace shell

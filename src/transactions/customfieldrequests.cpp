@@ -29,10 +29,14 @@ void addDataExtDefs(qbxml::RequestDocument &document, const qbxml::JobRecords &r
         addDataExtDef(document, name);
 }
 
-void addDataExtValue(qbxml::RequestDocument &document, const qbxml::CustomValue &value)
+namespace {
+
+void appendDataExtValue(qbxml::RequestDocument &document,
+                        const qbxml::CustomValue &value,
+                        const QString &request,
+                        const QString &body)
 {
-    QDomElement add
-        = document.appendRequest(QStringLiteral("DataExtAddRq"), QStringLiteral("DataExtAdd"));
+    QDomElement add = document.appendRequest(request, body);
     document.appendText(add, QStringLiteral("OwnerID"), publicOwner);
     document.appendText(add, QStringLiteral("DataExtName"), value.fieldName);
     document.appendText(add, QStringLiteral("ListDataExtType"), QStringLiteral("Item"));
@@ -40,12 +44,42 @@ void addDataExtValue(qbxml::RequestDocument &document, const qbxml::CustomValue 
     document.appendText(add, QStringLiteral("DataExtValue"), value.value);
 }
 
-void addDataExtValues(qbxml::RequestDocument &document, const qbxml::JobRecords &records)
+} // namespace
+
+void addDataExtValue(qbxml::RequestDocument &document, const qbxml::CustomValue &value)
+{
+    appendDataExtValue(document,
+                       value,
+                       QStringLiteral("DataExtAddRq"),
+                       QStringLiteral("DataExtAdd"));
+}
+
+void addDataExtValueMod(qbxml::RequestDocument &document, const qbxml::CustomValue &value)
+{
+    appendDataExtValue(document,
+                       value,
+                       QStringLiteral("DataExtModRq"),
+                       QStringLiteral("DataExtMod"));
+}
+
+void addDataExtValues(qbxml::RequestDocument &document,
+                      const qbxml::JobRecords &records,
+                      const ValueChoice &choice)
 {
     for (const qbxml::ItemRecord &item : records.detailItems()) {
         for (const qbxml::CustomValue &value : item.customValues) {
-            if (!value.fieldName.isEmpty())
+            if (value.fieldName.isEmpty())
+                continue;
+            switch (choice ? choice(value) : ValueRequest::Add) {
+            case ValueRequest::Add:
                 addDataExtValue(document, value);
+                break;
+            case ValueRequest::Modify:
+                addDataExtValueMod(document, value);
+                break;
+            case ValueRequest::Skip:
+                break;
+            }
         }
     }
 }

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace qbxml {
 class RequestDocument;
 struct CustomValue;
@@ -22,8 +24,18 @@ void addDataExtDefs(qbxml::RequestDocument &document, const qbxml::JobRecords &r
 // Appends one custom-field value of one item, the value sent as it stands (an empty one too).
 void addDataExtValue(qbxml::RequestDocument &document, const qbxml::CustomValue &value);
 
+// Appends the change of a custom-field value the item holds already (DataExtMod, same elements).
+void addDataExtValueMod(qbxml::RequestDocument &document, const qbxml::CustomValue &value);
+
+// How a value goes out: added, changed (the item holds a value already), or not at all (the item
+// holds this very value).
+enum class ValueRequest { Add, Modify, Skip };
+using ValueChoice = std::function<ValueRequest(const qbxml::CustomValue &value)>;
+
 // The custom-field values of the job: for every detail line in file order, its values in slot
-// order, each that names a field.
-void addDataExtValues(qbxml::RequestDocument &document, const qbxml::JobRecords &records);
+// order, each that names a field; added, unless a choice says otherwise.
+void addDataExtValues(qbxml::RequestDocument &document,
+                      const qbxml::JobRecords &records,
+                      const ValueChoice &choice = {});
 
 } // namespace transactions

@@ -181,17 +181,20 @@ private slots:
         const QString job = m_home.filePath(QStringLiteral("kitchen-remodel.txt"));
         QFile::copy(QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel.txt"), job);
         for (int run = 0; run < 2; ++run) {
-            // The second run's custom values exist already and come back as errors; what
-            // matters here is the document sent.
-            runCli({QStringLiteral("--processor"),
-                    QStringLiteral("sandbox"),
-                    QStringLiteral("import"),
-                    job});
+            // The second run imports everything again (it modifies the items the first one
+            // created); what matters here is the document sent.
+            QStringList arguments{QStringLiteral("--processor"),
+                                  QStringLiteral("sandbox"),
+                                  QStringLiteral("import"),
+                                  job};
+            if (run > 0)
+                arguments << QStringLiteral("--rerun") << QStringLiteral("all");
+            runCli(arguments);
             m_documents.append(readLog(m_home, QStringLiteral("XMLreq.log")));
         }
         QVERIFY(m_documents.first().contains(QLatin1String("ItemNonInventoryAddRq")));
         QVERIFY(m_documents.last().contains(QLatin1String("ItemNonInventoryModRq")));
-        QVERIFY(m_documents.last().contains(QLatin1String("DataExtAddRq")));
+        QVERIFY(m_documents.first().contains(QLatin1String("DataExtAddRq")));
     }
 
     void importedDocumentsPass()

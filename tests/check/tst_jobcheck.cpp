@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -194,13 +195,14 @@ private:
     }
     void setSetting(const QString &key, const QString &value)
     {
-        QCOMPARE(runCli({QStringLiteral("settings"),
-                         QStringLiteral("set"),
-                         QStringLiteral("Program Settings"),
-                         key,
-                         value})
-                     .status,
-                 0);
+        // Written straight into the settings file: `settings set` refuses the bad values these
+        // cases need, as the settings window does.
+        QSettings ini(QString::fromLocal8Bit(qgetenv("CORVIX_SETTINGS")), QSettings::IniFormat);
+        ini.beginGroup(QStringLiteral("Program Settings"));
+        ini.setValue(key, value);
+        ini.endGroup();
+        ini.sync();
+        QCOMPARE(ini.status(), QSettings::NoError);
     }
 
 private slots:

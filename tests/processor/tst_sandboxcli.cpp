@@ -214,7 +214,8 @@ void tst_SandboxCli::importOfTheExampleJob()
                  {QStringLiteral("sandbox"), QStringLiteral("hold"), QStringLiteral("items"), held})
                  .status,
              0);
-    const Run second = runCli({QStringLiteral("import"), job});
+    const Run second
+        = runCli({QStringLiteral("import"), job, QStringLiteral("--rerun"), QStringLiteral("all")});
     QCOMPARE(second.status, 1);
     const QStringList errors
         = second.out.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^Error: ")));
@@ -233,7 +234,8 @@ void tst_SandboxCli::importOfTheExampleJob()
                      held})
                  .status,
              0);
-    const Run third = runCli({QStringLiteral("import"), job});
+    const Run third
+        = runCli({QStringLiteral("import"), job, QStringLiteral("--rerun"), QStringLiteral("all")});
     QVERIFY2(third.status == 0, qPrintable(third.out));
     QCOMPARE(runCli({QStringLiteral("sandbox"),
                      QStringLiteral("hold"),

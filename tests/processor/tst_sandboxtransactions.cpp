@@ -1189,11 +1189,17 @@ void tst_SandboxTransactions::importRoad()
     QCOMPARE(second.at(24).retText(QStringLiteral("RefNumber")), QStringLiteral("6"));
 
     // The removal's queries see both estimates of the job and all ten purchase orders.
-    const QString estimates
-        = exchange.sendText(document(QStringLiteral("<EstimateQueryRq/><PurchaseOrderQueryRq/>")));
+    const QString estimates = exchange.sendText(document(QStringLiteral(
+        "<EstimateQueryRq/><PurchaseOrderQueryRq><IncludeLineItems>true</IncludeLineItems>"
+        "</PurchaseOrderQueryRq>")));
     const auto found = removal::parseExistingEstimates(estimates, records.customers[0].jobFullName);
     QCOMPARE(found.size(), 2);
-    QCOMPARE(removal::parseExistingPOs(estimates, records.vendors).size(), 10);
+    QCOMPARE(removal::parseExistingPOs(estimates,
+                                       records.vendors,
+                                       records.customers[0].name,
+                                       records.customers[0].jobFullName)
+                 .size(),
+             10);
 }
 
 QTEST_GUILESS_MAIN(tst_SandboxTransactions)

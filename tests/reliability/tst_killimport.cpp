@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
-// Crash safety of the sandbox company: corvix-cli imports a large job into a fresh company and is
-// killed at a random moment. Afterwards the company file must pass SQLite's integrity check and
-// hold either everything the import sends or nothing of it: the import's document is committed
-// as a whole, and the item query before it writes nothing.
+// Crash safety of the sandbox company and the run journal: corvix-cli imports a large job into a
+// fresh company and is killed at a random moment. Afterwards the company file must pass SQLite's
+// integrity check and hold either everything the import sends or nothing of it: the import's
+// document is committed as a whole, and the queries before it write nothing. The journal must be
+// readable and hold no half entry: a run is there with all its records or not at all, and only
+// once the company holds the import.
 //
 // 20 kills by default; CORVIX_KILL_ROUNDS sets another number (tools/kill-test runs 100).
 #include "processor/sandbox/companyfile.h"
@@ -63,6 +65,45 @@ QList<int> recordCounts(const QString &companyPath, QString *integrity)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("check"));
     return counts;
+}
+
+// What the run journal in the program folder holds after a kill.
+struct JournalState
+{
+    QString integrity = QStringLiteral("ok"); // no journal at all is a sound one
+    int runs = 0;
+    int runsWithoutRecords = 0;
+    int records = 0;
+};
+
+JournalState journalState(const QString &home)
+{
+    JournalState state;
+    const QString path = home + QStringLiteral("/journal.sqlite");
+    if (!QFile::exists(path))
+        return state;
+    {
+        QSqlDatabase database
+            = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("journal"));
+        database.setDatabaseName(path);
+        state.integrity = QStringLiteral("cannot be opened");
+        if (database.open()) {
+            QSqlQuery query(database);
+            if (query.exec(QStringLiteral("PRAGMA integrity_check")) && query.next())
+                state.integrity = query.value(0).toString();
+            // Before the schema is written the file may be empty: no tables, no runs.
+            if (query.exec(QStringLiteral("SELECT count(*) FROM run")) && query.next())
+                state.runs = query.value(0).toInt();
+            if (query.exec(QStringLiteral("SELECT count(*) FROM run WHERE NOT EXISTS (SELECT 1 "
+                                          "FROM record WHERE record.run = run.number)"))
+                && query.next())
+                state.runsWithoutRecords = query.value(0).toInt();
+            if (query.exec(QStringLiteral("SELECT count(*) FROM record")) && query.next())
+                state.records = query.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("journal"));
+    return state;
 }
 
 } // namespace
@@ -136,6 +177,12 @@ private slots:
         QVERIFY2(everything.first() > nothing.first() + detailLines,
                  qPrintable(QString::number(everything.first())));
         QVERIFY(everything.at(1) > 0);
+        // The whole import is one entry with one record per request.
+        const JournalState recorded = journalState(fullHome);
+        QCOMPARE(recorded.integrity, QStringLiteral("ok"));
+        QCOMPARE(recorded.runs, 1);
+        QCOMPARE(recorded.runsWithoutRecords, 0);
+        QVERIFY(recorded.records > detailLines);
 
         const int rounds = qEnvironmentVariableIsSet("CORVIX_KILL_ROUNDS")
             ? qEnvironmentVariableIntValue("CORVIX_KILL_ROUNDS")
@@ -166,6 +213,17 @@ private slots:
             QVERIFY2(integrity == QLatin1String("ok"),
                      qPrintable(where + QLatin1Char(' ') + integrity));
             QVERIFY2(counts == nothing || counts == everything, qPrintable(where));
+            const JournalState journal = journalState(home);
+            QVERIFY2(journal.integrity == QLatin1String("ok"),
+                     qPrintable(where + QStringLiteral(" journal: ") + journal.integrity));
+            QVERIFY2(journal.runs == 0 || (journal.runs == 1 && journal.records == recorded.records),
+                     qPrintable(where
+                                + QStringLiteral(" journal: %1 runs, %2 records")
+                                      .arg(journal.runs)
+                                      .arg(journal.records)));
+            QVERIFY2(journal.runsWithoutRecords == 0, qPrintable(where));
+            // An entry is written only after QuickBooks has applied the import.
+            QVERIFY2(journal.runs == 0 || counts == everything, qPrintable(where));
             (counts == nothing ? untouched : applied) += 1;
             QDir(home).removeRecursively();
         }

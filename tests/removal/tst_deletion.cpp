@@ -147,14 +147,15 @@ QString transactionRet(const QString &element,
                        const QString &reference,
                        const QString &txnId,
                        const QString &name,
-                       const QString &refNumber)
+                       const QString &refNumber,
+                       const QString &lines = {})
 {
     return QStringLiteral("<%1>\n<TxnID>%3</TxnID>\n<TimeCreated>2026-01-09T10:16:00-06:00"
                           "</TimeCreated>\n<TimeModified>2026-01-09T10:16:00-06:00</TimeModified>"
                           "\n<EditSequence>1767975360</EditSequence>\n<TxnNumber>7</TxnNumber>\n"
                           "<%2>\n<FullName>%4</FullName>\n</%2>\n<TxnDate>2026-01-09</TxnDate>\n"
-                          "<RefNumber>%5</RefNumber>\n</%1>\n")
-        .arg(element, reference, txnId, name, refNumber);
+                          "<RefNumber>%5</RefNumber>\n%6</%1>\n")
+        .arg(element, reference, txnId, name, refNumber, lines);
 }
 
 // The three answers of a load of the job below: the item query (the two vendor items, then the
@@ -187,7 +188,11 @@ QStringList loadResponses(const QStringList &itemListIds,
                                     QStringLiteral("VendorRef"),
                                     order.section('/', 0, 0),
                                     QStringLiteral("Prairie"),
-                                    order.section('/', 1));
+                                    order.section('/', 1),
+                                    // The order's lines are for the job's customer.
+                                    QStringLiteral("<PurchaseOrderLineRet>\n<CustomerRef>\n"
+                                                   "<FullName>C2</FullName>\n</CustomerRef>\n"
+                                                   "</PurchaseOrderLineRet>\n"));
     return {hostQueryResponse({QStringLiteral("16.0")}),
             response(items),
             hostQueryResponse({QStringLiteral("16.0")}),

@@ -202,10 +202,17 @@ void tst_DeletionSandbox::listsWhatTheImportLeft()
 {
     const Outcome outcome = runCli({"remove", m_job});
     QCOMPARE(outcome.status, int(cli::Success));
-    QVERIFY2(outcome.out.startsWith("Items (23):\n  Prairie Lumber & Supply\n"),
+    // Each entry with what it is: an item's price and cost, a transaction's date, customer:job or
+    // vendor, total, and the run that made it (the journal knows none of these).
+    QVERIFY2(outcome.out.startsWith("Items (23):\n  Prairie Lumber & Supply  (price "),
              qPrintable(outcome.out));
-    QVERIFY(outcome.out.contains("  Prairie Lumber & Supply:Framing:2x4 Stud 92-5/8\n"));
-    QVERIFY(outcome.out.contains("Estimates (1):\n  1\nPurchase orders (5):\n  1\n  2\n"));
+    QVERIFY(outcome.out.contains(
+        "  Prairie Lumber & Supply:Framing:2x4 Stud 92-5/8  (price 5.40, cost 4.15)\n"));
+    QVERIFY(outcome.out.contains("Estimates (1):\n  1  (2026-11-30, Renée Henderson:Henderson "
+                                 "Kitchen Remodel, total "));
+    QVERIFY(outcome.out.contains(", not in the journal)\nPurchase orders (5):\n  1  ("));
+    QVERIFY(outcome.out.contains(
+        "Prairie Lumber & Supply, total 1110.80, not in the journal)\n  2  ("));
     QVERIFY(!QFile::exists(path("DEL_XMLreq.log")));
     QCOMPARE(items().size(), 23);
 }
@@ -298,8 +305,8 @@ void tst_DeletionSandbox::nothingIsRemovedWithoutListedItems()
     const QString otherJob = testsupport::writeFile(*m_home, "other-vendors.txt", other);
 
     const Outcome listed = runCli({"remove", otherJob});
-    QVERIFY2(listed.out.contains("Items (0):\nEstimates (1):\n  1\nPurchase orders (0):\n"),
-             qPrintable(listed.out));
+    QVERIFY2(listed.out.contains("Items (0):\nEstimates (1):\n  1  ("), qPrintable(listed.out));
+    QVERIFY(listed.out.contains("not in the journal)\nPurchase orders (0):\n"));
 
     const Outcome outcome = runCli({"remove", otherJob, "--estimates", "1", "--yes"});
     QCOMPARE(outcome.status, int(cli::Failure));

@@ -95,8 +95,19 @@ QString estimateRet(const QString &txnId,
 
 QString purchaseOrderRet(const QString &txnId,
                          const QString &vendorFullName,
-                         const QString &refNumber)
+                         const QString &refNumber,
+                         const QStringList &lineCustomers = {QStringLiteral("Dana Ruiz")})
 {
+    QString lines;
+    for (const QString &customer : lineCustomers)
+        lines += QStringLiteral("<PurchaseOrderLineRet>\n<TxnLineID>9-1767975361</TxnLineID>\n"
+                                "<ItemRef>\n<ListID>80000007-1767975300</ListID>\n"
+                                "<FullName>Prairie:Walls:Stud</FullName>\n</ItemRef>\n"
+                                "<Quantity>3</Quantity>\n<Rate>10</Rate>\n<Amount>30.00</Amount>\n"
+                                "<CustomerRef>\n<ListID>80000004-1767975300</ListID>\n"
+                                "<FullName>%1</FullName>\n</CustomerRef>\n"
+                                "</PurchaseOrderLineRet>\n")
+                     .arg(customer);
     return QStringLiteral("<PurchaseOrderRet>\n<TxnID>%1</TxnID>\n"
                           "<TimeCreated>2026-01-09T10:16:00-06:00</TimeCreated>\n"
                           "<TimeModified>2026-01-09T10:16:00-06:00</TimeModified>\n"
@@ -108,12 +119,8 @@ QString purchaseOrderRet(const QString &txnId,
                           "<TxnDate>2026-01-09</TxnDate>\n<RefNumber>%3</RefNumber>\n"
                           "<TotalAmount>30.00</TotalAmount>\n<IsManuallyClosed>false"
                           "</IsManuallyClosed>\n<IsFullyReceived>false</IsFullyReceived>\n"
-                          "<PurchaseOrderLineRet>\n<TxnLineID>9-1767975361</TxnLineID>\n"
-                          "<ItemRef>\n<ListID>80000007-1767975300</ListID>\n"
-                          "<FullName>Prairie:Walls:Stud</FullName>\n</ItemRef>\n"
-                          "<Quantity>3</Quantity>\n<Rate>10</Rate>\n<Amount>30.00</Amount>\n"
-                          "</PurchaseOrderLineRet>\n</PurchaseOrderRet>\n")
-        .arg(txnId, vendorFullName, refNumber);
+                          "%4</PurchaseOrderRet>\n")
+        .arg(txnId, vendorFullName, refNumber, lines);
 }
 
 QString itemQueryRs(int requestId, const QString &fullName, const QString &ret)
@@ -277,7 +284,8 @@ void tst_ExistingQueries::queryRequests()
                  "<ItemNonInventoryQueryRq requestID=\"7\"><FullName>Prairie</FullName>"
                  "</ItemNonInventoryQueryRq><ItemNonInventoryQueryRq requestID=\"8\">"
                  "<FullName>Prairie:Walls &amp; Trim</FullName></ItemNonInventoryQueryRq>"
-                 "<EstimateQueryRq requestID=\"9\"/><PurchaseOrderQueryRq requestID=\"10\"/>"
+                 "<EstimateQueryRq requestID=\"9\"/><PurchaseOrderQueryRq requestID=\"10\">"
+                 "<IncludeLineItems>true</IncludeLineItems></PurchaseOrderQueryRq>"
                  "</QBXMLMsgsRq></QBXML>"));
 
     const std::optional<QString> errors = testsupport::qbxmlSchemaErrors(
@@ -339,7 +347,8 @@ void tst_ExistingQueries::readingEstimates()
             + estimateRet(QStringLiteral("1B"),
                           QStringLiteral("Dana Ruiz:Bath"),
                           QStringLiteral("1002"))
-            // Containment, not equality: a longer job name that holds the job's is taken too.
+            // Equality, not containment: another job whose name holds this one's is not taken;
+            // letter case does not count, as QuickBooks compares names.
             + estimateRet(QStringLiteral("1C"),
                           QStringLiteral("Dana Ruiz:Kitchen Annex"),
                           QStringLiteral("1003"))
@@ -352,7 +361,7 @@ void tst_ExistingQueries::readingEstimates()
                           QStringLiteral("1005"),
                           QStringLiteral("Remodel"))));
     QCOMPARE(transactions(parseExistingEstimates(text, QStringLiteral("Dana Ruiz:Kitchen"))),
-             QStringList({"1A/1001", "1C/1003", "1E/1005"}));
+             QStringList({"1A/1001", "1D/1004", "1E/1005"}));
     QCOMPARE(transactions(parseExistingEstimates(response(estimateQueryRs(1, QString())),
                                                  QStringLiteral("Dana Ruiz:Kitchen"))),
              QStringList());
@@ -368,19 +377,37 @@ void tst_ExistingQueries::readingPurchaseOrders()
                                  + purchaseOrderRet(QStringLiteral("2B"),
                                                     QStringLiteral("Other Supply"),
                                                     QStringLiteral("2002"))
-                                 // Holds both vendors' names: taken once.
+                                 // Holds a job vendor's name but is another vendor.
                                  + purchaseOrderRet(QStringLiteral("2C"),
                                                     QStringLiteral("Prairie Lakeside Paint"),
                                                     QStringLiteral("2003"))
                                  + purchaseOrderRet(QStringLiteral("2D"),
-                                                    QStringLiteral("Lakeside Paint"),
-                                                    QStringLiteral("2004"))));
+                                                    QStringLiteral("lakeside paint"),
+                                                    QStringLiteral("2004"))
+                                 // A line for another customer: another job's order.
+                                 + purchaseOrderRet(QStringLiteral("2E"),
+                                                    QStringLiteral("Prairie"),
+                                                    QStringLiteral("2005"),
+                                                    {QStringLiteral("Dana Ruiz"),
+                                                     QStringLiteral("Jones")})
+                                 + purchaseOrderRet(QStringLiteral("2F"),
+                                                    QStringLiteral("Prairie"),
+                                                    QStringLiteral("2006"),
+                                                    {QStringLiteral("dana ruiz:kitchen")})
+                                 // No lines: nobody's in particular.
+                                 + purchaseOrderRet(QStringLiteral("2G"),
+                                                    QStringLiteral("Prairie"),
+                                                    QStringLiteral("2007"),
+                                                    {})));
     // The vendor with an empty name (a detail line without a vendor) must not take every order.
     const QList<qbxml::VendorRecord> vendors{vendor(QStringLiteral("Prairie")),
                                              vendor(QString()),
                                              vendor(QStringLiteral("Lakeside Paint"))};
-    QCOMPARE(transactions(parseExistingPOs(text, vendors)),
-             QStringList({"2A/2001", "2C/2003", "2D/2004"}));
+    QCOMPARE(transactions(parseExistingPOs(text,
+                                           vendors,
+                                           QStringLiteral("Dana Ruiz"),
+                                           QStringLiteral("Dana Ruiz:Kitchen"))),
+             QStringList({"2A/2001", "2D/2004", "2F/2006"}));
 }
 
 void tst_ExistingQueries::unreadableResponseReadsNothing()
@@ -390,7 +417,7 @@ void tst_ExistingQueries::unreadableResponseReadsNothing()
     parseExistingItems(broken, items);
     QCOMPARE(items.at(0).listId, QString());
     QCOMPARE(parseExistingEstimates(broken, QStringLiteral("A:B")).size(), 0);
-    QCOMPARE(parseExistingPOs(QString(), {vendor(QStringLiteral("Prairie"))}).size(), 0);
+    QCOMPARE(parseExistingPOs(QString(), {vendor(QStringLiteral("Prairie"))}, {}, {}).size(), 0);
 }
 
 void tst_ExistingQueries::itemQueryExchange()
@@ -445,6 +472,7 @@ void tst_ExistingQueries::itemQueryExchange()
 void tst_ExistingQueries::estimateAndPurchaseOrderQueries()
 {
     shell::AppState state;
+    state.records.customers[qbxml::customerIndex].name = QStringLiteral("Dana Ruiz");
     state.records.customers[qbxml::customerIndex].jobFullName = QStringLiteral("Dana Ruiz:Kitchen");
     state.records.vendors = {vendor(QStringLiteral("Prairie"))};
     state.existingEstimates = {{QStringLiteral("stale"), QStringLiteral("9")}};
@@ -474,7 +502,8 @@ void tst_ExistingQueries::estimateAndPurchaseOrderQueries()
 
     requestExistingPOs(script.factory(), state, ui);
     QCOMPARE(transactions(state.existingPOs), QStringList{"2A/2001"});
-    QVERIFY(state.queryRequest.contains(QStringLiteral("<PurchaseOrderQueryRq requestID=\"2\"/>")));
+    QVERIFY(state.queryRequest.contains(QStringLiteral(
+        "<PurchaseOrderQueryRq requestID=\"2\"><IncludeLineItems>true</IncludeLineItems>")));
     QVERIFY(!state.queryRequest.contains(QStringLiteral("EstimateQueryRq")));
     QCOMPARE(messages(state.results),
              QStringList({"1 Estimate Query Request [RequestID:1] Status OK",
@@ -570,10 +599,12 @@ void tst_ExistingQueries::removalLoad()
                             purchaseOrderQueryRs(7,
                                                  purchaseOrderRet(QStringLiteral("2A"),
                                                                   QStringLiteral("Lakeside Paint"),
-                                                                  QStringLiteral("2001"))
+                                                                  QStringLiteral("2001"),
+                                                                  {QStringLiteral("C2")})
                                                      + purchaseOrderRet(QStringLiteral("2B"),
                                                                         QStringLiteral("Prairie"),
-                                                                        QStringLiteral("2002"))));
+                                                                        QStringLiteral("2002"),
+                                                                        {QStringLiteral("C2")})));
     testsupport::RecordingUserInterface ui;
 
     const std::optional<ExistingRecordLists> lists

@@ -35,12 +35,13 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
     QString m_job;
 
-    testsupport::CliOutcome import()
+    testsupport::CliOutcome import(const QStringList &options = {})
     {
-        return runCli({QStringLiteral("--processor"),
-                       QStringLiteral("sandbox"),
-                       QStringLiteral("import"),
-                       m_job});
+        return runCli(QStringList{QStringLiteral("--processor"),
+                                  QStringLiteral("sandbox"),
+                                  QStringLiteral("import"),
+                                  m_job}
+                      + options);
     }
 
 private slots:
@@ -78,9 +79,10 @@ private slots:
             QVERIFY2(errors->isEmpty(), qPrintable(*errors));
         }
 
-        // Again: names in use are warnings, the items found go out as modifications, and a new
-        // estimate is made.
-        const testsupport::CliOutcome second = import();
+        // Again, everything: names in use are warnings, the items found go out as modifications,
+        // and a new estimate is made.
+        const testsupport::CliOutcome second
+            = import({QStringLiteral("--rerun"), QStringLiteral("all")});
         QCOMPARE(second.status, 0);
         QVERIFY(second.out.contains(QStringLiteral("Warning: Add Customer [RequestID:")));
         QVERIFY(

@@ -526,6 +526,36 @@ void tst_TransactionRequests::customFields()
                        "<DataExtName>Cost Code</DataExtName><ListDataExtType>Item"
                        "</ListDataExtType><ListObjRef><FullName>:Permit</FullName></ListObjRef>"
                        "<DataExtValue>C2</DataExtValue></DataExtAdd></DataExtAddRq>")));
+
+    // A re-run: a value the item holds already is changed, the same value is not sent again.
+    RequestDocument again(counter);
+    addDataExtValues(again, records, [](const CustomValue &value) {
+        if (value.fieldName != QLatin1String("Cost Code"))
+            return transactions::ValueRequest::Add;
+        return value.value == QLatin1String("C3") ? transactions::ValueRequest::Skip
+                                                  : transactions::ValueRequest::Modify;
+    });
+    QStringList kinds;
+    for (QDomElement request
+         = again.document().documentElement().firstChildElement().firstChildElement();
+         !request.isNull();
+         request = request.nextSiblingElement()) {
+        kinds.append(
+            request.tagName() + QLatin1Char(' ')
+            + request.firstChildElement().firstChildElement(QStringLiteral("DataExtValue")).text());
+    }
+    QCOMPARE(kinds,
+             QStringList({QStringLiteral("DataExtModRq C2"),
+                          QStringLiteral("DataExtAddRq "),
+                          QStringLiteral("DataExtModRq C4"),
+                          QStringLiteral("DataExtAddRq "),
+                          QStringLiteral("DataExtModRq C5"),
+                          QStringLiteral("DataExtAddRq ")}));
+    QVERIFY(requestsOf(again).startsWith(
+        QStringLiteral("<DataExtModRq requestID=\"10\"><DataExtMod><OwnerID>0</OwnerID>"
+                       "<DataExtName>Cost Code</DataExtName><ListDataExtType>Item"
+                       "</ListDataExtType><ListObjRef><FullName>:Permit</FullName></ListObjRef>"
+                       "<DataExtValue>C2</DataExtValue></DataExtMod></DataExtModRq>")));
 }
 
 void tst_TransactionRequests::everyFormPassesTheQbxmlSchema()
@@ -553,6 +583,7 @@ void tst_TransactionRequests::everyFormPassesTheQbxmlSchema()
     addItemRequest(document, existingVendor);
     addDataExtDefs(document, records);
     addDataExtValues(document, records);
+    addDataExtValueMod(document, records.items[3].customValues[0]);
     QVERIFY(addEstimateRequest(document,
                                estimateCustomerReference(records),
                                QString(),

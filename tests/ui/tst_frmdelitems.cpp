@@ -50,7 +50,7 @@ QStringList entries(const QListWidget *list)
 {
     QStringList texts;
     for (int row = 0; row < list->count(); ++row)
-        texts.append(list->item(row)->text());
+        texts.append(list->item(row)->data(Qt::UserRole).toString());
     return texts;
 }
 
@@ -59,7 +59,7 @@ QStringList marked(const QListWidget *list)
     QStringList texts;
     for (int row = 0; row < list->count(); ++row) {
         if (list->item(row)->isSelected())
-            texts.append(list->item(row)->text());
+            texts.append(list->item(row)->data(Qt::UserRole).toString());
     }
     return texts;
 }
@@ -201,6 +201,16 @@ void tst_FrmDelItems::showsAtOnceEmptyThenListsTheJobsRecords()
     QCOMPARE(items.size(), 23);
     QCOMPARE(entries(list(window, "LstEstimates")), QStringList{m_state->estimateNumber});
     QCOMPARE(entries(list(window, "LstPOs")).size(), 5);
+    // Each entry says what it is: an item its price and cost, a transaction its date, customer:job
+    // or vendor, total and the run that made it (this import was not recorded in the journal).
+    const QString estimate = list(window, "LstEstimates")->item(0)->text();
+    QVERIFY2(estimate.startsWith(m_state->estimateNumber + QStringLiteral("  \u2014  "))
+                 && estimate.contains(QStringLiteral(":Henderson Kitchen Remodel, total "))
+                 && estimate.endsWith(QStringLiteral("not in the journal")),
+             qPrintable(estimate));
+    QVERIFY(list(window, "LstPOs")->item(0)->text().contains(QStringLiteral(", total ")));
+    QVERIFY2(list(window, "LstItems")->item(1)->text().contains(QStringLiteral("price ")),
+             qPrintable(list(window, "LstItems")->item(1)->text()));
     QCOMPARE(window->findChild<QLabel *>(QStringLiteral("LblSource"))->text(),
              QStringLiteral("Job file: kitchen-remodel.txt"));
     QCOMPARE(window->findChild<QPushButton *>(QStringLiteral("CmdDel"))->text(),

@@ -53,6 +53,7 @@ private slots:
     void startChecksRefuseWithTheirMessages_data();
     void startChecksRefuseWithTheirMessages();
     void importFromTheWindowIntoTheSandbox();
+    void secondImportAsksAndUndoLastImportUndoes();
     void picturesHighlightAndResetWithThePointer();
     void driveAndFolderAreRestoredAtTheNextStart();
     void viewerOpensOnlyForBidloFiles();
@@ -192,7 +193,8 @@ void tst_FrmMain::popupMenuNeedsRightButtonAndSelection()
     QCOMPARE(entries,
              QStringList({QStringLiteral("View Bidlo File..."),
                           QStringLiteral("Check File"),
-                          QStringLiteral("Remove Items from Quickbooks...")}));
+                          QStringLiteral("Remove Items from Quickbooks..."),
+                          QStringLiteral("Undo Last Import...")}));
     menu->hide();
 }
 
@@ -309,6 +311,54 @@ void tst_FrmMain::importFromTheWindowIntoTheSandbox()
     for (QTreeWidgetItemIterator line(tree); *line; ++line)
         records += (*line)->childCount() == 0 ? 1 : 0;
     QCOMPARE(records, m_state->results.size());
+}
+
+void tst_FrmMain::secondImportAsksAndUndoLastImportUndoes()
+{
+    QFile::copy(QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel.ini"),
+                m_home->filePath(QStringLiteral("settings.ini")));
+    QFile::setPermissions(m_home->filePath(QStringLiteral("settings.ini")),
+                          QFile::ReadOwner | QFile::WriteOwner);
+    m_store = std::make_unique<settings::SettingsStore>();
+    writeJob(QStringLiteral("kitchen-remodel.txt"));
+    auto window = makeWindow();
+    window->startUp();
+    QVERIFY(window->setFolderPath(m_jobs->path()));
+    QVERIFY(window->selectFile(QStringLiteral("kitchen-remodel.txt")));
+    auto *go = window->findChild<QWidget *>(QStringLiteral("PicGo"));
+    QTest::mouseClick(go, Qt::LeftButton);
+    QVERIFY(m_state->importResponse.contains(QLatin1String("EstimateAddRs")));
+
+    // The second import asks first; closing the question sends nothing.
+    MessageBox::clearShownMessages();
+    QTest::mouseClick(go, Qt::LeftButton);
+    QList<MessageBox::Shown> shown = MessageBox::shownMessages();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().text.contains(QLatin1String("has been imported into this company")),
+             qPrintable(shown.first().text));
+    QVERIFY(m_state->importRequest.isEmpty());
+
+    // Undo Last Import: what it will do, the question (Yes: the first answer, "Undo"), then what
+    // it did.
+    auto *undo = window->findChild<QAction *>(QStringLiteral("MnuUndoLastImport"));
+    QVERIFY(undo);
+    MessageBox::clearShownMessages();
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    undo->trigger();
+    shown = MessageBox::shownMessages();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown.at(0).text.startsWith(QLatin1String("Undo run 1 (")),
+             qPrintable(shown.at(0).text));
+    QCOMPARE(shown.at(0).title, QStringLiteral("Undo Last Import"));
+    QVERIFY2(shown.at(1).text.contains(QLatin1String("Deleted estimate 1")),
+             qPrintable(shown.at(1).text));
+
+    // A run is undone once.
+    MessageBox::clearShownMessages();
+    undo->trigger();
+    shown = MessageBox::shownMessages();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, QStringLiteral("Run 1 was undone already (run 2)."));
 }
 
 void tst_FrmMain::picturesHighlightAndResetWithThePointer()

@@ -68,6 +68,13 @@ void ComRequestProcessor::endSession(const QString &ticket)
     translated([&] { m_client->endSession(ticket.toStdWString()); });
 }
 
+QString ComRequestProcessor::currentCompanyFileName(const QString &ticket)
+{
+    return translated([&] {
+        return QString::fromStdWString(m_client->currentCompanyFileName(ticket.toStdWString()));
+    });
+}
+
 RequestProcessorFactory comRequestProcessorFactory()
 {
     return [] {

@@ -25,6 +25,7 @@ public:
     void closeConnection() override;
     QString beginSession(const QString &companyFile, FileMode mode) override;
     void endSession(const QString &ticket) override;
+    QString currentCompanyFileName(const QString &ticket) override;
 
 private:
     std::unique_ptr<RequestProcessorClient> m_client;

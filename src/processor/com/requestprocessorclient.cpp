@@ -96,4 +96,13 @@ void RequestProcessorClient::endSession(const std::wstring &ticket)
     check(m_processor->EndSession(ticketText.get()));
 }
 
+std::wstring RequestProcessorClient::currentCompanyFileName(const std::wstring &ticket)
+{
+    const Bstr ticketText(ticket);
+    Bstr fileName;
+    SetErrorInfo(0, nullptr);
+    check(m_processor->GetCurrentCompanyFileName(ticketText.get(), fileName.out()));
+    return fileName.toWString();
+}
+
 } // namespace processor::com

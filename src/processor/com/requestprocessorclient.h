@@ -43,6 +43,7 @@ public:
     std::wstring beginSession(const std::wstring &companyFile,
                               QBFileMode mode = qbFileOpenDoNotCare);
     void endSession(const std::wstring &ticket);
+    std::wstring currentCompanyFileName(const std::wstring &ticket);
 
 private:
     // Joins the calling thread to a COM apartment for the lifetime of the client.

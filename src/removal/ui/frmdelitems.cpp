@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmdelitems.h"
 
+#include "journal/journal.h"
+#include "journal/removaljournal.h"
 #include "shell/ui/messagebox.h"
 #include "shell/ui/uiresources.h"
 
@@ -61,9 +63,26 @@ QStringList markedTexts(const QListWidget *list)
     QStringList texts;
     for (int entry = 0; entry < list->count(); ++entry) {
         if (list->item(entry)->isSelected())
-            texts.append(list->item(entry)->text());
+            texts.append(list->item(entry)->data(Qt::UserRole).toString());
     }
     return texts;
+}
+
+// Each entry shows what it is beside the text that names it (kept as the entry's data): an item
+// with its price and cost, a transaction with its date, customer:job or vendor, total and the
+// run that created it.
+void fillList(QListWidget *list, const QStringList &names, const QStringList &descriptions)
+{
+    list->clear();
+    for (qsizetype index = 0; index < names.size(); ++index) {
+        const QString description = descriptions.value(index);
+        auto *entry = new QListWidgetItem(description.isEmpty() ? names.at(index)
+                                                                : names.at(index)
+                                                  + QStringLiteral("  \u2014  ") + description,
+                                          list);
+        entry->setData(Qt::UserRole, names.at(index));
+        entry->setToolTip(entry->text());
+    }
 }
 
 } // namespace
@@ -91,11 +110,11 @@ FrmDelItems::FrmDelItems(qbxml::JobState &state,
 
     auto *groups = new QHBoxLayout;
     groups->setSpacing(10);
-    m_items = addGroup(this, groups, QStringLiteral("Items"), "LstItems", "CmdItemSelect", 3);
+    m_items = addGroup(this, groups, QStringLiteral("Items"), "LstItems", "CmdItemSelect", 4);
     m_estimates
-        = addGroup(this, groups, QStringLiteral("Estimates"), "LstEstimates", "CmdEstSelect", 1);
+        = addGroup(this, groups, QStringLiteral("Estimates"), "LstEstimates", "CmdEstSelect", 3);
     m_purchaseOrders
-        = addGroup(this, groups, QStringLiteral("Purchase Orders"), "LstPOs", "CmdPOSelect", 1);
+        = addGroup(this, groups, QStringLiteral("Purchase Orders"), "LstPOs", "CmdPOSelect", 3);
 
     m_delete = new QPushButton(QStringLiteral("Remove Selected"), this);
     m_delete->setObjectName(QStringLiteral("CmdDel"));
@@ -110,7 +129,15 @@ FrmDelItems::FrmDelItems(qbxml::JobState &state,
     layout->setSpacing(10);
     layout->addLayout(groups, 1);
     layout->addLayout(bottom);
-    resize(900, 420);
+    resize(1180, 440);
+
+    // Where the journal knows the job's imports, only what they created is offered, and every
+    // deletion is recorded there. Without a journal the window works as before.
+    if (const auto journal = journal::Journal::open()) {
+        m_removal.setJournalLookup(journal::journalLookup(journal.value()));
+        m_removal.setDeletionRecorder(
+            journal::removalRecorder(journal.value(), state, m_sourcePath));
+    }
 }
 
 FrmDelItems *FrmDelItems::showFor(qbxml::JobState &state,
@@ -161,9 +188,9 @@ void FrmDelItems::fillLists()
     m_estimates->clear();
     m_purchaseOrders->clear();
     const ExistingRecordLists &lists = m_removal.lists();
-    m_items->addItems(lists.items);
-    m_estimates->addItems(lists.estimates);
-    m_purchaseOrders->addItems(lists.purchaseOrders);
+    fillList(m_items, lists.items, lists.itemDescriptions);
+    fillList(m_estimates, lists.estimates, lists.estimateDescriptions);
+    fillList(m_purchaseOrders, lists.purchaseOrders, lists.purchaseOrderDescriptions);
 }
 
 RemovalSelection FrmDelItems::markedEntries() const

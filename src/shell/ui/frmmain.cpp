@@ -7,8 +7,11 @@
 #include "frmresults.h"
 #include "help/ui/frmhelp.h"
 #include "help/ui/frmupdate.h"
+#include "journal/journal.h"
+#include "journal/undo.h"
 #include "messagebox.h"
 #include "picturebutton.h"
+#include "qbxml/failurereport.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsstore.h"
 #include "shell/appstate.h"
@@ -174,6 +177,9 @@ void FrmMain::buildFileMenu()
     m_removeAction->setObjectName(QStringLiteral("MnuRemovefromQB"));
     m_removeAction->setEnabled(false);
     connect(m_removeAction, &QAction::triggered, this, &FrmMain::removeFromQuickbooks);
+    QAction *undoAction = m_menu->addAction(QStringLiteral("Undo Last Import..."));
+    undoAction->setObjectName(QStringLiteral("MnuUndoLastImport"));
+    connect(undoAction, &QAction::triggered, this, &FrmMain::undoLastImport);
 }
 
 void FrmMain::layOutFrame()
@@ -457,7 +463,60 @@ void FrmMain::startImport()
     ImportRun run(m_state, m_store, m_ui, m_processorFactory);
     run.setCompanyCheck(true);
     run.setApproval([this](const check::JobCheck &report) { return m_ui.approveImport(report); });
+    // Every import goes into the run journal; one that cannot be opened is told, and the import
+    // goes ahead without a record.
+    if (const auto journal = journal::Journal::open())
+        run.setJournal(journal.value());
+    else
+        m_ui.showMessage(journal.error(), common::MessageIcon::Exclamation, QStringLiteral("Error"));
     run.start(selectedFileName(), sourcePath());
+    m_importRunning = false;
+}
+
+void FrmMain::undoLastImport()
+{
+    if (m_importRunning)
+        return;
+    const QString title = QStringLiteral("Undo Last Import");
+    const auto journal = journal::Journal::open();
+    if (!journal) {
+        m_ui.showMessage(journal.error(), common::MessageIcon::Exclamation, QStringLiteral("Error"));
+        return;
+    }
+    const common::Result<journal::RunEntry> run = journal::runToUndo(*journal.value(), 0);
+    if (!run) {
+        m_ui.showMessage(run.error(), common::MessageIcon::Information, title);
+        return;
+    }
+    m_importRunning = true;
+    m_ui.openStatusWindow();
+    try {
+        const common::Result<journal::UndoPlan> plan
+            = journal::planUndo(*run, m_processorFactory, m_state, m_ui);
+        m_ui.closeStatusWindow();
+        if (!plan) {
+            m_ui.showMessage(plan.error(), common::MessageIcon::Exclamation, title);
+        } else if (plan->isEmpty()) {
+            m_ui.showMessage(plan->description() + QStringLiteral("\nNothing was undone."),
+                             common::MessageIcon::Information,
+                             title);
+        } else if (m_ui.choose(common::Question::Undo,
+                               plan->description() + QStringLiteral("\nUndo this import?"),
+                               {QStringLiteral("Undo"), QStringLiteral("Cancel")})
+                   == 0) {
+            m_ui.openStatusWindow();
+            const QStringList lines
+                = journal::carryOutUndo(*plan, *journal.value(), m_processorFactory, m_state, m_ui);
+            m_ui.closeStatusWindow();
+            m_ui.showMessage(lines.join(QLatin1Char('\n')), common::MessageIcon::Information, title);
+        }
+    } catch (const processor::ProcessorError &error) {
+        m_ui.closeStatusWindow();
+        qbxml::reportExchangeFailure(error.description(),
+                                     m_state.settings.companyFile,
+                                     m_state.results,
+                                     m_ui);
+    }
     m_importRunning = false;
 }
 

@@ -84,6 +84,10 @@ public:
     // The file viewer on the file, at the record of the line (counted from 1).
     void viewFileLine(const QString &path, int line);
 
+    // "Undo Last Import...": shows what undoing the journal's last import will do, asks, and
+    // does it.
+    void undoLastImport();
+
     // Brings the normal image of all four picture buttons to the front and the default pointer
     // back.
     void resetPics();

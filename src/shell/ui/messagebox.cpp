@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "messagebox.h"
 
+#include <QPushButton>
+
 namespace shell {
 
 namespace {
@@ -50,6 +52,35 @@ QMessageBox::StandardButton MessageBox::ask(QWidget *parent,
     const auto answer = static_cast<QMessageBox::StandardButton>(box->exec());
     delete box;
     return answer;
+}
+
+int MessageBox::choose(QWidget *parent,
+                       const QString &text,
+                       common::MessageIcon icon,
+                       const QString &title,
+                       const QStringList &answers)
+{
+    static const QList<QMessageBox::StandardButton> seamButtons
+        = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    if (!nextAnswers.isEmpty() || autoAnswer != QMessageBox::NoButton) {
+        answeredMessages.append({text, icon, title});
+        const QMessageBox::StandardButton button
+            = nextAnswers.isEmpty() ? autoAnswer : nextAnswers.takeFirst();
+        const qsizetype index = seamButtons.indexOf(button);
+        return index < answers.size() ? int(index) : -1;
+    }
+    QMessageBox *box = create(parent, text, icon, title, QMessageBox::NoButton);
+    QList<QAbstractButton *> buttons;
+    for (const QString &answer : answers)
+        buttons.append(box->addButton(answer, QMessageBox::AcceptRole));
+    if (!buttons.isEmpty()) {
+        box->setDefaultButton(qobject_cast<QPushButton *>(buttons.first()));
+        box->setEscapeButton(buttons.last());
+    }
+    box->exec();
+    const int index = int(buttons.indexOf(box->clickedButton()));
+    delete box;
+    return index;
 }
 
 QMessageBox *MessageBox::create(QWidget *parent,

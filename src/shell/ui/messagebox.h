@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 namespace shell {
 
@@ -35,6 +36,15 @@ public:
                                            const QString &title,
                                            QMessageBox::StandardButtons buttons,
                                            QMessageBox::StandardButton defaultButton);
+
+    // Shows a box with one button per answer, the last one also taken by Escape, and returns the
+    // index of the answer chosen (-1 when the box was closed without one). The test seam answers
+    // with the standard buttons Yes, No and Cancel for the first, second and third answer.
+    static int choose(QWidget *parent,
+                      const QString &text,
+                      common::MessageIcon icon,
+                      const QString &title,
+                      const QStringList &answers);
 
     // A box as show() and ask() would show it, for callers that show it themselves.
     static QMessageBox *create(QWidget *parent,

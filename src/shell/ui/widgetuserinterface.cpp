@@ -35,6 +35,15 @@ void WidgetUserInterface::showMessage(const QString &text,
     MessageBox::show(m_window, text, icon, title);
 }
 
+int WidgetUserInterface::choose(common::Question question,
+                                const QString &text,
+                                const QStringList &answers)
+{
+    const QString title = question == common::Question::Undo ? QStringLiteral("Undo Last Import")
+                                                             : QStringLiteral("Corvix");
+    return MessageBox::choose(m_window, text, common::MessageIcon::Exclamation, title, answers);
+}
+
 void WidgetUserInterface::setStatus(const QString &text)
 {
     FrmStatus *status = ensureStatusWindow();

@@ -42,6 +42,9 @@ public:
     // approval).
     bool approveImport(const check::JobCheck &report);
 
+    // A message box with one button per answer (see MessageBox::choose).
+    int choose(common::Question question, const QString &text, const QStringList &answers) override;
+
     // What openSettingsWindow() opens; nothing when unset.
     void setSettingsWindowOpener(std::function<void()> opener);
     // What double-clicking a problem of the preview does: show the checked file at the line.

@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "importrecord.h"
+
+#include "messagereader.h"
+#include "settings/programsettings.h"
+#include "settings/settingskeys.h"
+#include "settings/settingsstore.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace journal {
+
+namespace {
+
+// The paths of an item's record that a modification sends, and so that an undo puts back.
+const QStringList itemValuePaths = {
+    QStringLiteral("Name"),
+    QStringLiteral("SalesTaxCodeRef/FullName"),
+    QStringLiteral("SalesOrPurchase/Desc"),
+    QStringLiteral("SalesOrPurchase/Price"),
+    QStringLiteral("SalesAndPurchase/SalesDesc"),
+    QStringLiteral("SalesAndPurchase/SalesPrice"),
+    QStringLiteral("SalesAndPurchase/PurchaseDesc"),
+    QStringLiteral("SalesAndPurchase/PurchaseCost"),
+    QStringLiteral("SalesAndPurchase/PrefVendorRef/FullName"),
+};
+
+// "CustomerAdd" -> "Customer"; a deletion names its type in the request.
+QString objectTypeOf(const QString &requestKind, const MessageElement &request)
+{
+    if (requestKind == QLatin1String("ListDel"))
+        return request.text(QStringLiteral("ListDelType"));
+    if (requestKind == QLatin1String("TxnDel"))
+        return request.text(QStringLiteral("TxnDelType"));
+    for (const char *suffix : {"Add", "Mod", "Query"}) {
+        if (requestKind.endsWith(QLatin1String(suffix)))
+            return requestKind.chopped(qsizetype(qstrlen(suffix)));
+    }
+    return requestKind;
+}
+
+// The name of what the request is about, from the request itself (a refused request has no
+// record in the response).
+QString requestedName(const QString &requestKind, const MessageElement &request)
+{
+    const QString body = requestKind + QLatin1Char('/');
+    if (requestKind == QLatin1String("DataExtAdd") || requestKind == QLatin1String("DataExtMod")) {
+        const QString object = request.text(body + QStringLiteral("ListObjRef/FullName"));
+        return request.text(body + QStringLiteral("DataExtName"))
+            + (object.isEmpty() ? QString() : QStringLiteral(" of ") + object);
+    }
+    if (requestKind == QLatin1String("DataExtDefAdd"))
+        return request.text(body + QStringLiteral("DataExtName"));
+    const QString name = request.text(body + QStringLiteral("Name"));
+    if (!name.isEmpty()) {
+        const QString parent = request.text(body + QStringLiteral("ParentRef/FullName"));
+        return parent.isEmpty() ? name : parent + QLatin1Char(':') + name;
+    }
+    for (const char *path : {"CustomerRef/FullName", "VendorRef/FullName"}) {
+        const QString party = request.text(body + QLatin1String(path));
+        if (!party.isEmpty())
+            return party;
+    }
+    return request.text(QStringLiteral("ListID")) + request.text(QStringLiteral("TxnID"));
+}
+
+Change changeOf(const QString &requestKind, const QString &severity, bool answered)
+{
+    if (severity == QLatin1String("Error") || !answered)
+        return Change::None;
+    if (requestKind.endsWith(QLatin1String("Add")))
+        return Change::Created;
+    if (requestKind.endsWith(QLatin1String("Mod")))
+        return Change::Modified;
+    if (requestKind.endsWith(QLatin1String("Del")))
+        return Change::Deleted;
+    return Change::None;
+}
+
+RecordEntry recordOf(const Message &request, const Message *response)
+{
+    RecordEntry record;
+    record.requestKind = request.element.name.chopped(2);
+    record.objectType = objectTypeOf(record.requestKind, request.element);
+    record.name = requestedName(record.requestKind, request.element);
+    record.value = request.element.text(record.requestKind + QStringLiteral("/DataExtValue"));
+    if (!response)
+        return record;
+    const MessageElement &status = response->element;
+    record.statusCode = status.attributes.value(QStringLiteral("statusCode"));
+    record.statusSeverity = status.attributes.value(QStringLiteral("statusSeverity"));
+    record.statusMessage = status.attributes.value(QStringLiteral("statusMessage"));
+    if (!response->records.isEmpty()) {
+        const MessageElement &ret = response->records.first();
+        record.id = ret.text(QStringLiteral("ListID"));
+        if (record.id.isEmpty())
+            record.id = ret.text(QStringLiteral("TxnID"));
+        record.editSequence = ret.text(QStringLiteral("EditSequence"));
+        for (const char *path : {"RefNumber", "FullName"}) {
+            if (!ret.text(QLatin1String(path)).isEmpty()) {
+                record.name = ret.text(QLatin1String(path));
+                break;
+            }
+        }
+        record.party = ret.text(QStringLiteral("CustomerRef/FullName"));
+        if (record.party.isEmpty())
+            record.party = ret.text(QStringLiteral("VendorRef/FullName"));
+        record.date = ret.text(QStringLiteral("TxnDate"));
+        record.total = ret.text(QStringLiteral("TotalAmount"));
+    } else {
+        // A deletion answers with its ids beside the status.
+        record.id = status.text(QStringLiteral("ListID")) + status.text(QStringLiteral("TxnID"));
+        if (!status.text(QStringLiteral("FullName")).isEmpty())
+            record.name = status.text(QStringLiteral("FullName"));
+        if (!status.text(QStringLiteral("RefNumber")).isEmpty())
+            record.name = status.text(QStringLiteral("RefNumber"));
+    }
+    const bool answered = !record.id.isEmpty() || record.requestKind.startsWith(u"DataExt");
+    record.change = changeOf(record.requestKind, record.statusSeverity, answered);
+    return record;
+}
+
+} // namespace
+
+QString settingsRecord(const settings::ProgramSettings &programSettings,
+                       const settings::SettingsStore &store,
+                       const QString &rerunChoice)
+{
+    namespace keys = settings::keys;
+    QJsonObject object{
+        {keys::quickbooksFile, programSettings.companyFile},
+        {keys::incomeAccount, programSettings.incomeAccount},
+        {keys::expenseAccount, programSettings.expenseAccount},
+        {keys::incomeAccountType, programSettings.incomeAccountType},
+        {keys::expenseAccountType, programSettings.expenseAccountType},
+        {keys::newTax, programSettings.newTax},
+        {keys::taxVendor, programSettings.taxVendor},
+        {keys::taxRate, programSettings.taxRate},
+        {keys::existingTaxName, programSettings.existingTaxName},
+        {keys::useCustom, programSettings.useCustom},
+    };
+    for (const QString &key : {keys::importAccounts,
+                               keys::importCustomers,
+                               keys::importVendors,
+                               keys::importItems,
+                               keys::modExistingItems,
+                               keys::importEstimate,
+                               keys::createPOs})
+        object.insert(key, store.read(keys::programSettings, key, QStringLiteral("1")));
+    if (!rerunChoice.isEmpty())
+        object.insert(QStringLiteral("Re-run"), rerunChoice);
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QHash<QString, QString> itemValuesBefore(const QString &itemQueryResponse)
+{
+    QHash<QString, QString> values;
+    const std::optional<QList<Message>> messages = readMessages(itemQueryResponse);
+    if (!messages)
+        return values;
+    for (const Message &message : *messages) {
+        for (const MessageElement &ret : message.records) {
+            QJsonObject object;
+            for (const QString &path : itemValuePaths) {
+                if (ret.texts.contains(path))
+                    object.insert(path, ret.text(path));
+            }
+            values.insert(ret.text(QStringLiteral("ListID")),
+                          QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+        }
+    }
+    return values;
+}
+
+RunEntry runEntry(const RunFacts &facts,
+                  const QString &requestText,
+                  const QString &responseText,
+                  const QHash<QString, QString> &valuesBefore)
+{
+    RunEntry entry;
+    entry.kind = facts.kind;
+    entry.jobPath = facts.jobPath;
+    entry.jobSha256 = facts.jobPath.isEmpty() ? QString() : fileSha256(facts.jobPath);
+    entry.jobName = facts.jobName;
+    entry.companyFile = facts.companyFile;
+    entry.companyName = facts.companyName;
+    entry.settings = facts.settings;
+    entry.undoes = facts.undoes;
+
+    const QList<Message> requests = readMessages(requestText).value_or(QList<Message>());
+    const std::optional<QList<Message>> responses = readMessages(responseText);
+    QHash<QString, const Message *> responseById;
+    if (responses) {
+        for (const Message &response : *responses)
+            responseById.insert(response.element.attributes.value(QStringLiteral("requestID")),
+                                &response);
+    }
+    bool anyError = false;
+    for (const Message &request : requests) {
+        const QString id = request.element.attributes.value(QStringLiteral("requestID"));
+        RecordEntry record = recordOf(request, responseById.value(id));
+        if (record.change == Change::Modified && record.objectType == u"ItemNonInventory")
+            record.before = valuesBefore.value(record.id);
+        anyError = anyError || record.isError();
+        entry.records.append(record);
+    }
+    if (!responses)
+        entry.outcome = QStringLiteral("response not read");
+    else
+        entry.outcome
+            = anyError ? QStringLiteral("completed with errors") : QStringLiteral("completed");
+    return entry;
+}
+
+} // namespace journal

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "journal.h"
+
+#include <QHash>
+#include <QString>
+
+namespace settings {
+struct ProgramSettings;
+class SettingsStore;
+} // namespace settings
+
+namespace journal {
+
+// What the journal keeps of a run besides the requests: where the job came from, which company
+// it went into and with which settings (a JSON object).
+struct RunFacts
+{
+    RunKind kind = RunKind::Import;
+    QString jobPath;
+    QString jobName; // customer:job
+    QString companyFile;
+    QString companyName;
+    QString settings;
+    qint64 undoes = 0;
+};
+
+// The settings an import uses, as the journal keeps them: a JSON object of the settings held in
+// memory, the stage switches read from the store, and the re-run choice when there was one.
+QString settingsRecord(const settings::ProgramSettings &programSettings,
+                       const settings::SettingsStore &store,
+                       const QString &rerunChoice = {});
+
+// The values of items before a run changed them, by ListID: a JSON object of paths below the
+// item's record to their texts ("SalesAndPurchase/SalesPrice": "12.00"), read from an item query's
+// response (every ItemNonInventoryRet in it).
+QHash<QString, QString> itemValuesBefore(const QString &itemQueryResponse);
+
+// The journal entry of a run from the request text it sent and the response QuickBooks gave: one
+// record per request, in request order, with its status and what QuickBooks answered (ids, edit
+// sequence, a transaction's number, party, date and total). A modified item carries its values
+// before from valuesBefore. A response that does not read gives records of requests without
+// status, and the outcome says so.
+RunEntry runEntry(const RunFacts &facts,
+                  const QString &requestText,
+                  const QString &responseText,
+                  const QHash<QString, QString> &valuesBefore = {});
+
+} // namespace journal

@@ -1,0 +1,364 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "journal.h"
+
+#include <QAtomicInteger>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QVariant>
+
+namespace journal {
+
+namespace {
+
+const char *const schemaStatements[] = {
+    "CREATE TABLE IF NOT EXISTS run ("
+    " number INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " kind TEXT NOT NULL,"
+    " time TEXT NOT NULL,"
+    " job_path TEXT,"
+    " job_sha256 TEXT,"
+    " job_name TEXT,"
+    " company_file TEXT,"
+    " company_name TEXT,"
+    " settings TEXT,"
+    " outcome TEXT,"
+    " undoes INTEGER)",
+    "CREATE TABLE IF NOT EXISTS record ("
+    " run INTEGER NOT NULL REFERENCES run (number),"
+    " position INTEGER NOT NULL,"
+    " request_kind TEXT,"
+    " object_type TEXT,"
+    " name TEXT,"
+    " status_code TEXT,"
+    " status_severity TEXT,"
+    " status_message TEXT,"
+    " id TEXT,"
+    " edit_sequence TEXT,"
+    " change TEXT,"
+    " party TEXT,"
+    " date TEXT,"
+    " total TEXT,"
+    " before TEXT,"
+    " value TEXT,"
+    " PRIMARY KEY (run, position))",
+    "CREATE INDEX IF NOT EXISTS run_by_job ON run (job_name COLLATE NOCASE)",
+};
+
+QString newConnectionName()
+{
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("corvix-journal-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+Change changeFromName(const QString &name)
+{
+    for (Change change : {Change::Created, Change::Modified, Change::Deleted}) {
+        if (changeName(change) == name)
+            return change;
+    }
+    return Change::None;
+}
+
+RunKind kindFromName(const QString &name)
+{
+    for (RunKind kind : {RunKind::Removal, RunKind::Undo}) {
+        if (runKindName(kind) == name)
+            return kind;
+    }
+    return RunKind::Import;
+}
+
+const QString runColumns = QStringLiteral(
+    "number, kind, time, job_path, job_sha256, job_name, company_file, company_name, settings, "
+    "outcome, undoes");
+
+RunEntry runFromQuery(const QSqlQuery &query)
+{
+    RunEntry entry;
+    entry.number = query.value(0).toLongLong();
+    entry.kind = kindFromName(query.value(1).toString());
+    entry.time = QDateTime::fromString(query.value(2).toString(), Qt::ISODateWithMs);
+    entry.jobPath = query.value(3).toString();
+    entry.jobSha256 = query.value(4).toString();
+    entry.jobName = query.value(5).toString();
+    entry.companyFile = query.value(6).toString();
+    entry.companyName = query.value(7).toString();
+    entry.settings = query.value(8).toString();
+    entry.outcome = query.value(9).toString();
+    entry.undoes = query.value(10).toLongLong();
+    return entry;
+}
+
+} // namespace
+
+QString runKindName(RunKind kind)
+{
+    switch (kind) {
+    case RunKind::Import:
+        return QStringLiteral("import");
+    case RunKind::Removal:
+        return QStringLiteral("removal");
+    case RunKind::Undo:
+        return QStringLiteral("undo");
+    }
+    Q_UNREACHABLE();
+}
+
+QString changeName(Change change)
+{
+    switch (change) {
+    case Change::None:
+        return QStringLiteral("none");
+    case Change::Created:
+        return QStringLiteral("created");
+    case Change::Modified:
+        return QStringLiteral("modified");
+    case Change::Deleted:
+        return QStringLiteral("deleted");
+    }
+    Q_UNREACHABLE();
+}
+
+QList<RecordEntry> RunEntry::changed(Change change, const QString &objectType) const
+{
+    QList<RecordEntry> found;
+    for (const RecordEntry &record : records) {
+        if (record.change == change && (objectType.isEmpty() || record.objectType == objectType))
+            found.append(record);
+    }
+    return found;
+}
+
+QString Journal::defaultPath()
+{
+    QString folder = qEnvironmentVariable("CORVIX_HOME");
+    // The desktop program's own data folder (AppLocalDataLocation of the application "Corvix"),
+    // named the same from corvix-cli, whose application name differs: both keep one journal.
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/Corvix");
+    return QDir::cleanPath(folder) + QStringLiteral("/journal.sqlite");
+}
+
+Journal::Journal(const QString &path)
+    : m_path(path)
+    , m_connectionName(newConnectionName())
+{}
+
+Journal::~Journal()
+{
+    m_database.close();
+    m_database = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+common::Result<std::shared_ptr<Journal>> Journal::open(const QString &path)
+{
+    std::shared_ptr<Journal> journal(new Journal(path));
+    if (const common::Status prepared = journal->prepare(); !prepared)
+        return common::Failure{prepared.error()};
+    return journal;
+}
+
+common::Status Journal::prepare()
+{
+    const auto failure = [this](const QString &reason) {
+        return common::Failure{QStringLiteral("The run journal %1 cannot be opened: %2")
+                                   .arg(QDir::toNativeSeparators(m_path), reason)};
+    };
+    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
+        return failure(QStringLiteral("its folder cannot be made."));
+    m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    m_database.setDatabaseName(m_path);
+    if (!m_database.open())
+        return failure(m_database.lastError().text());
+    QSqlQuery query(m_database);
+    // A killed writer's rollback journal is rolled back by the next reader; full synchronous
+    // writes make a committed entry survive a power cut.
+    query.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    query.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    for (const char *statement : schemaStatements) {
+        if (!query.exec(QLatin1String(statement)))
+            return failure(query.lastError().text());
+    }
+    return common::success();
+}
+
+common::Status Journal::recordRun(RunEntry &entry)
+{
+    const auto failed = [this](const QSqlQuery &query) {
+        m_database.rollback();
+        return common::Failure{QStringLiteral("The run could not be written to the journal %1: %2")
+                                   .arg(QDir::toNativeSeparators(m_path), query.lastError().text())};
+    };
+    if (!m_database.transaction())
+        return common::Failure{
+            QStringLiteral("The run could not be written to the journal %1: %2")
+                .arg(QDir::toNativeSeparators(m_path), m_database.lastError().text())};
+    QSqlQuery run(m_database);
+    run.prepare(QStringLiteral(
+        "INSERT INTO run (kind, time, job_path, job_sha256, job_name, company_file, "
+        "company_name, settings, outcome, undoes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QDateTime time = entry.time.isValid() ? entry.time : QDateTime::currentDateTimeUtc();
+    for (const QVariant &value : {QVariant(runKindName(entry.kind)),
+                                  QVariant(time.toUTC().toString(Qt::ISODateWithMs)),
+                                  QVariant(entry.jobPath),
+                                  QVariant(entry.jobSha256),
+                                  QVariant(entry.jobName),
+                                  QVariant(entry.companyFile),
+                                  QVariant(entry.companyName),
+                                  QVariant(entry.settings),
+                                  QVariant(entry.outcome),
+                                  entry.undoes ? QVariant(entry.undoes) : QVariant()})
+        run.addBindValue(value);
+    if (!run.exec())
+        return failed(run);
+    const qint64 number = run.lastInsertId().toLongLong();
+
+    QSqlQuery record(m_database);
+    record.prepare(QStringLiteral(
+        "INSERT INTO record (run, position, request_kind, object_type, name, status_code, "
+        "status_severity, status_message, id, edit_sequence, change, party, date, total, before, "
+        "value) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (qsizetype position = 0; position < entry.records.size(); ++position) {
+        const RecordEntry &value = entry.records.at(position);
+        for (const QVariant &bound : {QVariant(number),
+                                      QVariant(position),
+                                      QVariant(value.requestKind),
+                                      QVariant(value.objectType),
+                                      QVariant(value.name),
+                                      QVariant(value.statusCode),
+                                      QVariant(value.statusSeverity),
+                                      QVariant(value.statusMessage),
+                                      QVariant(value.id),
+                                      QVariant(value.editSequence),
+                                      QVariant(changeName(value.change)),
+                                      QVariant(value.party),
+                                      QVariant(value.date),
+                                      QVariant(value.total),
+                                      QVariant(value.before),
+                                      QVariant(value.value)})
+            record.addBindValue(bound);
+        if (!record.exec())
+            return failed(record);
+    }
+    if (!m_database.commit())
+        return failed(record);
+    entry.number = number;
+    entry.time = time;
+    return common::success();
+}
+
+QList<RunEntry> Journal::runs() const
+{
+    QList<RunEntry> entries;
+    QSqlQuery query(m_database);
+    query.setForwardOnly(true);
+    if (query.exec(QStringLiteral("SELECT ") + runColumns
+                   + QStringLiteral(" FROM run ORDER BY number"))) {
+        while (query.next())
+            entries.append(runFromQuery(query));
+    }
+    return entries;
+}
+
+QList<RecordEntry> Journal::recordsOf(qint64 number) const
+{
+    QList<RecordEntry> records;
+    QSqlQuery query(m_database);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral(
+        "SELECT request_kind, object_type, name, status_code, status_severity, status_message, "
+        "id, edit_sequence, change, party, date, total, before, value FROM record WHERE run = ? "
+        "ORDER BY position"));
+    query.addBindValue(number);
+    if (query.exec()) {
+        while (query.next()) {
+            RecordEntry record;
+            record.requestKind = query.value(0).toString();
+            record.objectType = query.value(1).toString();
+            record.name = query.value(2).toString();
+            record.statusCode = query.value(3).toString();
+            record.statusSeverity = query.value(4).toString();
+            record.statusMessage = query.value(5).toString();
+            record.id = query.value(6).toString();
+            record.editSequence = query.value(7).toString();
+            record.change = changeFromName(query.value(8).toString());
+            record.party = query.value(9).toString();
+            record.date = query.value(10).toString();
+            record.total = query.value(11).toString();
+            record.before = query.value(12).toString();
+            record.value = query.value(13).toString();
+            records.append(record);
+        }
+    }
+    return records;
+}
+
+std::optional<RunEntry> Journal::run(qint64 number) const
+{
+    QSqlQuery query(m_database);
+    query.prepare(QStringLiteral("SELECT ") + runColumns
+                  + QStringLiteral(" FROM run WHERE number = ?"));
+    query.addBindValue(number);
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    RunEntry entry = runFromQuery(query);
+    query.finish();
+    entry.records = recordsOf(number);
+    return entry;
+}
+
+QList<RunEntry> Journal::importsOfJob(const QString &jobName,
+                                      const std::optional<QString> &companyFile) const
+{
+    QList<RunEntry> entries;
+    QSqlQuery query(m_database);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT ") + runColumns
+                  + QStringLiteral(" FROM run WHERE kind = ? AND job_name = ? COLLATE NOCASE "
+                                   "ORDER BY number"));
+    query.addBindValue(runKindName(RunKind::Import));
+    query.addBindValue(jobName);
+    if (query.exec()) {
+        while (query.next()) {
+            RunEntry entry = runFromQuery(query);
+            if (companyFile && entry.companyFile.compare(*companyFile, Qt::CaseInsensitive) != 0)
+                continue;
+            entries.append(entry);
+        }
+    }
+    query.finish();
+    for (RunEntry &entry : entries)
+        entry.records = recordsOf(entry.number);
+    return entries;
+}
+
+qint64 Journal::undoneBy(qint64 number) const
+{
+    QSqlQuery query(m_database);
+    query.prepare(QStringLiteral("SELECT number FROM run WHERE kind = ? AND undoes = ? LIMIT 1"));
+    query.addBindValue(runKindName(RunKind::Undo));
+    query.addBindValue(number);
+    if (query.exec() && query.next())
+        return query.value(0).toLongLong();
+    return 0;
+}
+
+QString fileSha256(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+} // namespace journal

@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "common/result.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace journal {
+
+// What one run did: an import, a removal or an undo.
+enum class RunKind { Import, Removal, Undo };
+
+QString runKindName(RunKind kind);
+
+// What one request of a run did to one record of the company.
+enum class Change {
+    None,     // refused, or a query: nothing changed
+    Created,  // an addition QuickBooks accepted
+    Modified, // a modification QuickBooks accepted
+    Deleted,  // a deletion QuickBooks accepted
+};
+
+QString changeName(Change change);
+
+// One request of a run and QuickBooks' answer to it.
+struct RecordEntry
+{
+    QString requestKind; // the request element without "Rq": "CustomerAdd", "TxnDel", ...
+    QString objectType;  // "Account", "Customer", "Vendor", "ItemNonInventory", "Estimate", ...
+    QString name;        // the full name, or the number of a transaction
+    QString statusCode;
+    QString statusSeverity; // "Info", "Warn" or "Error"
+    QString statusMessage;
+    QString id;           // the ListID or TxnID QuickBooks answered
+    QString editSequence; // the EditSequence it answered
+    Change change = Change::None;
+    // A transaction's customer:job (an estimate) or vendor (a purchase order), its date and total.
+    QString party;
+    QString date;
+    QString total;
+    // For a modified item: its values before the run, as a JSON object of paths below the item
+    // record ("SalesAndPurchase/SalesPrice") to texts, from the item query of the same run.
+    QString before;
+    // For a custom-field value: the value sent.
+    QString value;
+
+    // Refused, other than for a name QuickBooks holds already (which the result records show as a
+    // warning).
+    bool isError() const
+    {
+        return statusSeverity == QLatin1String("Error") && statusCode != QLatin1String("3100")
+            && !statusMessage.contains(QLatin1String("already in use"))
+            && !statusMessage.contains(QLatin1String("already exists"));
+    }
+};
+
+// One entry of the journal.
+struct RunEntry
+{
+    qint64 number = 0; // given by the journal when the entry is written
+    RunKind kind = RunKind::Import;
+    QDateTime time;
+    QString jobPath;
+    QString jobSha256;
+    QString jobName; // the job's customer:job full name
+    QString companyFile;
+    QString companyName;
+    QString settings;  // the settings used, as a JSON object
+    QString outcome;   // "completed", "completed with errors", ...
+    qint64 undoes = 0; // for an undo: the run it undid
+    QList<RecordEntry> records;
+
+    // Records of the given change, and of it and the object type when one is named.
+    QList<RecordEntry> changed(Change change, const QString &objectType = {}) const;
+};
+
+// The run journal: one SQLite database in the user's data folder (CORVIX_HOME moves it to that
+// folder, for tests), one entry per import, removal and undo. An entry is written whole in one
+// transaction once the response has been read, so a run killed before leaves no part of its
+// entry behind, and one killed while writing leaves the journal as it was (SQLite's rollback
+// journal).
+//
+//     auto opened = journal::Journal::open();
+//     if (opened) (*opened)->recordRun(entry);       // entry.number is set
+//     for (const RunEntry &run : (*opened)->runs())  // newest last
+//
+// Every value goes into the database as a bound parameter.
+class Journal
+{
+public:
+    // The journal's file: <CORVIX_HOME>/journal.sqlite when CORVIX_HOME is set, otherwise
+    // journal.sqlite in the desktop program's data folder (QStandardPaths::AppLocalDataLocation
+    // of the application "Corvix", the same for corvix-cli).
+    static QString defaultPath();
+
+    // Opens (and on first use creates) the journal at that path. A failure is a message for the
+    // user.
+    static common::Result<std::shared_ptr<Journal>> open(const QString &path = defaultPath());
+
+    ~Journal();
+    Journal(const Journal &) = delete;
+    Journal &operator=(const Journal &) = delete;
+
+    // Writes the entry with its records in one transaction and sets its number.
+    common::Status recordRun(RunEntry &entry);
+
+    // Every run, oldest first, without their records.
+    QList<RunEntry> runs() const;
+    // One run with its records.
+    std::optional<RunEntry> run(qint64 number) const;
+    // The import runs of the job (by customer:job, without letter case), oldest first, with
+    // their records; into one company when companyFile is given (without letter case, as
+    // Windows compares paths).
+    QList<RunEntry> importsOfJob(const QString &jobName,
+                                 const std::optional<QString> &companyFile = std::nullopt) const;
+    // The number of the undo that undid the run; 0 when none did.
+    qint64 undoneBy(qint64 number) const;
+
+    const QString &path() const { return m_path; }
+
+private:
+    explicit Journal(const QString &path);
+    common::Status prepare();
+    QList<RecordEntry> recordsOf(qint64 number) const;
+
+    QString m_path;
+    QString m_connectionName;
+    QSqlDatabase m_database;
+};
+
+// The SHA-256 of a file, in lower-case hexadecimal; empty when it cannot be read.
+QString fileSha256(const QString &path);
+
+} // namespace journal

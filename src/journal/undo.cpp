@@ -1,0 +1,415 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "undo.h"
+
+#include "importrecord.h"
+#include "messagereader.h"
+#include "qbxml/exchange.h"
+#include "qbxml/requestdocument.h"
+
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include <algorithm>
+
+namespace journal {
+
+namespace {
+
+// The order of deletion by kind: what uses a record goes before it.
+int deletionRank(const QString &objectType)
+{
+    static const QStringList order = {QStringLiteral("PurchaseOrder"),
+                                      QStringLiteral("Estimate"),
+                                      QStringLiteral("ItemNonInventory"),
+                                      QStringLiteral("ItemSalesTax"),
+                                      QStringLiteral("Vendor"),
+                                      QStringLiteral("Customer"),
+                                      QStringLiteral("Account")};
+    const qsizetype rank = order.indexOf(objectType);
+    return rank < 0 ? int(order.size()) : int(rank);
+}
+
+// QuickBooks' HRESULT for a request document it refuses as a whole.
+constexpr quint32 parseErrorCode = 0x80040400;
+
+bool isTransaction(const QString &objectType)
+{
+    return objectType == u"Estimate" || objectType == u"PurchaseOrder";
+}
+
+// How the user reads a kind of record.
+QString kindText(const QString &objectType)
+{
+    static const QHash<QString, QString> texts = {
+        {QStringLiteral("PurchaseOrder"), QStringLiteral("purchase order")},
+        {QStringLiteral("Estimate"), QStringLiteral("estimate")},
+        {QStringLiteral("ItemNonInventory"), QStringLiteral("item")},
+        {QStringLiteral("ItemSalesTax"), QStringLiteral("sales-tax item")},
+        {QStringLiteral("Vendor"), QStringLiteral("vendor")},
+        {QStringLiteral("Customer"), QStringLiteral("customer")},
+        {QStringLiteral("Account"), QStringLiteral("account")},
+    };
+    return texts.value(objectType, objectType);
+}
+
+QString recordText(const RecordEntry &record)
+{
+    QString kind = kindText(record.objectType);
+    if (record.objectType == u"Customer" && record.name.contains(QLatin1Char(':')))
+        kind = QStringLiteral("job");
+    return QStringLiteral("%1 %2").arg(kind, record.name);
+}
+
+// A record the company holds now, as the undo's query answered it.
+struct HeldRecord
+{
+    QString objectType;
+    QString name;
+    QString editSequence;
+    QStringList referenceIds;
+};
+
+QHash<QString, HeldRecord> heldRecords(const QString &response)
+{
+    QHash<QString, HeldRecord> held;
+    for (const Message &message : readMessages(response).value_or(QList<Message>())) {
+        for (const MessageElement &ret : message.records) {
+            HeldRecord record;
+            record.objectType = ret.name.chopped(3);
+            const QString listId = ret.text(QStringLiteral("ListID"));
+            const QString id = listId.isEmpty() ? ret.text(QStringLiteral("TxnID")) : listId;
+            record.name = ret.text(QStringLiteral("FullName"));
+            if (record.name.isEmpty())
+                record.name = ret.text(QStringLiteral("RefNumber"));
+            record.editSequence = ret.text(QStringLiteral("EditSequence"));
+            record.referenceIds = ret.referenceIds;
+            held.insert(id, record);
+        }
+    }
+    return held;
+}
+
+void addItemRestoration(qbxml::RequestDocument &document, const UndoStep &step)
+{
+    const QJsonObject before = QJsonDocument::fromJson(step.record.before.toUtf8()).object();
+    const auto has = [&before](const char *path) {
+        return before.contains(QLatin1String(path));
+    };
+    const auto value = [&before](const char *path) {
+        return before.value(QLatin1String(path)).toString();
+    };
+    QDomElement mod = document.appendRequest(QStringLiteral("ItemNonInventoryModRq"),
+                                             QStringLiteral("ItemNonInventoryMod"));
+    document.appendText(mod, QStringLiteral("ListID"), step.record.id);
+    document.appendText(mod, QStringLiteral("EditSequence"), step.currentEditSequence);
+    if (has("Name"))
+        document.appendText(mod, QStringLiteral("Name"), value("Name"));
+    if (has("SalesTaxCodeRef/FullName"))
+        document.appendReference(mod,
+                                 QStringLiteral("SalesTaxCodeRef"),
+                                 value("SalesTaxCodeRef/FullName"));
+    if (has("SalesAndPurchase/SalesDesc") || has("SalesAndPurchase/SalesPrice")
+        || has("SalesAndPurchase/PurchaseDesc") || has("SalesAndPurchase/PurchaseCost")
+        || has("SalesAndPurchase/PrefVendorRef/FullName")) {
+        QDomElement values = document.appendElement(mod, QStringLiteral("SalesAndPurchaseMod"));
+        // A text the item did not have is emptied again; a number or a vendor it did not have
+        // cannot be taken away by a modification and stays.
+        document.appendText(values,
+                            QStringLiteral("SalesDesc"),
+                            value("SalesAndPurchase/SalesDesc"));
+        if (has("SalesAndPurchase/SalesPrice"))
+            document.appendText(values,
+                                QStringLiteral("SalesPrice"),
+                                value("SalesAndPurchase/SalesPrice"));
+        document.appendText(values,
+                            QStringLiteral("PurchaseDesc"),
+                            value("SalesAndPurchase/PurchaseDesc"));
+        if (has("SalesAndPurchase/PurchaseCost"))
+            document.appendText(values,
+                                QStringLiteral("PurchaseCost"),
+                                value("SalesAndPurchase/PurchaseCost"));
+        if (has("SalesAndPurchase/PrefVendorRef/FullName"))
+            document.appendReference(values,
+                                     QStringLiteral("PrefVendorRef"),
+                                     value("SalesAndPurchase/PrefVendorRef/FullName"));
+    } else if (has("SalesOrPurchase/Desc") || has("SalesOrPurchase/Price")) {
+        QDomElement values = document.appendElement(mod, QStringLiteral("SalesOrPurchaseMod"));
+        document.appendText(values, QStringLiteral("Desc"), value("SalesOrPurchase/Desc"));
+        if (has("SalesOrPurchase/Price"))
+            document.appendText(values, QStringLiteral("Price"), value("SalesOrPurchase/Price"));
+    }
+}
+
+void addDeletion(qbxml::RequestDocument &document, const RecordEntry &record)
+{
+    if (isTransaction(record.objectType)) {
+        QDomElement request = document.appendRequest(QStringLiteral("TxnDelRq"));
+        document.appendText(request, QStringLiteral("TxnDelType"), record.objectType);
+        document.appendText(request, QStringLiteral("TxnID"), record.id);
+    } else {
+        QDomElement request = document.appendRequest(QStringLiteral("ListDelRq"));
+        document.appendText(request, QStringLiteral("ListDelType"), record.objectType);
+        document.appendText(request, QStringLiteral("ListID"), record.id);
+    }
+}
+
+} // namespace
+
+QString UndoPlan::description() const
+{
+    QString text = QStringLiteral("Undo run %1 (%2, %3) in %4:\n")
+                       .arg(QString::number(run.number),
+                            run.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                            run.jobName,
+                            run.companyFile);
+    for (const UndoStep &step : deletions)
+        text += QStringLiteral("  Delete %1\n").arg(recordText(step.record));
+    for (const UndoStep &step : restorations)
+        text += QStringLiteral("  Put back the values item %1 had before\n").arg(step.record.name);
+    for (const QString &line : left)
+        text += QStringLiteral("  Leave %1\n").arg(line);
+    if (isEmpty())
+        text += QStringLiteral("  Nothing to delete or put back.\n");
+    return text;
+}
+
+common::Result<RunEntry> runToUndo(const Journal &journal, qint64 number)
+{
+    if (number == 0) {
+        const QList<RunEntry> runs = journal.runs();
+        for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
+            if (run->kind == RunKind::Import) {
+                number = run->number;
+                break;
+            }
+        }
+        if (number == 0)
+            return common::Failure{QStringLiteral("The journal holds no import to undo.")};
+    }
+    const std::optional<RunEntry> run = journal.run(number);
+    if (!run)
+        return common::Failure{QStringLiteral("The journal holds no run %1.").arg(number)};
+    if (run->kind != RunKind::Import)
+        return common::Failure{
+            QStringLiteral("Run %1 is a %2, not an import; only an import can be undone.")
+                .arg(QString::number(number), runKindName(run->kind))};
+    if (const qint64 undo = journal.undoneBy(number))
+        return common::Failure{QStringLiteral("Run %1 was undone already (run %2).")
+                                   .arg(QString::number(number), QString::number(undo))};
+    return *run;
+}
+
+common::Result<UndoPlan> planUndo(const RunEntry &run,
+                                  const processor::RequestProcessorFactory &factory,
+                                  qbxml::JobState &state,
+                                  common::UserInterface &ui)
+{
+    ui.setStatus(QStringLiteral("Reading what the company holds..."));
+    state.queryRequest.clear();
+    state.queryResponse.clear();
+    {
+        qbxml::ExchangeSession session(factory,
+                                       state.settings.companyFile,
+                                       state,
+                                       qbxml::Channel::Query);
+        if (!run.companyFile.isEmpty() && !state.openCompanyFile.isEmpty()
+            && run.companyFile.compare(state.openCompanyFile, Qt::CaseInsensitive) != 0)
+            return common::Failure{
+                QStringLiteral("Run %1 went into the company file\n%2\nbut QuickBooks has "
+                               "another one open:\n%3\nOpen the run's company file to undo it.")
+                    .arg(QString::number(run.number), run.companyFile, state.openCompanyFile)};
+        qbxml::RequestDocument document(state.requestCounter);
+        for (const char *query : {"AccountQueryRq",
+                                  "CustomerQueryRq",
+                                  "VendorQueryRq",
+                                  "ItemNonInventoryQueryRq",
+                                  "ItemSalesTaxQueryRq"})
+            document.appendRequest(QLatin1String(query));
+        for (const char *query : {"EstimateQueryRq", "PurchaseOrderQueryRq"}) {
+            QDomElement request = document.appendRequest(QLatin1String(query));
+            document.appendText(request, QStringLiteral("IncludeLineItems"), QStringLiteral("true"));
+        }
+        session.send(document, ui);
+    }
+    const QHash<QString, HeldRecord> held = heldRecords(state.queryResponse);
+
+    UndoPlan plan;
+    plan.run = run;
+    const QString since = QStringLiteral("changed in QuickBooks since run %1").arg(run.number);
+    QList<UndoStep> candidates;
+    for (const RecordEntry &record : run.changed(Change::Created)) {
+        if (deletionRank(record.objectType) >= 7 || record.id.isEmpty())
+            continue; // custom fields and their values go with their items
+        const auto found = held.constFind(record.id);
+        if (found == held.constEnd()) {
+            plan.left.append(recordText(record) + QStringLiteral(": no longer in QuickBooks"));
+        } else if (!record.editSequence.isEmpty() && found->editSequence != record.editSequence) {
+            plan.left.append(recordText(record) + QStringLiteral(": ") + since);
+        } else {
+            candidates.append({record, found->editSequence});
+        }
+    }
+    for (const RecordEntry &record :
+         run.changed(Change::Modified, QStringLiteral("ItemNonInventory"))) {
+        const auto found = held.constFind(record.id);
+        if (found == held.constEnd())
+            plan.left.append(recordText(record) + QStringLiteral(": no longer in QuickBooks"));
+        else if (found->editSequence != record.editSequence)
+            plan.left.append(recordText(record) + QStringLiteral(": ") + since);
+        else if (record.before.isEmpty())
+            plan.left.append(recordText(record)
+                             + QStringLiteral(": its values before are not known"));
+        else
+            plan.restorations.append({record, found->editSequence});
+    }
+
+    // A record is deleted only when nothing the undo keeps uses it; keeping one may keep what it
+    // uses, so this runs until nothing changes. Items put back use only what they used before.
+    QSet<QString> deleting;
+    for (const UndoStep &step : std::as_const(candidates))
+        deleting.insert(step.record.id);
+    QSet<QString> restoring;
+    for (const UndoStep &step : std::as_const(plan.restorations))
+        restoring.insert(step.record.id);
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (const UndoStep &step : std::as_const(candidates)) {
+            if (!deleting.contains(step.record.id))
+                continue;
+            QStringList users;
+            for (auto record = held.constBegin(); record != held.constEnd(); ++record) {
+                if (record.key() != step.record.id && !deleting.contains(record.key())
+                    && !restoring.contains(record.key())
+                    && record->referenceIds.contains(step.record.id))
+                    users.append(
+                        QStringLiteral("%1 %2").arg(kindText(record->objectType), record->name));
+            }
+            if (!users.isEmpty()) {
+                deleting.remove(step.record.id);
+                users.sort();
+                plan.left.append(recordText(step.record) + QStringLiteral(": kept: still used by ")
+                                 + users.join(QStringLiteral(", ")));
+                changed = true;
+            }
+        }
+    }
+    for (const UndoStep &step : std::as_const(candidates)) {
+        if (deleting.contains(step.record.id))
+            plan.deletions.append(step);
+    }
+    std::stable_sort(plan.deletions.begin(),
+                     plan.deletions.end(),
+                     [](const UndoStep &left, const UndoStep &right) {
+                         const int leftRank = deletionRank(left.record.objectType);
+                         const int rightRank = deletionRank(right.record.objectType);
+                         if (leftRank != rightRank)
+                             return leftRank < rightRank;
+                         return left.record.name.count(QLatin1Char(':'))
+                             > right.record.name.count(QLatin1Char(':'));
+                     });
+    return plan;
+}
+
+QStringList carryOutUndo(const UndoPlan &plan,
+                         Journal &journal,
+                         const processor::RequestProcessorFactory &factory,
+                         qbxml::JobState &state,
+                         common::UserInterface &ui,
+                         qint64 *undoRun)
+{
+    ui.setStatus(QStringLiteral("Undoing run %1...").arg(plan.run.number));
+    // Two documents: first the items put back and the transactions and items deleted, then the
+    // names and accounts. A company that refuses the second as a whole (QuickBooks refuses a
+    // document it cannot read at all) has still had the first carried out.
+    QList<const UndoStep *> itemsAndTransactions;
+    QList<const UndoStep *> lists;
+    for (const UndoStep &step : plan.restorations)
+        itemsAndTransactions.append(&step);
+    for (const UndoStep &step : plan.deletions)
+        (deletionRank(step.record.objectType) <= 2 ? itemsAndTransactions : lists).append(&step);
+
+    QString requestText;
+    QString responseText;
+    QStringList refusedAsAWhole;
+    const auto send = [&](const QList<const UndoStep *> &steps) {
+        if (steps.isEmpty())
+            return;
+        state.queryRequest.clear();
+        state.queryResponse.clear();
+        qbxml::ExchangeSession session(factory,
+                                       state.settings.companyFile,
+                                       state,
+                                       qbxml::Channel::Delete);
+        qbxml::RequestDocument document(state.requestCounter);
+        for (const UndoStep *step : steps) {
+            if (step->record.change == Change::Modified)
+                addItemRestoration(document, *step);
+            else
+                addDeletion(document, step->record);
+        }
+        session.send(document, ui);
+    };
+    send(itemsAndTransactions);
+    const QString firstRequest = state.queryRequest;
+    const QString firstResponse = state.queryResponse;
+    try {
+        send(lists);
+    } catch (const processor::ProcessorError &error) {
+        if (error.code() != parseErrorCode)
+            throw;
+        for (const UndoStep *step : std::as_const(lists))
+            refusedAsAWhole.append(
+                QStringLiteral("Kept %1: QuickBooks refused the deletions of names and accounts "
+                               "as a whole (%2)")
+                    .arg(recordText(step->record), error.description()));
+        lists.clear();
+    }
+
+    RunFacts facts;
+    facts.kind = RunKind::Undo;
+    facts.jobPath = plan.run.jobPath;
+    facts.jobName = plan.run.jobName;
+    facts.companyFile = state.openCompanyFile;
+    facts.companyName = plan.run.companyName;
+    facts.settings = plan.run.settings;
+    facts.undoes = plan.run.number;
+    RunEntry entry = runEntry(facts, firstRequest, firstResponse);
+    if (!lists.isEmpty())
+        entry.records += runEntry(facts, state.queryRequest, state.queryResponse).records;
+    const QList<const UndoStep *> sent = itemsAndTransactions + lists;
+
+    QStringList lines;
+    for (qsizetype index = 0; index < entry.records.size() && index < sent.size(); ++index) {
+        RecordEntry &record = entry.records[index];
+        // The request names only the id: the plan knows what it stands for.
+        const UndoStep &step = *sent.at(index);
+        const bool restoration = step.record.change == Change::Modified;
+        record.objectType = step.record.objectType;
+        record.name = step.record.name;
+        if (record.change == Change::Deleted)
+            lines.append(QStringLiteral("Deleted ") + recordText(step.record));
+        else if (record.change == Change::Modified)
+            lines.append(QStringLiteral("Put back the values item %1 had before run %2")
+                             .arg(step.record.name, QString::number(plan.run.number)));
+        else if (restoration)
+            lines.append(QStringLiteral("Not put back: item %1 (QuickBooks: %2)")
+                             .arg(step.record.name, record.statusMessage));
+        else
+            lines.append(QStringLiteral("Kept %1: QuickBooks did not delete it (%2)")
+                             .arg(recordText(step.record), record.statusMessage));
+    }
+    lines += refusedAsAWhole;
+    for (const QString &line : plan.left)
+        lines.append(QStringLiteral("Left ") + line);
+
+    if (const common::Status written = journal.recordRun(entry); !written)
+        lines.append(written.error());
+    else if (undoRun)
+        *undoRun = entry.number;
+    return lines;
+}
+
+} // namespace journal
