@@ -156,12 +156,20 @@ QString problemsText(const check::JobCheck &report)
 // The "Total" column of a sandbox list, by its name column (Customer:Job or Vendor).
 QHash<QString, QString> listedTotals(const QString &listing)
 {
+    // The party is the third column; the total is found by its heading, since the estimates'
+    // listing has subtotal and tax columns before it.
     QHash<QString, QString> totals;
+    const QRegularExpression gap(QStringLiteral("\\s{2,}"));
     const QStringList lines = listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return totals;
+    const qsizetype totalColumn = lines.first().split(gap).indexOf(QStringLiteral("Total"));
+    if (totalColumn < 0)
+        return totals;
     for (const QString &line : lines.mid(1)) {
-        const QStringList columns = line.split(QRegularExpression(QStringLiteral("\\s{2,}")));
-        if (columns.size() >= 6)
-            totals.insert(columns.at(2), columns.at(4));
+        const QStringList columns = line.split(gap);
+        if (columns.size() > totalColumn)
+            totals.insert(columns.at(2), columns.at(totalColumn));
     }
     return totals;
 }
@@ -535,11 +543,6 @@ private slots:
         const QHash<QString, QString> estimates = listedTotals(
             cli({QStringLiteral("sandbox"), QStringLiteral("list"), QStringLiteral("estimates")})
                 .out);
-        // Unfinished: the plan's estimate total (11809.33 on the example) differs from the
-        // sandbox's (11373.60) since the sandbox counts markup; its rule is to be matched.
-        QEXPECT_FAIL("",
-                     "the plan's estimate total does not yet follow the sandbox's rule",
-                     Continue);
         QCOMPARE(estimates.value(estimate.value(QLatin1String("customerJob")).toString()),
                  estimate.value(QLatin1String("total")).toString());
         const QHash<QString, QString> pos = listedTotals(
