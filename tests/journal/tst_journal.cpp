@@ -274,10 +274,6 @@ private slots:
         QVERIFY2(again.err.contains(QStringLiteral("undone already")), qPrintable(again.err));
         QVERIFY(cli({QStringLiteral("history")}).out.contains(QStringLiteral("undo of run 1")));
 
-        QEXPECT_FAIL("",
-                     "the sandbox company's ListDelRq takes ItemNonInventory only, so it refuses "
-                     "the deletion of accounts, names and sales-tax items as a whole",
-                     Abort);
         QVERIFY2(undo.status == 0, qPrintable(diagnosis(undo)));
         for (const char *type : {"Account", "Customer", "Vendor", "ItemSalesTax"})
             QCOMPARE(held->listRecords({QLatin1String(type)}).size(), 0);
@@ -334,7 +330,6 @@ private slots:
         const std::unique_ptr<CompanyFile> held = company();
         QCOMPARE(held->txns(QStringLiteral("Estimate")).size(), 1);
         QCOMPARE(held->txns(QStringLiteral("PurchaseOrder")).size(), 1);
-        QEXPECT_FAIL("", "the sandbox company's ListDelRq takes ItemNonInventory only", Abort);
         QVERIFY2(undo.out.contains(QStringLiteral("Deleted job Smith:Kitchen")),
                  qPrintable(undo.out));
         QCOMPARE(held->listRecords({QStringLiteral("Customer")}).size(), 2);

@@ -713,6 +713,28 @@ bool CompanyFile::itemInUse(const QString &listId)
     return used;
 }
 
+bool CompanyFile::recordInUse(const QString &listId)
+{
+    if (itemInUse(listId))
+        return true;
+    // References are stored in the fields text as <ListID>...</ListID>; a ListID holds no
+    // character that LIKE reads as a pattern.
+    const QString reference = QStringLiteral("%<ListID>") + listId + QStringLiteral("</ListID>%");
+    QSqlQuery &byTxn = run(QStringLiteral("SELECT 1 FROM txn WHERE entity_id = ? OR fields LIKE ? "
+                                          "LIMIT 1"),
+                           {listId, reference});
+    bool used = byTxn.next();
+    byTxn.finish();
+    if (used)
+        return true;
+    QSqlQuery &byRecord = run(QStringLiteral("SELECT 1 FROM list_record WHERE list_id <> ? AND "
+                                             "fields LIKE ? LIMIT 1"),
+                              {listId, reference});
+    used = byRecord.next();
+    byRecord.finish();
+    return used;
+}
+
 std::optional<DataExtDefinition> CompanyFile::findDataExtDef(const QString &ownerId,
                                                              const QString &name)
 {

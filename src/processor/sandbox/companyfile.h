@@ -149,6 +149,10 @@ public:
     void removeTxn(const TxnRecord &txn);
     // True when a transaction names the item on one of its lines.
     bool itemInUse(const QString &listId);
+    // True when a transaction names the record (as its customer or vendor, or on a line) or
+    // another list record refers to it (an item's account, a sales-tax item's vendor): what
+    // QuickBooks refuses to delete.
+    bool recordInUse(const QString &listId);
 
     std::optional<DataExtDefinition> findDataExtDef(const QString &ownerId, const QString &name);
     void insertDataExtDef(const DataExtDefinition &definition);

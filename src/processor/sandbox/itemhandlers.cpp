@@ -309,8 +309,9 @@ RequestOutcome modifyItem(RequestContext &context)
     return outcome;
 }
 
-// ListDelRq for a non-inventory item. QuickBooks refuses to delete an item that still has
-// sub-items or that a transaction uses; the sandbox answers both with 3180, the status QuickBooks
+// ListDelRq for a list record (a non-inventory or sales-tax item, an account, a customer or job, a
+// vendor). QuickBooks refuses to delete a record that still has sub-records or that a
+// transaction or another record uses; the sandbox answers both with 3180, the status QuickBooks
 // gives a list record it cannot store, and a reason of its own.
 RequestOutcome deleteListRecord(RequestContext &context)
 {
@@ -322,21 +323,31 @@ RequestOutcome deleteListRecord(RequestContext &context)
         return RequestOutcome::error(3120, objectNotFoundMessage(listId));
     if (company.isHeld(record->listId))
         return RequestOutcome::error(3175, recordInUseMessage(record->listId));
+    const bool isItem = listType.startsWith(QLatin1String("Item"));
     if (!company.children(record->listId).isEmpty())
         return RequestOutcome::error(3180,
                                      deletingErrorMessage(listType,
                                                           record->fullName,
-                                                          QStringLiteral(
+                                                          isItem ? QStringLiteral(
                                                               "This item has sub-items and "
-                                                              "cannot be deleted.")));
-    if (company.itemInUse(record->listId))
+                                                              "cannot be deleted.")
+                                                                 : QStringLiteral(
+                                                                     "This record has "
+                                                                     "sub-records and cannot "
+                                                                     "be deleted.")));
+    if (company.recordInUse(record->listId))
         return RequestOutcome::error(3180,
                                      deletingErrorMessage(listType,
                                                           record->fullName,
-                                                          QStringLiteral(
+                                                          isItem ? QStringLiteral(
                                                               "This item is used in one or more "
                                                               "transactions and cannot be "
-                                                              "deleted.")));
+                                                              "deleted.")
+                                                                 : QStringLiteral(
+                                                                     "This record is used in "
+                                                                     "one or more transactions "
+                                                                     "or records and cannot be "
+                                                                     "deleted.")));
     company.remove(*record);
 
     RequestOutcome outcome;

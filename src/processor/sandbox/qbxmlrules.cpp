@@ -79,7 +79,7 @@ enum DateMacro All Today ThisWeek ThisWeekToDate ThisMonth ThisMonthToDate ThisC
   NextFiscalQuarter NextFiscalYear
 # The deletions the sandbox serves; the schema's other list and transaction types are refused
 # with the document, like request types the sandbox does not support.
-enum ListDelType ItemNonInventory
+enum ListDelType Account Customer ItemNonInventory ItemSalesTax Vendor
 enum TxnDelType Estimate PurchaseOrder
 
 group Address
