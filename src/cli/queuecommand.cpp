@@ -3,6 +3,7 @@
 #include "consoleuserinterface.h"
 #include "resultlines.h"
 
+#include "check/jobcheck.h"
 #include "service/jobqueue.h"
 #include "settings/settingsstore.h"
 #include "shell/appstate.h"
@@ -27,8 +28,9 @@ const char *const queueHelp
       "The jobs that the Web Connector service (corvix-cli serve) sends to QuickBooks the next\n"
       "time the QuickBooks Web Connector calls it.\n"
       "\n"
-      "FILE        Checks the Bidlo import file as an import would (the start checks and the\n"
-      "            reader) and queues a copy of it.\n"
+      "FILE        Checks the Bidlo import file as an import would (the start checks, the\n"
+      "            reader and the job's check of the file and the settings; QuickBooks itself\n"
+      "            is not asked) and queues a copy of it. An error stops it.\n"
       "--list      Every job with its state and outcome. States: waiting; running (a session\n"
       "            has it, nothing sent yet); sent (handed to QuickBooks, but its answer never\n"
       "            came: check the company before sending it again); done; failed.\n"
@@ -53,6 +55,21 @@ int queueFile(const QString &path, Console console)
     ui.setQuiet(true);
     if (!source::readBidloFile(path, state.jobTable, ui))
         return Failure;
+    // The job's check of the file and the settings, as an import runs it; the company is on
+    // another computer, so it is not asked. Errors stop the job from being queued, since the
+    // import would refuse it anyway; warnings are shown and the job goes in.
+    const check::JobCheck report = check::checkJob(path, state.settings, store);
+    for (const check::Problem &problem : report.problems) {
+        QTextStream &stream
+            = problem.severity == check::Severity::Error ? console.err : console.out;
+        stream << check::severityName(problem.severity) << ": " << check::problemText(problem)
+               << Qt::endl;
+    }
+    if (report.hasErrors()) {
+        console.err << "ERROR: The job was not queued: the check found "
+                    << report.count(check::Severity::Error) << " error(s)." << Qt::endl;
+        return Failure;
+    }
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
