@@ -445,6 +445,25 @@ private slots:
         QCOMPARE(refused.status, 1);
         QVERIFY(refused.err.contains(QLatin1String("ERROR: Not a valid Bidlo Import File!")));
         QVERIFY(queueList().contains(QLatin1String("The queue is empty.")));
+
+        // A job the import's check refuses (a quantity in words) is not queued either.
+        QFile example(m_job);
+        QVERIFY(example.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = example.readAll().split('\n');
+        QList<QByteArray> fields = lines[2].split(',');
+        fields[14] = "two";
+        lines[2] = fields.join(',');
+        const QString spoiled = path(QStringLiteral("spoiled.txt"));
+        QFile out(spoiled);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(lines.join('\n'));
+        out.close();
+        const testsupport::CliOutcome checked = runCli({QStringLiteral("queue"), spoiled});
+        QCOMPARE(checked.status, 1);
+        QVERIFY2(checked.err.contains(QLatin1String("line 3, ")), qPrintable(checked.err));
+        QVERIFY(checked.err.contains(QLatin1String("\"two\" is not a number.")));
+        QVERIFY(queueList().contains(QLatin1String("The queue is empty.")));
+
         QCOMPARE(runCli({QStringLiteral("queue"), QStringLiteral("--retry"), QStringLiteral("7")})
                      .status,
                  1);
