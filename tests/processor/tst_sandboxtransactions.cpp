@@ -1015,6 +1015,34 @@ void tst_SandboxTransactions::deletions()
              QStringLiteral("Acme Supply:Nail"));
     QCOMPARE(refused.at(4).element.firstChildElement(QStringLiteral("ListID")).text(), nail);
 
+    // Names and accounts are deleted the same way; a vendor a purchase order names stays.
+    QString customer, job, vendor;
+    {
+        const std::unique_ptr<CompanyFile> company
+            = CompanyFile::open(exchange.processor().currentCompanyFile());
+        QVERIFY(company);
+        customer
+            = company->findByFullName({QStringLiteral("Customer")}, QStringLiteral("Smith"))->listId;
+        job = company->findByFullName({QStringLiteral("Customer")}, QStringLiteral("Smith:Kitchen"))
+                  ->listId;
+        vendor = company->findByFullName({QStringLiteral("Vendor")}, QStringLiteral("Acme Supply"))
+                     ->listId;
+    }
+    auto nameDel = [](const QString &type, const QString &id) {
+        return QStringLiteral("<ListDelRq><ListDelType>%1</ListDelType><ListID>%2</ListID>"
+                              "</ListDelRq>")
+            .arg(type, id);
+    };
+    const auto kept = exchange.send(document(nameDel(QStringLiteral("Vendor"), vendor)
+                                                 + nameDel(QStringLiteral("Customer"), customer),
+                                             QStringLiteral("continueOnError")));
+    QVERIFY(exchange.lastResponseValid());
+    QCOMPARE(kept.at(0).statusCode(), 3180);
+    QVERIFY(kept.at(0).message().contains(QLatin1String("used in one or more")));
+    // A customer with a job is a parent with a sub-record.
+    QCOMPARE(kept.at(1).statusCode(), 3180);
+    QVERIFY(kept.at(1).message().contains(QLatin1String("sub-records")));
+
     // In the removal's order: purchase orders, estimates, then items deepest first.
     const auto removed = exchange.send(document(txnDel(QStringLiteral("PurchaseOrder"), orderId)
                                                     + txnDel(QStringLiteral("Estimate"), estimateId)
@@ -1032,6 +1060,15 @@ void tst_SandboxTransactions::deletions()
                      QStringLiteral("ItemNonInventoryQueryRq"),
                      QStringLiteral("ItemNonInventoryRet")),
              0);
+    // With the transactions and items gone, nothing uses the job, the customer or the vendor.
+    const auto names = exchange.send(document(nameDel(QStringLiteral("Customer"), job)
+                                                  + nameDel(QStringLiteral("Customer"), customer)
+                                                  + nameDel(QStringLiteral("Vendor"), vendor),
+                                              QStringLiteral("continueOnError")));
+    QVERIFY(exchange.lastResponseValid());
+    QCOMPARE(names.size(), 3);
+    for (const Response &response : names)
+        QCOMPARE(response.statusCode(), 0);
     // Deleting again finds nothing.
     QCOMPARE(exchange.send(document(txnDel(QStringLiteral("Estimate"), estimateId)))
                  .first()
