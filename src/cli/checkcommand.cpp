@@ -112,17 +112,15 @@ int runCheck(const QStringList &arguments, Console console)
                       QStringLiteral("format"),
                       QStringLiteral("text")});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The Bidlo import file."));
-    QString help = parser.helpText();
-    help.replace(0,
-                 help.indexOf(QLatin1Char('\n')),
-                 QStringLiteral("Usage: corvix-cli [--processor NAME] check [options] FILE"));
-
-    if (!parser.parse(QStringList{QStringLiteral("corvix-cli")} + arguments))
-        return usageError(console, parser.errorText(), help);
-    if (parser.isSet(QStringLiteral("help"))) {
-        console.out << help << Qt::flush;
-        return Success;
-    }
+    QString help;
+    if (const std::optional<int> status
+        = parseCommandLine(parser,
+                           arguments,
+                           console,
+                           QStringLiteral(
+                               "Usage: corvix-cli [--processor NAME] check [options] FILE"),
+                           help))
+        return *status;
     if (parser.positionalArguments().size() != 1)
         return usageError(console, QStringLiteral("check takes exactly one FILE"), help);
     const QString format = parser.value(QStringLiteral("format"));

@@ -18,6 +18,23 @@
 
 namespace cli {
 
+std::optional<int> parseCommandLine(QCommandLineParser &parser,
+                                    const QStringList &arguments,
+                                    Console console,
+                                    const QString &usageLine,
+                                    QString &help)
+{
+    help = parser.helpText();
+    help.replace(0, help.indexOf(QLatin1Char('\n')), usageLine);
+    if (!parser.parse(QStringList{QStringLiteral("corvix-cli")} + arguments))
+        return usageError(console, parser.errorText(), help);
+    if (parser.isSet(QStringLiteral("help"))) {
+        console.out << help << Qt::flush;
+        return int(Success);
+    }
+    return std::nullopt;
+}
+
 std::variant<QString, int> singleFileArgument(const QStringList &arguments,
                                               Console console,
                                               const QString &command,
@@ -31,19 +48,15 @@ std::variant<QString, int> singleFileArgument(const QStringList &arguments,
     parser.addHelpOption();
     parser.addOptions(options);
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The Bidlo import file."));
-    // The parser names whatever program runs it; the usage line names the command.
-    QString help = parser.helpText();
-    help.replace(0,
-                 help.indexOf(QLatin1Char('\n')),
-                 QStringLiteral("Usage: corvix-cli [--processor NAME] %1 [options] FILE")
-                     .arg(command));
-
-    if (!parser.parse(QStringList{QStringLiteral("corvix-cli")} + arguments))
-        return usageError(console, parser.errorText(), help);
-    if (parser.isSet(QStringLiteral("help"))) {
-        console.out << help << Qt::flush;
-        return int(Success);
-    }
+    QString help;
+    if (const std::optional<int> status
+        = parseCommandLine(parser,
+                           arguments,
+                           console,
+                           QStringLiteral("Usage: corvix-cli [--processor NAME] %1 [options] FILE")
+                               .arg(command),
+                           help))
+        return *status;
     if (parser.positionalArguments().size() != 1)
         return usageError(console, QStringLiteral("%1 takes exactly one FILE").arg(command), help);
     return parser.positionalArguments().first();

@@ -18,6 +18,16 @@
 
 namespace cli {
 
+// Parses a command's arguments with its parser, whose help text gets usageLine as its first line
+// (the parser would name whatever program runs it) and is handed back in help. Gives the exit
+// status the command ends with when it printed its help or a usage error, nothing when the
+// command goes on.
+std::optional<int> parseCommandLine(QCommandLineParser &parser,
+                                    const QStringList &arguments,
+                                    Console console,
+                                    const QString &usageLine,
+                                    QString &help);
+
 // The FILE of a command that takes one file and no options but --help (and the options given,
 // whose values the caller then reads from its parser). Gives the path, or the exit status the
 // command ends with when it printed its help or a usage error.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands.h"
+#include "commandsupport.h"
 
 #include "journal/journal.h"
 
@@ -166,16 +167,14 @@ int runHistory(const QStringList &arguments, Console console)
     parser.addPositionalArgument(QStringLiteral("RUN"),
                                  QStringLiteral("The number of one run to show."),
                                  QStringLiteral("[RUN]"));
-    QString help = parser.helpText();
-    help.replace(0,
-                 help.indexOf(QLatin1Char('\n')),
-                 QStringLiteral("Usage: corvix-cli history [--format text|json] [RUN]"));
-    if (!parser.parse(QStringList{QStringLiteral("corvix-cli")} + arguments))
-        return usageError(console, parser.errorText(), help);
-    if (parser.isSet(QStringLiteral("help"))) {
-        console.out << help << Qt::flush;
-        return Success;
-    }
+    QString help;
+    if (const std::optional<int> status
+        = parseCommandLine(parser,
+                           arguments,
+                           console,
+                           QStringLiteral("Usage: corvix-cli history [--format text|json] [RUN]"),
+                           help))
+        return *status;
     const QString formatName = parser.value(format);
     if (formatName != QLatin1String("text") && formatName != QLatin1String("json"))
         return usageError(console, QStringLiteral("--format takes text or json"), help);

@@ -36,16 +36,15 @@ int runUndo(const QStringList &arguments, Console console)
     parser.addPositionalArgument(QStringLiteral("RUN"),
                                  QStringLiteral("The number of the import to undo."),
                                  QStringLiteral("[RUN]"));
-    QString help = parser.helpText();
-    help.replace(0,
-                 help.indexOf(QLatin1Char('\n')),
-                 QStringLiteral("Usage: corvix-cli [--processor NAME] undo [RUN] [--yes]"));
-    if (!parser.parse(QStringList{QStringLiteral("corvix-cli")} + arguments))
-        return usageError(console, parser.errorText(), help);
-    if (parser.isSet(QStringLiteral("help"))) {
-        console.out << help << Qt::flush;
-        return Success;
-    }
+    QString help;
+    if (const std::optional<int> status
+        = parseCommandLine(parser,
+                           arguments,
+                           console,
+                           QStringLiteral(
+                               "Usage: corvix-cli [--processor NAME] undo [RUN] [--yes]"),
+                           help))
+        return *status;
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1)
         return usageError(console, QStringLiteral("undo takes at most one RUN"), help);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands.h"
+#include "commandsupport.h"
 #include "consoleuserinterface.h"
 
 #include "source/bidlogrid.h"
@@ -133,18 +134,14 @@ int runView(const QStringList &arguments, Console console)
                       QStringLiteral("format"),
                       QStringLiteral("table")});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The Bidlo import file."));
-    // The parser names whatever program runs it; the usage line names the command.
-    QString help = parser.helpText();
-    help.replace(0,
-                 help.indexOf(QLatin1Char('\n')),
-                 QStringLiteral("Usage: corvix-cli view [options] FILE"));
-
-    if (!parser.parse(QStringList{QStringLiteral("corvix-cli")} + arguments))
-        return usageError(console, parser.errorText(), help);
-    if (parser.isSet(QStringLiteral("help"))) {
-        console.out << help << Qt::flush;
-        return Success;
-    }
+    QString help;
+    if (const std::optional<int> status
+        = parseCommandLine(parser,
+                           arguments,
+                           console,
+                           QStringLiteral("Usage: corvix-cli view [options] FILE"),
+                           help))
+        return *status;
     const QString format = parser.value(QStringLiteral("format"));
     if (format != QLatin1String("table") && format != QLatin1String("csv")
         && format != QLatin1String("json"))

@@ -19,19 +19,6 @@ FrmCheck::AutoAnswer autoAnswer = FrmCheck::AutoAnswer::None;
 
 constexpr int lineRole = Qt::UserRole;
 
-QString iconName(Severity severity)
-{
-    switch (severity) {
-    case Severity::Error:
-        return QStringLiteral("error");
-    case Severity::Warning:
-        return QStringLiteral("warning");
-    case Severity::Information:
-        return QStringLiteral("information");
-    }
-    return QString();
-}
-
 QTreeWidget *makeList(QWidget *parent, const QString &name, const QStringList &headings)
 {
     auto *list = new QTreeWidget(parent);
@@ -129,7 +116,7 @@ void FrmCheck::fillProblems(const JobCheck &report)
                                    problem.field,
                                    problem.value,
                                    problem.message});
-        item->setIcon(0, shell::pictureIcon(iconName(problem.severity)));
+        item->setIcon(0, shell::pictureIcon(check::severityName(problem.severity)));
         item->setData(0, lineRole, problem.line);
         item->setToolTip(3, problem.message);
     }
