@@ -119,6 +119,16 @@ std::unique_ptr<CompanyFile> openCompanyFile(const QString &path, Console consol
     return company;
 }
 
+// The company the command names (--company, else the open one), opened; nothing when there is
+// none or it cannot be opened, which the console has been told.
+std::unique_ptr<CompanyFile> openNamedCompany(const Arguments &arguments, Console console)
+{
+    QString path;
+    if (!companyPath(arguments, console, path))
+        return nullptr;
+    return openCompanyFile(path, console);
+}
+
 // A request file's text: the encoding its XML declaration names (ISO-8859-1 as the importer
 // writes it, Windows-1252, or else UTF-8).
 QString decodeRequest(const QByteArray &bytes)
@@ -219,10 +229,7 @@ QString fieldText(const XmlNode &ret, const QString &paths)
 int listTransactions(const QString &kindName, const Arguments &arguments, Console console)
 {
     const bool estimates = kindName == QLatin1String("estimates");
-    QString path;
-    if (!companyPath(arguments, console, path))
-        return Failure;
-    std::unique_ptr<CompanyFile> company = openCompanyFile(path, console);
+    std::unique_ptr<CompanyFile> company = openNamedCompany(arguments, console);
     if (!company)
         return Failure;
     try {
@@ -321,10 +328,7 @@ int listRecords(const QString &kindName, const Arguments &arguments, Console con
                                          "salestax, items, estimates or pos")
                               .arg(kindName),
                           QString::fromLatin1(sandboxHelp));
-    QString path;
-    if (!companyPath(arguments, console, path))
-        return Failure;
-    std::unique_ptr<CompanyFile> company = openCompanyFile(path, console);
+    std::unique_ptr<CompanyFile> company = openNamedCompany(arguments, console);
     if (!company)
         return Failure;
     const ListKind &listKind = processor::sandbox::listKind(QLatin1String(kind->listType));
@@ -366,10 +370,7 @@ int setApplication(const QString &application,
                    const Arguments &arguments,
                    Console console)
 {
-    QString path;
-    if (!companyPath(arguments, console, path))
-        return Failure;
-    std::unique_ptr<CompanyFile> company = openCompanyFile(path, console);
+    std::unique_ptr<CompanyFile> company = openNamedCompany(arguments, console);
     if (!company)
         return Failure;
     try {
@@ -402,10 +403,7 @@ int holdRecord(const QString &kindName,
                           QStringLiteral("sandbox hold and release take accounts, customers, "
                                          "vendors, salestax or items"),
                           QString::fromLatin1(sandboxHelp));
-    QString path;
-    if (!companyPath(arguments, console, path))
-        return Failure;
-    std::unique_ptr<CompanyFile> company = openCompanyFile(path, console);
+    std::unique_ptr<CompanyFile> company = openNamedCompany(arguments, console);
     if (!company)
         return Failure;
     try {
