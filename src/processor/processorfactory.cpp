@@ -9,22 +9,6 @@
 
 namespace processor {
 
-namespace {
-
-// The sandbox answers which company its session has open, as QuickBooks'
-// GetCurrentCompanyFileName does.
-class SandboxWithCompanyName : public sandbox::SandboxProcessor
-{
-public:
-    QString currentCompanyFileName(const QString &ticket) override
-    {
-        Q_UNUSED(ticket);
-        return currentCompanyFile();
-    }
-};
-
-} // namespace
-
 QString resolvedBackendName(const QString &backendName)
 {
     QString name = backendName.trimmed();
@@ -45,7 +29,7 @@ common::Result<RequestProcessorFactory> requestProcessorFactory(const QString &b
     const QString name = resolvedBackendName(backendName);
     if (name == QLatin1String("sandbox"))
         return RequestProcessorFactory([]() -> std::unique_ptr<RequestProcessor> {
-            return std::make_unique<SandboxWithCompanyName>();
+            return std::make_unique<sandbox::SandboxProcessor>();
         });
     if (name == QLatin1String("quickbooks")) {
 #ifdef Q_OS_WIN

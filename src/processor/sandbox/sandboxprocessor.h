@@ -29,6 +29,12 @@ public:
 
     // The company file of the session, absolute; empty without a session.
     QString currentCompanyFile() const;
+    // The same, as QuickBooks' GetCurrentCompanyFileName answers it.
+    QString currentCompanyFileName(const QString &ticket) override
+    {
+        Q_UNUSED(ticket);
+        return currentCompanyFile();
+    }
     // What was wrong with the last request refused as a whole, for a person to read (QuickBooks
     // reports only its parse-error HRESULT); empty when the last call succeeded.
     QString lastErrorDetail() const { return m_detail; }
