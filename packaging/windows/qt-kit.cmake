@@ -43,6 +43,11 @@ set(FEATURE_tabletevent OFF CACHE BOOL "")
 
 # Direct2D is a second Windows platform plugin Corvix does not use; it only costs build time.
 set(FEATURE_direct2d OFF CACHE BOOL "")
+# Qt 6.4.2 builds its DirectWrite 3 font database only together with Direct2D, yet the windows
+# platform plugin refers to it whenever DirectWrite 3 is on: with Direct2D off it would not link.
+# That font database is used only on request (-platform windows:fontengine=directwrite); the
+# default GDI font database stays.
+set(FEATURE_directwrite3 OFF CACHE BOOL "")
 set(FEATURE_vulkan OFF CACHE BOOL "")
 
 # The libraries Qt carries in src/3rdparty (zlib, libpng, PCRE2, HarfBuzz, FreeType) are built
