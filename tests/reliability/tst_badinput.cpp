@@ -311,11 +311,12 @@ private slots:
 
         Import import;
         runImport(home, job, import);
-        QVERIFY2(import.messages().contains(QStringLiteral("Cannot write the log file ")
-                                            + home.path(logName)),
+        // Messages name files in the system's own separators.
+        const QString logPath = QDir::toNativeSeparators(home.path(logName));
+        QVERIFY2(import.messages().contains(QStringLiteral("Cannot write the log file ") + logPath),
                  qPrintable(import.messages()));
         const QString failure
-            = QStringLiteral("Program Error: Cannot write the log file ") + home.path(logName);
+            = QStringLiteral("Program Error: Cannot write the log file ") + logPath;
         const auto recorded = std::find_if(import.state.results.cbegin(),
                                            import.state.results.cend(),
                                            [&failure](const qbxml::ResultRecord &record) {
@@ -405,7 +406,9 @@ private slots:
             file.write(QByteArray(8192, '\xA5'));
         } else if (kind == QLatin1String("read-only")) {
             QFile(path).setPermissions(QFile::ReadOwner | QFile::ReadGroup);
-            if (QFileInfo(path).isWritable())
+            // Root (and Wine run by root, which keeps the read-only mark in the file's mode) can
+            // write it all the same: then there is nothing to test.
+            if (QFile probe(path); probe.open(QIODevice::ReadWrite))
                 QSKIP("running as root: a read-only file can still be written");
         } else if (kind == QLatin1String("locked")) {
             // Another program in the middle of writing: it holds the write lock.

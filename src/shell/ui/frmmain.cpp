@@ -311,8 +311,9 @@ void FrmMain::fillDrives()
     roots.removeDuplicates();
     roots.sort(Qt::CaseInsensitive);
     for (const QString &root : std::as_const(roots)) {
+        // A volume without a label is named by its root path, in Qt's separators ("C:/").
         const QString name = QStorageInfo(root).displayName();
-        const QString text = name.isEmpty() || name == root
+        const QString text = name.isEmpty() || nativePath(name) == root
             ? root
             : root + QStringLiteral("  [") + name + QLatin1Char(']');
         m_drives->addItem(text, root);
