@@ -3,6 +3,7 @@
 
 #include "support/clirunner.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -46,7 +47,7 @@ void tst_SandboxCli::companiesSendAndList()
     QCOMPARE(runCli({QStringLiteral("sandbox"), QStringLiteral("new"), company}).status, 1);
     QCOMPARE(runCli({QStringLiteral("sandbox"), QStringLiteral("open"), company}).status, 0);
     QVERIFY(runCli({QStringLiteral("sandbox"), QStringLiteral("status")})
-                .out.contains(QFileInfo(company).absoluteFilePath()));
+                .out.contains(QDir::toNativeSeparators(QFileInfo(company).absoluteFilePath())));
 
     // Latin-1 bytes as the importer writes them; "é" travels as a byte, not a reference.
     const QString request
@@ -192,7 +193,12 @@ void tst_SandboxCli::importOfTheExampleJob()
         QFile::copy(QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel.ini"), settings));
     QFile::setPermissions(settings, QFile::ReadOwner | QFile::WriteOwner);
     qputenv("CORVIX_SETTINGS", settings.toUtf8());
-    const auto cleanup = qScopeGuard([] { qunsetenv("CORVIX_SETTINGS"); });
+    // The sandbox company, also where QuickBooks is the default backend (Windows).
+    qputenv("CORVIX_PROCESSOR", "sandbox");
+    const auto cleanup = qScopeGuard([] {
+        qunsetenv("CORVIX_SETTINGS");
+        qunsetenv("CORVIX_PROCESSOR");
+    });
 
     const Run first = runCli({QStringLiteral("import"), job});
     QVERIFY2(first.status == 0, qPrintable(first.out + first.err));

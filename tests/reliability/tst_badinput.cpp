@@ -406,9 +406,7 @@ private slots:
             file.write(QByteArray(8192, '\xA5'));
         } else if (kind == QLatin1String("read-only")) {
             QFile(path).setPermissions(QFile::ReadOwner | QFile::ReadGroup);
-            // Root (and Wine run by root, which keeps the read-only mark in the file's mode) can
-            // write it all the same: then there is nothing to test.
-            if (QFile probe(path); probe.open(QIODevice::ReadWrite))
+            if (testsupport::canStillWrite(path))
                 QSKIP("running as root: a read-only file can still be written");
         } else if (kind == QLatin1String("locked")) {
             // Another program in the middle of writing: it holds the write lock.

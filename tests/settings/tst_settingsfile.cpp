@@ -560,8 +560,10 @@ void tst_SettingsFile::commandLineSetWithAStrayLine()
                            "settings.ini",
                            "[Program%20Settings]\nTax%20Rate=1.5\na line typed by hand\n");
     QFile::setPermissions(ini, QFile::ReadOwner);
-    if (QFileInfo(ini).isWritable())
+    if (testsupport::canStillWrite(ini)) {
+        QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
         QSKIP("running with rights that write read-only files");
+    }
     outcome = testsupport::runCli({"settings", "set", keys::programSettings, "Tax Rate", "9"});
     QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
     QCOMPARE(outcome.status, 1);

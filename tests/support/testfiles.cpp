@@ -28,6 +28,12 @@ QString copyFixture(const QTemporaryDir &folder, const QString &relativePath)
     return writeFile(folder, relativePath.section(QLatin1Char('/'), -1), source.readAll());
 }
 
+bool canStillWrite(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite);
+}
+
 QByteArray bidloLines(const QList<QByteArray> &lines)
 {
     QByteArray text;

@@ -16,6 +16,11 @@ QString writeFile(const QTemporaryDir &folder, const QString &name, const QByteA
 // Copies a fixture into the folder (the reader writes its work copy beside its input).
 QString copyFixture(const QTemporaryDir &folder, const QString &relativePath);
 
+// Whether a file marked read-only can be opened for writing all the same: so it can for root, and
+// for Wine run by root (Wine keeps the read-only mark in the file's mode). Tests of read-only files
+// skip then.
+bool canStillWrite(const QString &path);
+
 // Joins Bidlo records into a file text with CR LF line ends.
 QByteArray bidloLines(const QList<QByteArray> &lines);
 
