@@ -29,6 +29,7 @@ const char *const generalHelp
 #ifdef CORVIX_WITH_SERVICE
       "  queue FILE|--list|--show N|--retry N\n"
       "                       Queue a job for the Web Connector service; list the queue.\n"
+      "                       With a job: --rerun missing|all, --company-changed-ok.\n"
       "  serve ...            Run the service the QuickBooks Web Connector calls; write its\n"
       "                       .qwc file; set its password.\n"
 #endif

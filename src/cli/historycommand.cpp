@@ -68,6 +68,8 @@ QJsonObject runObject(const journal::RunEntry &run, bool withRecords)
     };
     if (run.undoes)
         object.insert(QStringLiteral("undoes"), run.undoes);
+    if (run.serviceJob)
+        object.insert(QStringLiteral("serviceJob"), run.serviceJob);
     if (withRecords) {
         QJsonArray records;
         for (const journal::RecordEntry &record : run.records) {
@@ -129,8 +131,10 @@ void printRun(QTextStream &out, const journal::RunEntry &run)
         << "  Job:      " << run.jobName << '\n'
         << "  File:     " << run.jobPath << '\n'
         << "  SHA-256:  " << run.jobSha256 << '\n'
-        << "  Company:  " << run.companyFile << " (" << run.companyName << ")\n"
-        << "  Settings: " << run.settings << '\n'
+        << "  Company:  " << run.companyFile << " (" << run.companyName << ")\n";
+    if (run.serviceJob)
+        out << "  Through:  the Web Connector service, queued job " << run.serviceJob << '\n';
+    out << "  Settings: " << run.settings << '\n'
         << "  Outcome:  " << run.outcome << "; created " << counts.created << ", modified "
         << counts.modified << ", deleted " << counts.deleted << ", errors " << counts.errors << '\n'
         << "Records (" << run.records.size() << "):\n";

@@ -20,13 +20,14 @@ namespace cli {
 namespace {
 
 const char *const queueHelp
-    = "Usage: corvix-cli queue FILE\n"
+    = "Usage: corvix-cli queue FILE [--rerun missing|all] [--company-changed-ok]\n"
       "       corvix-cli queue --list\n"
       "       corvix-cli queue --show N\n"
-      "       corvix-cli queue --retry N\n"
+      "       corvix-cli queue --retry N [--rerun missing|all] [--company-changed-ok]\n"
       "\n"
       "The jobs that the Web Connector service (corvix-cli serve) sends to QuickBooks the next\n"
-      "time the QuickBooks Web Connector calls it.\n"
+      "time the QuickBooks Web Connector calls it. Every run is recorded in the run journal\n"
+      "(see the history command) with the company file the Web Connector had open.\n"
       "\n"
       "FILE        Checks the Bidlo import file as an import would (the start checks, the\n"
       "            reader and the job's check of the file and the settings; QuickBooks itself\n"
@@ -35,11 +36,22 @@ const char *const queueHelp
       "            has it, nothing sent yet); sent (handed to QuickBooks, but its answer never\n"
       "            came: check the company before sending it again); done; failed.\n"
       "--show N    The messages and result records of job N, as 'import' prints them.\n"
-      "--retry N   Sends a sent or failed job again at the next session.\n"
+      "--retry N   Sends a sent or failed job again at the next session, with the answers\n"
+      "            given now (those given before are dropped).\n"
+      "\n"
+      "Nobody can answer the import's questions while the service runs a job, so the answers\n"
+      "go with the job; a question without one stops the job before anything is sent, and\n"
+      "'--show N' tells what was found:\n"
+      "--rerun missing|all     When the job was imported into this company before (or\n"
+      "            QuickBooks holds an estimate for its customer:job): 'missing' imports what\n"
+      "            is missing (no second estimate, no second purchase order for a vendor that\n"
+      "            has one), 'all' imports everything again.\n"
+      "--company-changed-ok    Import even though the job's last import went into another\n"
+      "            company file than the one the Web Connector has open.\n"
       "\n"
       "The queue lives in the user's data folder (CORVIX_HOME, when set).\n";
 
-int queueFile(const QString &path, Console console)
+int queueFile(const QString &path, const service::JobAnswers &answers, Console console)
 {
     ConsoleUserInterface ui(console.out, console.err, console.errIsTerminal);
     settings::SettingsStore store;
@@ -78,7 +90,11 @@ int queueFile(const QString &path, Console console)
         return Failure;
     }
     service::JobQueue queue;
-    const common::Result<qint64> id = queue.add(QFileInfo(path).fileName(), file.readAll());
+    const common::Result<qint64> id
+        = queue.add(QFileInfo(path).fileName(),
+                    file.readAll(),
+                    QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()),
+                    answers);
     if (!id) {
         console.err << "ERROR: " << id.error() << Qt::endl;
         return Failure;
@@ -136,10 +152,10 @@ int showJob(qint64 id, Console console)
     return printResultLines(console.out, job.report.results) ? Failure : Success;
 }
 
-int retryJob(qint64 id, Console console)
+int retryJob(qint64 id, const service::JobAnswers &answers, Console console)
 {
     service::JobQueue queue;
-    const common::Result<bool> retried = queue.retry(id);
+    const common::Result<bool> retried = queue.retry(id, answers);
     if (!retried) {
         console.err << "ERROR: " << retried.error() << Qt::endl;
         return Failure;
@@ -162,27 +178,58 @@ int runQueue(const QStringList &arguments, Console console)
         console.out << help << Qt::flush;
         return Success;
     }
-    const QString first = arguments.value(0);
+    // The answers may stand anywhere after the command; the rest is FILE, or one of the options
+    // with its job number.
+    service::JobAnswers answers;
+    bool anyAnswer = false;
+    QStringList rest;
+    for (qsizetype index = 0; index < arguments.size(); ++index) {
+        const QString &argument = arguments.at(index);
+        if (argument == QLatin1String("--company-changed-ok")) {
+            answers.companyChangedOk = true;
+            anyAnswer = true;
+        } else if (argument == QLatin1String("--rerun")
+                   || argument.startsWith(QLatin1String("--rerun="))) {
+            const QString value = argument.contains(QLatin1Char('='))
+                ? argument.section(QLatin1Char('='), 1)
+                : arguments.value(++index);
+            if (value != QLatin1String("missing") && value != QLatin1String("all"))
+                return usageError(console, QStringLiteral("--rerun takes missing or all"), help);
+            answers.rerun = value;
+            anyAnswer = true;
+        } else {
+            rest.append(argument);
+        }
+    }
+    const QString first = rest.value(0);
+    if (first == QLatin1String("--list") || first == QLatin1String("--show")) {
+        if (anyAnswer)
+            return usageError(console,
+                              QStringLiteral("--rerun and --company-changed-ok go with FILE or "
+                                             "--retry N"),
+                              help);
+    }
     if (first == QLatin1String("--list")) {
-        if (arguments.size() != 1)
+        if (rest.size() != 1)
             return usageError(console, QStringLiteral("queue --list takes nothing more"), help);
         return listJobs(console);
     }
     if (first == QLatin1String("--show") || first == QLatin1String("--retry")) {
         bool read = false;
-        const qint64 id = arguments.value(1).toLongLong(&read);
-        if (arguments.size() != 2 || !read || id <= 0)
+        const qint64 id = rest.value(1).toLongLong(&read);
+        if (rest.size() != 2 || !read || id <= 0)
             return usageError(console,
                               QStringLiteral("queue %1 takes a job number").arg(first),
                               help);
-        return first == QLatin1String("--show") ? showJob(id, console) : retryJob(id, console);
+        return first == QLatin1String("--show") ? showJob(id, console)
+                                                : retryJob(id, answers, console);
     }
-    if (arguments.size() != 1 || first.startsWith(QLatin1Char('-')))
+    if (rest.size() != 1 || first.startsWith(QLatin1Char('-')))
         return usageError(console,
                           QStringLiteral("queue takes FILE, --list, --show N or "
                                          "--retry N"),
                           help);
-    return queueFile(first, console);
+    return queueFile(first, answers, console);
 }
 
 } // namespace cli

@@ -27,7 +27,8 @@ const char *const schemaStatements[] = {
     " company_name TEXT,"
     " settings TEXT,"
     " outcome TEXT,"
-    " undoes INTEGER)",
+    " undoes INTEGER,"
+    " service_job INTEGER)",
     "CREATE TABLE IF NOT EXISTS record ("
     " run INTEGER NOT NULL REFERENCES run (number),"
     " position INTEGER NOT NULL,"
@@ -75,7 +76,7 @@ RunKind kindFromName(const QString &name)
 
 const QString runColumns = QStringLiteral(
     "number, kind, time, job_path, job_sha256, job_name, company_file, company_name, settings, "
-    "outcome, undoes");
+    "outcome, undoes, service_job");
 
 RunEntry runFromQuery(const QSqlQuery &query)
 {
@@ -91,6 +92,7 @@ RunEntry runFromQuery(const QSqlQuery &query)
     entry.settings = query.value(8).toString();
     entry.outcome = query.value(9).toString();
     entry.undoes = query.value(10).toLongLong();
+    entry.serviceJob = query.value(11).toLongLong();
     return entry;
 }
 
@@ -175,6 +177,9 @@ common::Status Journal::prepare()
         return failure(QStringLiteral("its folder cannot be made."));
     m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_database.setDatabaseName(m_path);
+    // Two programs writing at once (the service's runs beside the desktop program's) wait for
+    // each other rather than fail.
+    m_database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     if (!m_database.open())
         return failure(m_database.lastError().text());
     QSqlQuery query(m_database);
@@ -186,6 +191,17 @@ common::Status Journal::prepare()
         if (!query.exec(QLatin1String(statement)))
             return failure(query.lastError().text());
     }
+    // A journal written before runs of the Web Connector service were recorded lacks their
+    // column; its runs are direct ones.
+    if (!query.exec(QStringLiteral("PRAGMA table_info(run)")))
+        return failure(query.lastError().text());
+    bool hasServiceJob = false;
+    while (query.next())
+        hasServiceJob = hasServiceJob || query.value(1).toString() == u"service_job";
+    query.finish();
+    if (!hasServiceJob
+        && !query.exec(QStringLiteral("ALTER TABLE run ADD COLUMN service_job INTEGER")))
+        return failure(query.lastError().text());
     return common::success();
 }
 
@@ -203,7 +219,8 @@ common::Status Journal::recordRun(RunEntry &entry)
     QSqlQuery run(m_database);
     run.prepare(QStringLiteral(
         "INSERT INTO run (kind, time, job_path, job_sha256, job_name, company_file, "
-        "company_name, settings, outcome, undoes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        "company_name, settings, outcome, undoes, service_job) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?, ?)"));
     const QDateTime time = entry.time.isValid() ? entry.time : QDateTime::currentDateTimeUtc();
     for (const QVariant &value : {QVariant(runKindName(entry.kind)),
                                   QVariant(time.toUTC().toString(Qt::ISODateWithMs)),
@@ -214,7 +231,8 @@ common::Status Journal::recordRun(RunEntry &entry)
                                   QVariant(entry.companyName),
                                   QVariant(entry.settings),
                                   QVariant(entry.outcome),
-                                  entry.undoes ? QVariant(entry.undoes) : QVariant()})
+                                  entry.undoes ? QVariant(entry.undoes) : QVariant(),
+                                  entry.serviceJob ? QVariant(entry.serviceJob) : QVariant()})
         run.addBindValue(value);
     if (!run.exec())
         return failed(run);

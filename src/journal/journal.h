@@ -74,6 +74,9 @@ struct RunEntry
     QString settings;  // the settings used, as a JSON object
     QString outcome;   // "completed", "completed with errors", ...
     qint64 undoes = 0; // for an undo: the run it undid
+    // For a run of the Web Connector service: the job's number in its queue (0 for a run made
+    // on this computer's QuickBooks or sandbox).
+    qint64 serviceJob = 0;
     QList<RecordEntry> records;
 
     // Records of the given change, and of it and the object type when one is named.

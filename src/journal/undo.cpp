@@ -198,6 +198,20 @@ common::Result<RunEntry> runToUndo(const Journal &journal, qint64 number)
     if (const qint64 undo = journal.undoneBy(number))
         return common::Failure{QStringLiteral("Run %1 was undone already (run %2).")
                                    .arg(QString::number(number), QString::number(undo))};
+    // An undo talks to the QuickBooks (or sandbox) of this computer, while a run of the Web
+    // Connector service went into the company the Web Connector had open on its own computer:
+    // a file of the same path here may be another company, so nothing is deleted from it.
+    if (run->serviceJob)
+        return common::Failure{
+            QStringLiteral("Run %1 went through the Web Connector service (queued job %2) into "
+                           "the company file\n%3\non the computer where QuickBooks and the Web "
+                           "Connector run. Corvix does not undo a service run: an undo here "
+                           "would work on the company this computer opens, which may be another "
+                           "one. Remove the run's records (listed by 'corvix-cli history %1') in "
+                           "QuickBooks on that computer.")
+                .arg(QString::number(number),
+                     QString::number(run->serviceJob),
+                     run->companyFile.isEmpty() ? QStringLiteral("(not known)") : run->companyFile)};
     return *run;
 }
 

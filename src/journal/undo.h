@@ -41,7 +41,8 @@ struct UndoPlan
 };
 
 // The import run to undo: the given number, or the last import when it is 0. Refused when the
-// journal holds no such import, when it is not an import, or when it was undone already.
+// journal holds no such import, when it is not an import, when it was undone already, or when it
+// went through the Web Connector service (its company is on another computer).
 common::Result<RunEntry> runToUndo(const Journal &journal, qint64 number);
 
 // Works the plan out: one exchange on the query channel asks for the company's accounts,

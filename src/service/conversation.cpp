@@ -164,6 +164,13 @@ void ServiceProcessor::endSession(const QString &ticket)
         m_ticket.clear();
 }
 
+QString ServiceProcessor::currentCompanyFileName(const QString &ticket)
+{
+    if (!m_connected || ticket.isEmpty() || ticket != m_ticket)
+        throw processor::ProcessorError(QStringLiteral("The request has no open session"));
+    return m_conversation->companyFileName();
+}
+
 QStringList requestNames(const QString &requestText)
 {
     QStringList names;

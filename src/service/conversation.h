@@ -14,13 +14,15 @@
 namespace service {
 
 // What the Web Connector said about QuickBooks on its first sendRequestXML: the answer of
-// QuickBooks to its host, company and preferences queries, and the highest qbXML version
-// QuickBooks reports.
+// QuickBooks to its host, company and preferences queries, the highest qbXML version QuickBooks
+// reports, and the path of the company file QuickBooks has open (strCompanyFileName), which
+// stays the same for the whole session.
 struct HostAnswer
 {
     QString response;
     QString majorVersion;
     QString minorVersion;
+    QString companyFile;
 };
 
 // The meeting point of an import run on its worker thread and the Web Connector's calls on the
@@ -41,6 +43,8 @@ public:
     // The answer to the version query: the host answer when it lists qbXML versions, otherwise an
     // answer listing the version the Web Connector reported.
     QString hostQueryResponse() const;
+    // The company file the Web Connector's session has open, as it named it.
+    const QString &companyFileName() const { return m_host.companyFile; }
 
     // The service's side. The request waiting to go out, taken (once).
     std::optional<QString> takeRequest();
@@ -83,6 +87,9 @@ public:
     void closeConnection() override;
     QString beginSession(const QString &companyFile, processor::FileMode mode) override;
     void endSession(const QString &ticket) override;
+    // The company file the Web Connector named: the run is started only once the first
+    // sendRequestXML has brought it, so it is known before the run's first session begins.
+    QString currentCompanyFileName(const QString &ticket) override;
 
 private:
     std::shared_ptr<Conversation> m_conversation;

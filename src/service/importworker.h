@@ -26,6 +26,9 @@ public:
     shell::ImportOutcome outcome() const { return m_outcome; }
     const JobReport &report() const { return m_report; }
     const QString &estimateNumber() const { return m_estimateNumber; }
+    // When a question before the import went unanswered (nothing was sent): one line saying what
+    // was found and how to go on; empty otherwise.
+    const QString &declined() const { return m_declined; }
 
 protected:
     void run() override;
@@ -36,6 +39,7 @@ private:
     shell::ImportOutcome m_outcome = shell::ImportOutcome::NotSent;
     JobReport m_report;
     QString m_estimateNumber;
+    QString m_declined;
 };
 
 } // namespace service

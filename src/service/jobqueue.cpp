@@ -84,13 +84,17 @@ QueuedJob jobFromQuery(const QSqlQuery &query, bool withContent)
     job.finishedAt = QDateTime::fromString(query.value(4).toString(), Qt::ISODate);
     job.outcome = query.value(5).toString();
     job.report = reportFromText(query.value(6).toString());
+    job.sourcePath = query.value(7).toString();
+    job.answers.rerun = query.value(8).toString();
+    job.answers.companyChangedOk = query.value(9).toInt() != 0;
     if (withContent)
-        job.content = query.value(7).toByteArray();
+        job.content = query.value(10).toByteArray();
     return job;
 }
 
-const QString selectColumns = QStringLiteral(
-    "SELECT id, file_name, state, queued_at, finished_at, outcome, report, content FROM jobs ");
+const QString listColumns = QStringLiteral(
+    "SELECT id, file_name, state, queued_at, finished_at, outcome, report, source_path, rerun, "
+    "company_changed_ok");
 
 } // namespace
 
@@ -112,17 +116,24 @@ common::Status JobQueue::open()
     return m_database.open();
 }
 
-common::Result<qint64> JobQueue::add(const QString &fileName, const QByteArray &content)
+common::Result<qint64> JobQueue::add(const QString &fileName,
+                                     const QByteArray &content,
+                                     const QString &sourcePath,
+                                     const JobAnswers &answers)
 {
     if (const common::Status opened = open(); !opened)
         return common::Failure{opened.error()};
     QSqlQuery query(m_database.database());
-    query.prepare(QStringLiteral("INSERT INTO jobs (file_name, content, state, queued_at) "
-                                 "VALUES (?, ?, ?, ?)"));
+    query.prepare(QStringLiteral("INSERT INTO jobs (file_name, content, state, queued_at, "
+                                 "source_path, rerun, company_changed_ok) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?)"));
     query.addBindValue(fileName);
     query.addBindValue(content);
     query.addBindValue(jobStateName(JobState::Waiting));
     query.addBindValue(now());
+    query.addBindValue(sourcePath);
+    query.addBindValue(answers.rerun);
+    query.addBindValue(answers.companyChangedOk ? 1 : 0);
     if (!query.exec())
         return common::Failure{
             m_database.failure(QStringLiteral("add the job"), query.lastError().text())};
@@ -134,8 +145,7 @@ common::Result<QList<QueuedJob>> JobQueue::list()
     if (const common::Status opened = open(); !opened)
         return common::Failure{opened.error()};
     QSqlQuery query(m_database.database());
-    if (!query.exec(QStringLiteral("SELECT id, file_name, state, queued_at, finished_at, outcome, "
-                                   "report FROM jobs ORDER BY id")))
+    if (!query.exec(listColumns + QStringLiteral(" FROM jobs ORDER BY id")))
         return common::Failure{
             m_database.failure(QStringLiteral("read the jobs"), query.lastError().text())};
     QList<QueuedJob> jobs;
@@ -149,7 +159,7 @@ common::Result<std::optional<QueuedJob>> JobQueue::job(qint64 id)
     if (const common::Status opened = open(); !opened)
         return common::Failure{opened.error()};
     QSqlQuery query(m_database.database());
-    query.prepare(selectColumns + QStringLiteral("WHERE id = ?"));
+    query.prepare(listColumns + QStringLiteral(", content FROM jobs WHERE id = ?"));
     query.addBindValue(id);
     if (!query.exec())
         return common::Failure{
@@ -264,12 +274,36 @@ common::Result<int> JobQueue::recoverInterrupted()
     return query.numRowsAffected();
 }
 
-common::Result<bool> JobQueue::retry(qint64 id)
+common::Result<bool> JobQueue::retry(qint64 id, const JobAnswers &answers)
 {
-    return changeState(id,
-                       {JobState::Sent, JobState::Failed},
-                       JobState::Waiting,
-                       QStringLiteral("queued again by the user"));
+    if (const common::Status opened = open(); !opened)
+        return common::Failure{opened.error()};
+    // The answers change with the state, in one transaction: a job that is not queued again keeps
+    // its answers.
+    QSqlDatabase &database = m_database.database();
+    if (!database.transaction())
+        return common::Failure{
+            m_database.failure(QStringLiteral("queue the job again"), database.lastError().text())};
+    const common::Result<bool> changed = changeState(id,
+                                                     {JobState::Sent, JobState::Failed},
+                                                     JobState::Waiting,
+                                                     QStringLiteral("queued again by the user"));
+    if (!changed || !*changed) {
+        database.rollback();
+        return changed;
+    }
+    QSqlQuery query(database);
+    query.prepare(QStringLiteral("UPDATE jobs SET rerun = ?, company_changed_ok = ? WHERE id = ?"));
+    query.addBindValue(answers.rerun);
+    query.addBindValue(answers.companyChangedOk ? 1 : 0);
+    query.addBindValue(id);
+    if (!query.exec() || !database.commit()) {
+        const QString text
+            = query.lastError().isValid() ? query.lastError().text() : database.lastError().text();
+        database.rollback();
+        return common::Failure{m_database.failure(QStringLiteral("queue the job again"), text)};
+    }
+    return true;
 }
 
 } // namespace service

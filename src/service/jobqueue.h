@@ -40,10 +40,21 @@ struct JobReport
     QList<qbxml::ResultRecord> results;
 };
 
+// The answers to the questions an import asks before it sends anything, given when the job is
+// queued (or queued again), as the direct import's options give them: nobody is there to answer
+// while the service runs the job, and a question without an answer stops it.
+struct JobAnswers
+{
+    QString rerun; // --rerun: "missing", "all", or empty (an earlier import stops the job)
+    bool companyChangedOk = false; // --company-changed-ok
+};
+
 struct QueuedJob
 {
     qint64 id = 0;
     QString fileName;
+    QString sourcePath; // the file's full path when it was queued; empty for older jobs
+    JobAnswers answers;
     QByteArray content; // the job file's bytes as they were queued
     JobState state = JobState::Waiting;
     QDateTime queuedAt;
@@ -63,7 +74,10 @@ public:
 
     common::Status open();
 
-    common::Result<qint64> add(const QString &fileName, const QByteArray &content);
+    common::Result<qint64> add(const QString &fileName,
+                               const QByteArray &content,
+                               const QString &sourcePath = {},
+                               const JobAnswers &answers = {});
     // Every job, oldest first, without the files' bytes.
     common::Result<QList<QueuedJob>> list();
     common::Result<std::optional<QueuedJob>> job(qint64 id);
@@ -84,9 +98,9 @@ public:
     // Running jobs of a service that stopped go back to Waiting (their import document never
     // left); returns how many.
     common::Result<int> recoverInterrupted();
-    // The user's word that a Sent or Failed job is to be sent again: back to Waiting. False when
-    // the job is in another state.
-    common::Result<bool> retry(qint64 id);
+    // The user's word that a Sent or Failed job is to be sent again: back to Waiting, with the
+    // answers given now in place of the earlier ones. False when the job is in another state.
+    common::Result<bool> retry(qint64 id, const JobAnswers &answers = {});
 
 private:
     common::Result<bool> changeState(qint64 id,

@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QVariant>
 
 namespace service {
 
@@ -81,6 +82,38 @@ common::Status ServiceDatabase::open()
         if (!query.exec(QString::fromLatin1(statement)))
             return common::Failure{
                 failure(QStringLiteral("prepare the tables"), query.lastError().text())};
+    }
+    return addMissingColumns();
+}
+
+common::Status ServiceDatabase::addMissingColumns()
+{
+    // Columns added since the first queues were made: a queue made before gets them, its jobs
+    // without a source path and without answers.
+    static const std::pair<const char *, const char *> added[] = {
+        {"source_path", "TEXT NOT NULL DEFAULT ''"},
+        {"rerun", "TEXT NOT NULL DEFAULT ''"},
+        {"company_changed_ok", "INTEGER NOT NULL DEFAULT 0"},
+    };
+    QSqlQuery query(m_database);
+    if (!query.exec(QStringLiteral("PRAGMA table_info(jobs)")))
+        return common::Failure{
+            failure(QStringLiteral("read the table of jobs"), query.lastError().text())};
+    QStringList present;
+    while (query.next())
+        present.append(query.value(1).toString());
+    query.finish();
+    for (const auto &[name, type] : added) {
+        if (present.contains(QLatin1String(name)))
+            continue;
+        // Another program may add the column at the same moment; the second one's failure is
+        // harmless when the column is there afterwards.
+        if (!query.exec(QStringLiteral("ALTER TABLE jobs ADD COLUMN %1 %2")
+                            .arg(QLatin1String(name), QLatin1String(type)))) {
+            const QString error = query.lastError().text();
+            if (!error.contains(QLatin1String("duplicate column")))
+                return common::Failure{failure(QStringLiteral("add a column"), error)};
+        }
     }
     return common::success();
 }

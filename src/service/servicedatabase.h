@@ -35,6 +35,8 @@ public:
     QString failure(const QString &what, const QString &driverText) const;
 
 private:
+    common::Status addMissingColumns();
+
     QString m_path;
     QString m_connectionName;
     QSqlDatabase m_database;

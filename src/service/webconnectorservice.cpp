@@ -193,9 +193,10 @@ void WebConnectorService::handle(const QByteArray &body, const QHostAddress &pee
         }
         if (!s.worker && !s.finished)
             startRun(s,
-                     call.parameter(QStringLiteral("strHCPResponse")),
-                     call.parameter(QStringLiteral("qbXMLMajorVers")),
-                     call.parameter(QStringLiteral("qbXMLMinorVers")));
+                     HostAnswer{call.parameter(QStringLiteral("strHCPResponse")),
+                                call.parameter(QStringLiteral("qbXMLMajorVers")),
+                                call.parameter(QStringLiteral("qbXMLMinorVers")),
+                                call.parameter(QStringLiteral("strCompanyFileName"))});
         s.reply = reply;
         s.waiting = Waiting::Request;
         pump(s.ticket);
@@ -361,12 +362,9 @@ WebConnectorService::Session *WebConnectorService::session(const QString &ticket
     return found->second.get();
 }
 
-void WebConnectorService::startRun(Session &session,
-                                   const QString &hostResponse,
-                                   const QString &major,
-                                   const QString &minor)
+void WebConnectorService::startRun(Session &session, HostAnswer hostAnswer)
 {
-    session.conversation = std::make_shared<Conversation>(HostAnswer{hostResponse, major, minor});
+    session.conversation = std::make_shared<Conversation>(std::move(hostAnswer));
     session.worker = new ImportWorker(session.job, session.conversation);
     // The job's bytes now belong to the run.
     session.job.content.clear();
@@ -458,6 +456,7 @@ void WebConnectorService::runFinished(const QString &ticket)
     const shell::ImportOutcome outcome = s.worker->outcome();
     const JobReport report = s.worker->report();
     const QString estimateNumber = s.worker->estimateNumber();
+    const QString declined = s.worker->declined();
     delete s.worker;
     s.worker = nullptr;
     s.finished = true;
@@ -484,7 +483,7 @@ void WebConnectorService::runFinished(const QString &ticket)
             = QStringLiteral("Corvix: job %1 (%2) done: %3").arg(s.job.id).arg(s.job.fileName, text);
         m_log(QStringLiteral("Job %1 done: %2").arg(s.job.id).arg(text));
     } else {
-        const QString text = failureText(report);
+        const QString text = declined.isEmpty() ? failureText(report) : declined;
         recorded = m_queue.finish(s.job.id, JobState::Failed, text, report);
         s.lastError = QStringLiteral("Corvix: job %1 (%2) failed: %3")
                           .arg(s.job.id)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/result.h"
+#include "conversation.h"
 #include "jobqueue.h"
 #include "passwordstore.h"
 
@@ -19,7 +20,6 @@
 
 namespace service {
 
-class Conversation;
 class ImportWorker;
 
 // Hands a SOAP answer (or fault) back to the caller's HTTP connection; called exactly once, maybe
@@ -68,10 +68,7 @@ private:
                           const QHostAddress &peer,
                           const SoapReply &reply);
     Session *session(const QString &ticket, const QHostAddress &peer);
-    void startRun(Session &session,
-                  const QString &hostResponse,
-                  const QString &major,
-                  const QString &minor);
+    void startRun(Session &session, HostAnswer hostAnswer);
     void pump(const QString &ticket);
     void runFinished(const QString &ticket);
     void endSession(Session &session, const QString &reason);

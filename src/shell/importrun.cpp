@@ -366,6 +366,13 @@ void ImportRun::recordInJournal(const QString &path)
     facts.settings = journal::settingsRecord(m_state.settings, m_store, m_rerunChoice);
     journal::RunEntry entry
         = journal::runEntry(facts, m_state.importRequest, m_state.importResponse, m_valuesBefore);
+    // The checksum is the copy's, which holds the queued bytes; the path is the one the user
+    // knows.
+    if (m_queuedJob) {
+        entry.serviceJob = m_queuedJob;
+        if (!m_queuedPath.isEmpty())
+            entry.jobPath = m_queuedPath;
+    }
     if (const common::Status written = m_journal->recordRun(entry); !written) {
         // The import happened; only its record is missing. The user must know that an undo of it
         // will not be offered.

@@ -79,6 +79,15 @@ public:
     // Question). Without a journal the run neither asks nor records.
     void setJournal(std::shared_ptr<journal::Journal> journal);
 
+    // For a run of a job from the Web Connector service's queue: the job's number there, and the
+    // path the file was queued from, which the journal keeps in place of the path of the copy the
+    // run reads.
+    void setQueuedJob(qint64 number, const QString &queuedPath)
+    {
+        m_queuedJob = number;
+        m_queuedPath = queuedPath;
+    }
+
     // The journal entry's number of the last run; 0 when it was not recorded.
     qint64 recordedRun() const { return m_recordedRun; }
 
@@ -106,6 +115,8 @@ private:
     QString m_rerunChoice;
     QHash<QString, QString> m_valuesBefore;
     qint64 m_recordedRun = 0;
+    qint64 m_queuedJob = 0;
+    QString m_queuedPath;
 };
 
 } // namespace shell

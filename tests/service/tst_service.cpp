@@ -6,12 +6,15 @@
 #include "common/windows1252.h"
 #include "processor/sandbox/companyfile.h"
 #include "qbxml/exchange.h"
+#include "service/conversation.h"
 #include "support/clirunner.h"
 
 #include <QDomDocument>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSslCertificate>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -190,15 +193,19 @@ private slots:
 
         QCOMPARE(session.authenticate.value(1), QString());
         QCOMPARE(session.authenticate.value(0).size(), 64); // 256 random bits
-        // The item query first, then the import document; each answer moves the job on.
-        QCOMPARE(session.requests.size(), 2);
-        QVERIFY(session.requests.at(0).contains(QLatin1String("<ItemNonInventoryQueryRq")));
-        QVERIFY(session.requests.at(1).contains(QLatin1String("<EstimateAddRq")));
-        QCOMPARE(session.percentages, (QList<int>{50, 100}));
+        // The look for earlier imports of the job and the item query first, then the import
+        // document; each answer moves the job on.
+        QCOMPARE(session.requests.size(), 3);
+        QVERIFY(session.requests.at(0).contains(QLatin1String("<EstimateQueryRq")));
+        QVERIFY(session.requests.at(1).contains(QLatin1String("<ItemNonInventoryQueryRq")));
+        QVERIFY(session.requests.at(2).contains(QLatin1String("<EstimateAddRq")));
+        QCOMPARE(session.percentages, (QList<int>{50, 66, 100}));
         QCOMPARE(session.calls,
                  (QStringList{"serverVersion",
                               "clientVersion",
                               "authenticate",
+                              "sendRequestXML",
+                              "receiveResponseXML",
                               "sendRequestXML",
                               "receiveResponseXML",
                               "sendRequestXML",
@@ -215,6 +222,19 @@ private slots:
                  qPrintable(shown.out));
         QVERIFY(shown.out.contains(QLatin1String("Information: Add PO [RequestID:")));
         QVERIFY(!shown.out.contains(QLatin1String("Error: ")));
+        QVERIFY2(shown.out.contains(QLatin1String("Recorded as run 1 in the journal.")),
+                 qPrintable(shown.out));
+        // On record with the company the Web Connector had open and the file that was queued.
+        const testsupport::CliOutcome history
+            = runCli({QStringLiteral("history"), QStringLiteral("1")});
+        QCOMPARE(history.status, 0);
+        QVERIFY2(history.out.contains(QLatin1String("  Company:  ") + company),
+                 qPrintable(history.out));
+        QVERIFY(history.out.contains(QLatin1String("  File:     ") + QDir::toNativeSeparators(m_job)
+                                     + QLatin1Char('\n')));
+        QVERIFY(history.out.contains(
+            QLatin1String("  Through:  the Web Connector service, queued job 1")));
+        QVERIFY(history.out.contains(QLatin1String("created  EstimateAdd")));
         // Nothing of the job's qbXML is kept in the queue.
         QFile database(path(QStringLiteral("service/service.sqlite")));
         QVERIFY(database.open(QIODevice::ReadOnly));
@@ -231,7 +251,7 @@ private slots:
         QFile requestLog(path(QStringLiteral("direct/XMLreq.log")));
         QVERIFY(requestLog.open(QIODevice::ReadOnly));
         const QString directRequest = common::decodeWindows1252(requestLog.readAll()).chopped(2);
-        QCOMPARE(session.requests.at(1), qbxml::declareLatin1Encoding(directRequest));
+        QCOMPARE(session.requests.at(2), qbxml::declareLatin1Encoding(directRequest));
 
         const QString listing = companyListing(company);
         QCOMPARE(listing, companyListing(path(QStringLiteral("direct/Sandbox Company.qbsx"))));
@@ -379,7 +399,7 @@ private slots:
                       service.kill();
                       return false;
                   });
-            QCOMPARE(session.requests.size(), 2);
+            QCOMPARE(session.requests.size(), 3);
         }
         QCOMPARE(stateOf(1), QStringLiteral("sent"));
 
@@ -399,11 +419,14 @@ private slots:
         QCOMPARE(stateOf(1), QStringLiteral("done"));
     }
 
-    // Two Web Connectors at once, each with its own company, each get a job of their own.
+    // Two Web Connectors at once, each with its own company, each get a job of their own. Either
+    // may be recorded first, so each job may go into another company than the job's last import.
     void twoClientsAtOnce()
     {
-        QCOMPARE(runCli({QStringLiteral("queue"), m_job}).status, 0);
-        QCOMPARE(runCli({QStringLiteral("queue"), m_job}).status, 0);
+        for (int job = 0; job < 2; ++job)
+            QCOMPARE(runCli({QStringLiteral("queue"), m_job, QStringLiteral("--company-changed-ok")})
+                         .status,
+                     0);
         ServiceProcess service;
         QVERIFY(service.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
         const QStringList companies = {freshCompany(QStringLiteral("first.qbsx")),
@@ -422,7 +445,7 @@ private slots:
             delete thread;
         }
         for (int index = 0; index < 2; ++index) {
-            QCOMPARE(sessions.at(index).percentages.value(1), 100);
+            QCOMPARE(sessions.at(index).percentages.value(2), 100);
             QVERIFY(runCli({QStringLiteral("sandbox"),
                             QStringLiteral("list"),
                             QStringLiteral("estimates"),
@@ -434,8 +457,176 @@ private slots:
         QCOMPARE(stateOf(2), QStringLiteral("done"));
     }
 
+    // A job queued again once it is in the company: nobody can answer the re-run question, so
+    // only queries go out and the report says what was found and how to go on; queued again with
+    // --rerun missing it goes in without a second estimate or purchase order. The same for
+    // another company than the job's last one, and --company-changed-ok. Every run is on record;
+    // undo refuses them, since their company is the Web Connector's.
+    void questionsThroughTheQueue()
+    {
+        const QString company = freshCompany(QStringLiteral("company.qbsx"));
+        ServiceProcess service;
+        QVERIFY(service.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
+        WebConnectorClient client(service.url);
+        auto held = [](const QString &kind, const QString &where) {
+            return runCli({QStringLiteral("sandbox"),
+                           QStringLiteral("list"),
+                           kind,
+                           QStringLiteral("--company"),
+                           where})
+                       .out.count(QLatin1Char('\n'))
+                - 1;
+        };
+        auto show = [](int id) {
+            return runCli({QStringLiteral("queue"), QStringLiteral("--show"), QString::number(id)});
+        };
+
+        QCOMPARE(runCli({QStringLiteral("queue"), m_job}).status, 0);
+        QCOMPARE(client.runSession(userName, password, company).percentages.value(2), 100);
+        QCOMPARE(stateOf(1), QStringLiteral("done"));
+        QCOMPARE(held(QStringLiteral("estimates"), company), 1);
+        QCOMPARE(held(QStringLiteral("pos"), company), 5);
+
+        struct Case
+        {
+            const char *name;
+            QString company;
+            const char *found; // what the report says was found
+            QString answer;    // the option that goes on
+        };
+        const QString other = freshCompany(QStringLiteral("other.qbsx"));
+        const QList<Case> cases = {
+            {"imported before",
+             company,
+             "has been imported into this company before",
+             QStringLiteral("--rerun missing")},
+            {"another company",
+             other,
+             "went into the company file",
+             QStringLiteral("--company-changed-ok")},
+        };
+        int id = 1;
+        for (const Case &test : cases) {
+            ++id;
+            QCOMPARE(runCli({QStringLiteral("queue"), m_job}).status, 0);
+            const WebConnectorSession declined
+                = client.runSession(userName, password, test.company);
+            for (const QString &request : declined.requests)
+                QVERIFY2(service::onlyQueries(request), test.name);
+            QCOMPARE(stateOf(id), QStringLiteral("failed"));
+            const QString retry = QStringLiteral("corvix-cli queue --retry %1 %2")
+                                      .arg(QString::number(id), test.answer);
+            QVERIFY2(declined.lastError.contains(retry), qPrintable(declined.lastError));
+            const testsupport::CliOutcome report = show(id);
+            QVERIFY2(report.err.contains(QLatin1String(test.found)), qPrintable(report.err));
+            QVERIFY2(report.err.contains(QLatin1String("Nothing was sent to QuickBooks")),
+                     qPrintable(report.err));
+            QVERIFY2(report.err.contains(retry), qPrintable(report.err));
+
+            QStringList arguments{QStringLiteral("queue"),
+                                  QStringLiteral("--retry"),
+                                  QString::number(id)};
+            arguments += test.answer.split(QLatin1Char(' '));
+            QCOMPARE(runCli(arguments).status, 0);
+            const WebConnectorSession again = client.runSession(userName, password, test.company);
+            QCOMPARE(again.percentages.value(again.percentages.size() - 1), 100);
+            QCOMPARE(stateOf(id), QStringLiteral("done"));
+            QVERIFY2(show(id).out.contains(
+                         QStringLiteral("Recorded as run %1 in the journal.").arg(id)),
+                     test.name);
+            QCOMPARE(held(QStringLiteral("estimates"), test.company), 1);
+            QCOMPARE(held(QStringLiteral("pos"), test.company), 5);
+        }
+        QVERIFY(show(2).out.contains(QLatin1String("No second estimate was created")));
+
+        // The history knows which run went where; undo does not touch a service run.
+        QVERIFY(runCli({QStringLiteral("history"), QStringLiteral("3")})
+                    .out.contains(QLatin1String("  Company:  ") + other));
+        const testsupport::CliOutcome undo = runCli({QStringLiteral("--processor"),
+                                                     QStringLiteral("sandbox"),
+                                                     QStringLiteral("undo"),
+                                                     QStringLiteral("3"),
+                                                     QStringLiteral("--yes")});
+        QCOMPARE(undo.status, 1);
+        QVERIFY2(undo.err.contains(QLatin1String("went through the Web Connector service (queued "
+                                                 "job 3) into the company file\n")
+                                   + other),
+                 qPrintable(undo.err));
+        QCOMPARE(held(QStringLiteral("estimates"), other), 1);
+    }
+
+    // A queue made before jobs kept their path and answers: its waiting job still goes through
+    // and is recorded, and new jobs take answers.
+    void queueOfAnEarlierVersion()
+    {
+        const QString databasePath = path(QStringLiteral("service/service.sqlite"));
+        QVERIFY(QFile::remove(databasePath));
+        QFile job(m_job);
+        QVERIFY(job.open(QIODevice::ReadOnly));
+        {
+            QSqlDatabase database
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("earlier"));
+            database.setDatabaseName(databasePath);
+            QVERIFY(database.open());
+            QSqlQuery query(database);
+            QVERIFY(query.exec(QStringLiteral(
+                "CREATE TABLE jobs (id INTEGER PRIMARY KEY AUTOINCREMENT, file_name TEXT NOT NULL, "
+                "content BLOB NOT NULL, state TEXT NOT NULL, queued_at TEXT NOT NULL, started_at "
+                "TEXT, finished_at TEXT, outcome TEXT NOT NULL DEFAULT '', report TEXT NOT NULL "
+                "DEFAULT '')")));
+            QVERIFY(query.prepare(QStringLiteral(
+                "INSERT INTO jobs (file_name, content, state, queued_at) VALUES (?, ?, ?, ?)")));
+            query.addBindValue(QStringLiteral("kitchen-remodel.txt"));
+            query.addBindValue(job.readAll());
+            query.addBindValue(QStringLiteral("waiting"));
+            query.addBindValue(QStringLiteral("2026-01-05T09:00:00Z"));
+            QVERIFY(query.exec());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("earlier"));
+
+        QVERIFY(queueList().contains(QLatin1String("1\twaiting\t")));
+        QCOMPARE(runCli({QStringLiteral("queue"),
+                         m_job,
+                         QStringLiteral("--rerun"),
+                         QStringLiteral("all")})
+                     .status,
+                 0);
+        QCOMPARE(setPassword(password), 0);
+        ServiceProcess service;
+        QVERIFY(service.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
+        WebConnectorClient client(service.url);
+        const QString company = freshCompany(QStringLiteral("company.qbsx"));
+        QCOMPARE(client.runSession(userName, password, company).percentages.value(2), 100);
+        QCOMPARE(stateOf(1), QStringLiteral("done"));
+        QVERIFY(runCli({QStringLiteral("history"), QStringLiteral("1")})
+                    .out.contains(QLatin1String("  File:     kitchen-remodel.txt\n")));
+        // The job queued with --rerun all imports everything again.
+        client.runSession(userName, password, company);
+        QCOMPARE(stateOf(2), QStringLiteral("done"));
+        QCOMPARE(runCli({QStringLiteral("sandbox"),
+                         QStringLiteral("list"),
+                         QStringLiteral("estimates"),
+                         QStringLiteral("--company"),
+                         company})
+                     .out.count(QLatin1Char('\n')),
+                 3); // the heading and two estimates
+    }
+
     void queueRefusesBadJobs()
     {
+        // Answers are missing, all or nothing, and go with a job.
+        for (const QStringList &arguments : {QStringList{QStringLiteral("queue"),
+                                                         m_job,
+                                                         QStringLiteral("--rerun"),
+                                                         QStringLiteral("some")},
+                                             QStringList{QStringLiteral("queue"),
+                                                         QStringLiteral("--list"),
+                                                         QStringLiteral("--company-changed-ok")}}) {
+            const testsupport::CliOutcome refused = runCli(arguments);
+            QCOMPARE(refused.status, 2);
+            QVERIFY(queueList().contains(QLatin1String("The queue is empty.")));
+        }
+
         const QString notBidlo = path(QStringLiteral("notes.txt"));
         QFile file(notBidlo);
         QVERIFY(file.open(QIODevice::WriteOnly));
