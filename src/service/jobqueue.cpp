@@ -33,6 +33,12 @@ JobState stateFromName(const QString &name)
     return JobState::Failed;
 }
 
+// An empty text for a column that takes no NULL (Qt binds a null QString as NULL).
+QString notNull(const QString &value)
+{
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
 QString now()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
@@ -131,8 +137,8 @@ common::Result<qint64> JobQueue::add(const QString &fileName,
     query.addBindValue(content);
     query.addBindValue(jobStateName(JobState::Waiting));
     query.addBindValue(now());
-    query.addBindValue(sourcePath);
-    query.addBindValue(answers.rerun);
+    query.addBindValue(notNull(sourcePath));
+    query.addBindValue(notNull(answers.rerun));
     query.addBindValue(answers.companyChangedOk ? 1 : 0);
     if (!query.exec())
         return common::Failure{
@@ -294,7 +300,7 @@ common::Result<bool> JobQueue::retry(qint64 id, const JobAnswers &answers)
     }
     QSqlQuery query(database);
     query.prepare(QStringLiteral("UPDATE jobs SET rerun = ?, company_changed_ok = ? WHERE id = ?"));
-    query.addBindValue(answers.rerun);
+    query.addBindValue(notNull(answers.rerun));
     query.addBindValue(answers.companyChangedOk ? 1 : 0);
     query.addBindValue(id);
     if (!query.exec() || !database.commit()) {
