@@ -3,6 +3,7 @@
 // The run journal through corvix-cli and the sandbox company: what an import records, removal
 // that touches only its own job, re-runs that do not duplicate, undo, and the company guard.
 #include "journal/journal.h"
+#include "journal/undo.h"
 #include "processor/sandbox/companyfile.h"
 #include "support/clirunner.h"
 
@@ -10,6 +11,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -370,6 +373,45 @@ private slots:
         QCOMPARE(read->records.size(), 1);
         QCOMPARE(read->records.first().name, QStringLiteral("Robert'); --"));
         QCOMPARE(opened.value()->importsOfJob(entry.jobName.toUpper()).size(), 1);
+    }
+
+    // A journal written before service runs were marked keeps its runs (direct ones), takes
+    // marked runs, and still lets its own imports be undone.
+    void journalOfAnEarlierVersion()
+    {
+        const QString path = m_home->filePath(QStringLiteral("earlier.sqlite"));
+        {
+            QSqlDatabase database
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("earlier"));
+            database.setDatabaseName(path);
+            QVERIFY(database.open());
+            QSqlQuery query(database);
+            QVERIFY(query.exec(QStringLiteral(
+                "CREATE TABLE run (number INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, "
+                "time TEXT NOT NULL, job_path TEXT, job_sha256 TEXT, job_name TEXT, company_file "
+                "TEXT, company_name TEXT, settings TEXT, outcome TEXT, undoes INTEGER)")));
+            QVERIFY(query.exec(QStringLiteral(
+                "INSERT INTO run (kind, time, job_name, company_file) VALUES ('import', "
+                "'2026-01-05T09:00:00.000Z', 'Customer:Job', 'C:/Company.qbw')")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("earlier"));
+
+        auto opened = journal::Journal::open(path);
+        QVERIFY2(opened.ok(), qPrintable(opened.ok() ? QString() : opened.error()));
+        journal::Journal &journal = *opened.value();
+        QCOMPARE(journal.run(1)->serviceJob, 0);
+        QVERIFY(journal::runToUndo(journal, 1).ok());
+        journal::RunEntry entry;
+        entry.jobName = QStringLiteral("Customer:Job");
+        entry.companyFile = QStringLiteral("C:/Company.qbw");
+        entry.serviceJob = 4;
+        QVERIFY(journal.recordRun(entry).ok());
+        QCOMPARE(journal.run(2)->serviceJob, 4);
+        const common::Result<journal::RunEntry> refused = journal::runToUndo(journal, 2);
+        QVERIFY(!refused.ok());
+        QVERIFY2(refused.error().contains(QLatin1String("(queued job 4) into the company file\n"
+                                                        "C:/Company.qbw\n")),
+                 qPrintable(refused.error()));
     }
 };
 
