@@ -51,6 +51,17 @@ const char *const queueHelp
       "\n"
       "The queue lives in the user's data folder (CORVIX_HOME, when set).\n";
 
+// The answers as the options that gave them, or empty.
+QString answerOptions(const service::JobAnswers &answers)
+{
+    QStringList options;
+    if (!answers.rerun.isEmpty())
+        options.append(QStringLiteral("--rerun ") + answers.rerun);
+    if (answers.companyChangedOk)
+        options.append(QStringLiteral("--company-changed-ok"));
+    return options.join(QLatin1Char(' '));
+}
+
 int queueFile(const QString &path, const service::JobAnswers &answers, Console console)
 {
     ConsoleUserInterface ui(console.out, console.err, console.errIsTerminal);
@@ -99,7 +110,10 @@ int queueFile(const QString &path, const service::JobAnswers &answers, Console c
         console.err << "ERROR: " << id.error() << Qt::endl;
         return Failure;
     }
-    console.out << "Queued job " << *id << ": " << QFileInfo(path).fileName() << Qt::endl;
+    console.out << "Queued job " << *id << ": " << QFileInfo(path).fileName();
+    if (const QString options = answerOptions(answers); !options.isEmpty())
+        console.out << " (answers: " << options << ')';
+    console.out << Qt::endl;
     return Success;
 }
 
@@ -145,6 +159,8 @@ int showJob(qint64 id, Console console)
     if (!job.outcome.isEmpty())
         console.out << ": " << job.outcome;
     console.out << ')' << Qt::endl;
+    if (const QString options = answerOptions(job.answers); !options.isEmpty())
+        console.out << "Answers: " << options << Qt::endl;
     // The messages the import showed, then its records, as 'import' prints them.
     ConsoleUserInterface ui(console.out, console.err, console.errIsTerminal);
     for (const service::JobMessage &message : job.report.messages)
@@ -165,7 +181,10 @@ int retryJob(qint64 id, const service::JobAnswers &answers, Console console)
                     << " is not sent or failed; only those can be queued again." << Qt::endl;
         return Failure;
     }
-    console.out << "Job " << id << " waits to be sent again." << Qt::endl;
+    console.out << "Job " << id << " waits to be sent again";
+    if (const QString options = answerOptions(answers); !options.isEmpty())
+        console.out << " (answers: " << options << ')';
+    console.out << '.' << Qt::endl;
     return Success;
 }
 

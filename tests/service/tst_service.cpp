@@ -531,9 +531,10 @@ private slots:
             const WebConnectorSession again = client.runSession(userName, password, test.company);
             QCOMPARE(again.percentages.value(again.percentages.size() - 1), 100);
             QCOMPARE(stateOf(id), QStringLiteral("done"));
-            QVERIFY2(show(id).out.contains(
-                         QStringLiteral("Recorded as run %1 in the journal.").arg(id)),
+            const QString shown = show(id).out;
+            QVERIFY2(shown.contains(QStringLiteral("Recorded as run %1 in the journal.").arg(id)),
                      test.name);
+            QVERIFY2(shown.contains(QLatin1String("Answers: ") + test.answer), qPrintable(shown));
             QCOMPARE(held(QStringLiteral("estimates"), test.company), 1);
             QCOMPARE(held(QStringLiteral("pos"), test.company), 5);
         }
