@@ -466,8 +466,8 @@ void WebConnectorService::runFinished(const QString &ticket)
         if (s.sent) {
             const QString text
                 = QStringLiteral("sent to QuickBooks, but the session ended before its answer "
-                                 "arrived: check the "
-                                 "company, then 'corvix-cli queue --retry %1' to send it again")
+                                 "arrived: check the company, then 'corvix-cli queue --retry %1 "
+                                 "--rerun missing' to send what is missing")
                       .arg(s.job.id);
             recorded = m_queue.finish(s.job.id, JobState::Sent, text, report);
             m_log(QStringLiteral("Job %1: %2").arg(s.job.id).arg(text));
