@@ -613,6 +613,25 @@ private slots:
                  3); // the heading and two estimates
     }
 
+    // A journal that cannot be opened does not stop the job; its report says so.
+    void journalThatCannotBeOpened()
+    {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("service/journal.sqlite"))));
+        QCOMPARE(runCli({QStringLiteral("queue"), m_job}).status, 0);
+        ServiceProcess service;
+        QVERIFY(service.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
+        WebConnectorClient client(service.url);
+        const QString company = freshCompany(QStringLiteral("company.qbsx"));
+        client.runSession(userName, password, company);
+        QCOMPARE(stateOf(1), QStringLiteral("done"));
+        const testsupport::CliOutcome shown
+            = runCli({QStringLiteral("queue"), QStringLiteral("--show"), QStringLiteral("1")});
+        QVERIFY2(shown.err.contains(QLatin1String("cannot be opened")), qPrintable(shown.err));
+        QVERIFY(shown.err.contains(
+            QLatin1String("The import goes ahead without a record in the journal.")));
+        QVERIFY(!shown.out.contains(QLatin1String("Recorded as run")));
+    }
+
     void queueRefusesBadJobs()
     {
         // Answers are missing, all or nothing, and go with a job.
