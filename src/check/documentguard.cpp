@@ -134,12 +134,15 @@ QHash<QString, Rule> makeRules()
                    QStringLiteral("STR255TYPE")}});
     rules.insert(QStringLiteral("DataExtDefAdd/AssignToObject"),
                  {ValueType::Enumeration, 0, {QStringLiteral("Item")}});
-    rules.insert(QStringLiteral("DataExtAdd/OwnerID"), owner);
-    rules.insert(QStringLiteral("DataExtAdd/DataExtName"), text(31));
-    rules.insert(QStringLiteral("DataExtAdd/ListDataExtType"),
-                 {ValueType::Enumeration, 0, {QStringLiteral("Item")}});
-    rules.insert(QStringLiteral("DataExtAdd/ListObjRef/FullName"), text(159));
-    rules.insert(QStringLiteral("DataExtAdd/DataExtValue"), text(0));
+    // A value is added, or changed where an earlier import of the job set another one.
+    for (const QString &value : {QStringLiteral("DataExtAdd/"), QStringLiteral("DataExtMod/")}) {
+        rules.insert(value + QStringLiteral("OwnerID"), owner);
+        rules.insert(value + QStringLiteral("DataExtName"), text(31));
+        rules.insert(value + QStringLiteral("ListDataExtType"),
+                     {ValueType::Enumeration, 0, {QStringLiteral("Item")}});
+        rules.insert(value + QStringLiteral("ListObjRef/FullName"), text(159));
+        rules.insert(value + QStringLiteral("DataExtValue"), text(0));
+    }
 
     rules.insert(QStringLiteral("EstimateAdd/CustomerRef/FullName"), text(209));
     rules.insert(QStringLiteral("EstimateAdd/TxnDate"), {ValueType::Date});
@@ -172,6 +175,11 @@ const QHash<QString, Rule> &rules()
 // The elements each request must hold (its content element's direct children).
 QStringList requiredElements(const QString &content)
 {
+    static const QStringList valueElements{QStringLiteral("OwnerID"),
+                                           QStringLiteral("DataExtName"),
+                                           QStringLiteral("ListDataExtType"),
+                                           QStringLiteral("ListObjRef"),
+                                           QStringLiteral("DataExtValue")};
     static const QHash<QString, QStringList> required{
         {QStringLiteral("AccountAdd"), {QStringLiteral("Name"), QStringLiteral("AccountType")}},
         {QStringLiteral("CustomerAdd"), {QStringLiteral("Name")}},
@@ -185,12 +193,8 @@ QStringList requiredElements(const QString &content)
           QStringLiteral("DataExtName"),
           QStringLiteral("DataExtType"),
           QStringLiteral("AssignToObject")}},
-        {QStringLiteral("DataExtAdd"),
-         {QStringLiteral("OwnerID"),
-          QStringLiteral("DataExtName"),
-          QStringLiteral("ListDataExtType"),
-          QStringLiteral("ListObjRef"),
-          QStringLiteral("DataExtValue")}},
+        {QStringLiteral("DataExtAdd"), valueElements},
+        {QStringLiteral("DataExtMod"), valueElements},
         {QStringLiteral("EstimateAdd"), {QStringLiteral("CustomerRef")}},
         {QStringLiteral("PurchaseOrderAdd"), {}},
     };

@@ -953,7 +953,8 @@ ImportCounts countImport(const QString &responseText)
         if (severity == QLatin1String("Error") && code != QLatin1String("3100")) {
             ++counts.failed;
         } else if (code == QLatin1String("0")) {
-            if (name == QLatin1String("ItemNonInventoryModRs"))
+            if (name == QLatin1String("ItemNonInventoryModRs")
+                || name == QLatin1String("DataExtModRs"))
                 ++counts.modified;
             for (qsizetype index = 0; index < kinds.size(); ++index) {
                 if (kinds.at(index).first == name)

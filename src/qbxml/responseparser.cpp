@@ -42,6 +42,7 @@ constexpr std::array addKinds{
     StatusKind{"ItemSalesTaxAddRs", "Add Sales Tax Item"},
     StatusKind{"DataExtDefAddRs", "Add Custom Field"},
     StatusKind{"DataExtAddRs", "Add Custom Data"},
+    StatusKind{"DataExtModRs", "Modify Custom Data"},
     StatusKind{"EstimateAddRs", "Add Estimate"},
     StatusKind{"PurchaseOrderAddRs", "Add PO"},
 };

@@ -109,13 +109,17 @@ QString dataExtDef(const QString &name,
         .arg(name, type, object, owner);
 }
 
-QString dataExtValue(const QString &name, const QString &item, const QString &value)
+// A DataExtAddRq, or with kind "Mod" a DataExtModRq, of an item's value.
+QString dataExtValue(const QString &name,
+                     const QString &item,
+                     const QString &value,
+                     const QString &kind = QStringLiteral("Add"))
 {
-    return QStringLiteral("<DataExtAddRq><DataExtAdd><OwnerID>0</OwnerID><DataExtName>%1"
+    return QStringLiteral("<DataExt%4Rq><DataExt%4><OwnerID>0</OwnerID><DataExtName>%1"
                           "</DataExtName><ListDataExtType>Item</ListDataExtType><ListObjRef>"
                           "<FullName>%2</FullName></ListObjRef><DataExtValue>%3</DataExtValue>"
-                          "</DataExtAdd></DataExtAddRq>")
-        .arg(name, item, value);
+                          "</DataExt%4></DataExt%4Rq>")
+        .arg(name, item, value, kind);
 }
 
 // The tag names of a Ret element's children, in order.
@@ -469,26 +473,29 @@ void tst_SandboxTransactions::customFields_data()
     QTest::addColumn<QString>("request");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("held"); // the item's value afterwards; none when empty
 
     const QString definition = dataExtDef(QStringLiteral("Cost Code"));
     const QString saving = QStringLiteral("There was an error when saving a DataExtDef list, "
                                           "element \"Cost Code\". QuickBooks error message: %1");
-    QTest::newRow("definition") << QString() << definition << 0 << QStringLiteral("Status OK");
+    QTest::newRow("definition") << QString() << definition << 0 << QStringLiteral("Status OK")
+                                << QString();
     // QuickBooks' answer to a repeated definition is not published; the sandbox answers it like
     // a list name in use.
     QTest::newRow("repeated definition, other case")
         << definition << dataExtDef(QStringLiteral("COST CODE")) << 3100
-        << QStringLiteral("The name \"COST CODE\" of the list element is already in use.");
+        << QStringLiteral("The name \"COST CODE\" of the list element is already in use.")
+        << QString();
     QTest::newRow("same name, private owner")
         << definition
         << dataExtDef(QStringLiteral("Cost Code"),
                       QStringLiteral("INTTYPE"),
                       QStringLiteral("Estimate"),
                       QStringLiteral("{6B063959-81B0-4622-A6D9-5C9A4A8F2C1D}"))
-        << 0 << QStringLiteral("Status OK");
+        << 0 << QStringLiteral("Status OK") << QString();
     QTest::newRow("custom field of another type")
         << QString() << dataExtDef(QStringLiteral("Cost Code"), QStringLiteral("AMTTYPE")) << 3180
-        << saving.arg(QStringLiteral("A custom field must be of type STR255TYPE."));
+        << saving.arg(QStringLiteral("A custom field must be of type STR255TYPE.")) << QString();
     QTest::newRow("custom field on estimates")
         << QString()
         << dataExtDef(QStringLiteral("Cost Code"),
@@ -496,18 +503,19 @@ void tst_SandboxTransactions::customFields_data()
                       QStringLiteral("Estimate"))
         << 3180
         << saving.arg(
-               QStringLiteral("A custom field belongs to customers, employees, items or vendors."));
+               QStringLiteral("A custom field belongs to customers, employees, items or vendors."))
+        << QString();
     QTest::newRow("value") << definition
                            << dataExtValue(QStringLiteral("cost code"),
                                            QStringLiteral("Acme Supply"),
                                            QStringLiteral("06-100"))
-                           << 0 << QStringLiteral("Status OK");
+                           << 0 << QStringLiteral("Status OK") << QStringLiteral("06-100");
     QTest::newRow("value of an undefined field")
         << QString()
         << dataExtValue(QStringLiteral("Cost Code"),
                         QStringLiteral("Acme Supply"),
                         QStringLiteral("06-100"))
-        << 3120 << notFound.arg(QStringLiteral("Cost Code"));
+        << 3120 << notFound.arg(QStringLiteral("Cost Code")) << QString();
     QTest::newRow("value of a field for customers")
         << dataExtDef(QStringLiteral("Cost Code"),
                       QStringLiteral("STR255TYPE"),
@@ -515,14 +523,15 @@ void tst_SandboxTransactions::customFields_data()
         << dataExtValue(QStringLiteral("Cost Code"),
                         QStringLiteral("Acme Supply"),
                         QStringLiteral("06-100"))
-        << 3120 << notFound.arg(QStringLiteral("Cost Code"));
+        << 3120 << notFound.arg(QStringLiteral("Cost Code")) << QString();
     QTest::newRow("value of a missing item")
         << definition
         << dataExtValue(QStringLiteral("Cost Code"), QStringLiteral("Nail"), QStringLiteral("1"))
         << 3140
         << invalidReference.arg(QStringLiteral("Item"),
                                 QStringLiteral("Nail"),
-                                QStringLiteral("DataExt"));
+                                QStringLiteral("DataExt"))
+        << QString();
     QTest::newRow("second value for the item and field")
         << definition
             + dataExtValue(QStringLiteral("Cost Code"),
@@ -534,7 +543,8 @@ void tst_SandboxTransactions::customFields_data()
         << 3180
         << QStringLiteral("There was an error when saving a data extension value, element "
                           "\"Cost Code\". QuickBooks error message: The object has a value for "
-                          "this field already.");
+                          "this field already.")
+        << QStringLiteral("06-100");
     QTest::newRow("value of 256 characters")
         << definition
         << dataExtValue(QStringLiteral("Cost Code"),
@@ -542,7 +552,24 @@ void tst_SandboxTransactions::customFields_data()
                         QString(256, QLatin1Char('v')))
         << 3070
         << QStringLiteral("The string \"%1\" in the field \"DataExtValue\" is too long.")
-               .arg(QString(256, QLatin1Char('v')));
+               .arg(QString(256, QLatin1Char('v')))
+        << QString();
+    QTest::newRow("changed value") << definition
+            + dataExtValue(QStringLiteral("Cost Code"),
+                           QStringLiteral("Acme Supply"),
+                           QStringLiteral("06-100"))
+                                   << dataExtValue(QStringLiteral("Cost Code"),
+                                                   QStringLiteral("Acme Supply"),
+                                                   QStringLiteral("06-200"),
+                                                   QStringLiteral("Mod"))
+                                   << 0 << QStringLiteral("Status OK") << QStringLiteral("06-200");
+    QTest::newRow("change of a value the item does not hold")
+        << definition
+        << dataExtValue(QStringLiteral("Cost Code"),
+                        QStringLiteral("Acme Supply"),
+                        QStringLiteral("06-200"),
+                        QStringLiteral("Mod"))
+        << 3120 << notFound.arg(QStringLiteral("Cost Code")) << QString();
 }
 
 void tst_SandboxTransactions::customFields()
@@ -551,6 +578,7 @@ void tst_SandboxTransactions::customFields()
     QFETCH(QString, request);
     QFETCH(int, code);
     QFETCH(QString, message);
+    QFETCH(QString, held);
 
     Exchange exchange;
     QVERIFY(setUp(exchange, basics + itemAdd(QStringLiteral("Acme Supply")) + setup));
@@ -568,13 +596,11 @@ void tst_SandboxTransactions::customFields()
                                 "<OwnerID>0</OwnerID></ItemNonInventoryQueryRq>")));
     const QDomNodeList values
         = item.first().element.elementsByTagName(QStringLiteral("DataExtRet"));
-    const bool valueStored = QByteArray(QTest::currentDataTag()) == "value";
-    QCOMPARE(values.size(), setup.contains(QLatin1String("DataExtAddRq")) || valueStored ? 1 : 0);
-    if (valueStored) {
+    QCOMPARE(values.size(), held.isEmpty() ? 0 : 1);
+    if (!held.isEmpty()) {
         QCOMPARE(values.at(0).firstChildElement(QStringLiteral("DataExtName")).text(),
                  QStringLiteral("Cost Code"));
-        QCOMPARE(values.at(0).firstChildElement(QStringLiteral("DataExtValue")).text(),
-                 QStringLiteral("06-100"));
+        QCOMPARE(values.at(0).firstChildElement(QStringLiteral("DataExtValue")).text(), held);
     }
 }
 

@@ -92,6 +92,62 @@ private slots:
                  qPrintable(second.out));
     }
 
+    // A custom value an earlier import set and the job now changes goes out as a DataExtModRq,
+    // which the document check passes and the company carries out; an unchanged one is not sent.
+    void changedCustomValueIsModified()
+    {
+        const QList<QStringList> settings{
+            {"settings", "set", "Program Settings", "Use Custom", "1"},
+            {"settings", "set", "CustomFields", "Field1", "Cost Code"},
+            {"settings", "set", "CustomFields", "MapCol1", "2"},
+            {"settings", "set", "CustomFields", "MapRow1", "1"},
+        };
+        for (const QStringList &arguments : settings)
+            QCOMPARE(runCli(arguments).status, 0);
+        const testsupport::CliOutcome first = import();
+        QCOMPARE(first.status, 0);
+        QVERIFY2(first.out.contains(QLatin1String("Information: Add Custom Data [RequestID:")),
+                 qPrintable(first.out));
+
+        QFile job(m_job);
+        QVERIFY(job.open(QIODevice::ReadOnly));
+        QByteArray text = job.readAll();
+        job.close();
+        QCOMPARE(text.count("\"06-110\""), 1); // the cost code of the 2x4 studs
+        text.replace("\"06-110\"", "\"06-111\"");
+        QVERIFY(job.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        job.write(text);
+        job.close();
+
+        const testsupport::CliOutcome second
+            = import({QStringLiteral("--rerun"), QStringLiteral("missing")});
+        QCOMPARE(second.status, 0);
+        QVERIFY2(!second.out.contains(QLatin1String("Error: ")), qPrintable(second.out));
+        QVERIFY2(second.out.contains(QLatin1String("Information: Modify Custom Data [RequestID:")),
+                 qPrintable(second.out));
+        const QString request = readLog(*m_home, QStringLiteral("XMLreq.log"));
+        const QString response = readLog(*m_home, QStringLiteral("XMLres.log"));
+        QCOMPARE(request.count(QLatin1String("<DataExtModRq ")), 1);
+        QVERIFY(!request.contains(QLatin1String("<DataExtAddRq ")));
+        QVERIFY(request.contains(QLatin1String("<DataExtValue>06-111</DataExtValue>")));
+        QVERIFY2(response.contains(QLatin1String("<DataExtValue>06-111</DataExtValue>")),
+                 qPrintable(response));
+        for (const QString &log : {request, response}) {
+            const std::optional<QString> errors = testsupport::qbxmlSchemaErrors(log);
+            if (!errors)
+                QSKIP("xmllint is not installed");
+            QVERIFY2(errors->isEmpty(), qPrintable(*errors));
+        }
+
+        // The journal holds the changed value: the same job again sends no custom value.
+        const testsupport::CliOutcome third
+            = import({QStringLiteral("--rerun"), QStringLiteral("missing")});
+        QCOMPARE(third.status, 0);
+        const QString thirdRequest = readLog(*m_home, QStringLiteral("XMLreq.log"));
+        QVERIFY(!thirdRequest.contains(QLatin1String("<DataExtModRq ")));
+        QVERIFY(!thirdRequest.contains(QLatin1String("<DataExtAddRq ")));
+    }
+
     void processorFailuresReachTheUser_data()
     {
         QTest::addColumn<QStringList>("setup");

@@ -819,6 +819,17 @@ void CompanyFile::insertDataExtValue(const QString &objectId,
          stored(value.value)});
 }
 
+void CompanyFile::updateDataExtValue(const QString &objectId,
+                                     const QString &ownerId,
+                                     const QString &name,
+                                     const QString &value)
+{
+    m_cache.requestWrote = true;
+    run(QStringLiteral("UPDATE data_ext SET value = ? WHERE object_id = ? AND owner_id = ? AND"
+                       " name_key = ?"),
+        {stored(value), objectId, ownerId, nameKey(name)});
+}
+
 QList<DataExtValue> CompanyFile::dataExtValues(const QString &objectId, const QStringList &ownerIds)
 {
     QList<DataExtValue> values;

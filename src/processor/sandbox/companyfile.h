@@ -160,6 +160,10 @@ public:
     void insertDataExtValue(const QString &objectId,
                             const QString &objectType,
                             const DataExtValue &value);
+    void updateDataExtValue(const QString &objectId,
+                            const QString &ownerId,
+                            const QString &name,
+                            const QString &value);
     // The object's values of the given owners, in the order they were stored.
     QList<DataExtValue> dataExtValues(const QString &objectId, const QStringList &ownerIds);
     void removeDataExtValues(const QString &objectId);

@@ -109,15 +109,40 @@ QStringList objectListTypes(const QString &listDataExtType)
     return {listDataExtType};
 }
 
-// DataExtAddRq: stores one value of a defined field on an item, a name, an account, a
-// transaction (or one of its lines) or the company. The definition must exist (3120) and the
-// object too (3140 for a list record, 3120 for a transaction). An object keeps one value per
-// field: a second DataExtAdd for it is refused, as QuickBooks leaves changing a value to
-// DataExtMod.
-RequestOutcome addValue(RequestContext &context)
+// The answer to a stored value: its DataExtRet, when the document asks for answers.
+RequestOutcome valueOutcome(const RequestContext &context,
+                            const QString &ownerId,
+                            const DataExtDefinition &definition,
+                            const QString &value)
+{
+    RequestOutcome outcome;
+    if (context.includeRetData) {
+        XmlNode ret;
+        ret.name = QStringLiteral("DataExtRet");
+        ret.children = {textNode(QStringLiteral("OwnerID"), ownerId),
+                        textNode(QStringLiteral("DataExtName"), definition.name),
+                        textNode(QStringLiteral("DataExtType"), definition.type),
+                        textNode(QStringLiteral("DataExtValue"), value)};
+        XmlWriter out(RequestContext::retDepth);
+        out.node(ret);
+        outcome.body = out.text();
+    }
+    return outcome;
+}
+
+enum class ValueChange { Add, Modify };
+
+// DataExtAddRq and DataExtModRq: store one value of a defined field on an item, a name, an
+// account, a transaction (or one of its lines) or the company. The definition must exist (3120)
+// and the object too (3140 for a list record, 3120 for a transaction). An object keeps one value
+// per field: a second DataExtAdd for it is refused, as QuickBooks leaves changing a value to
+// DataExtMod; DataExtMod changes a value the object holds and finds nothing to change on an
+// object without one (3120).
+RequestOutcome storeValue(RequestContext &context, ValueChange change)
 {
     CompanyFile &company = context.company;
-    const XmlNode &add = *context.request.child(QStringLiteral("DataExtAdd"));
+    const XmlNode &add = *context.request.child(
+        change == ValueChange::Add ? QStringLiteral("DataExtAdd") : QStringLiteral("DataExtMod"));
     const QString ownerId = add.childText(QStringLiteral("OwnerID")).trimmed();
     const QString name = add.childText(QStringLiteral("DataExtName"));
     const std::optional<DataExtDefinition> definition = company.findDataExtDef(ownerId, name);
@@ -173,7 +198,14 @@ RequestOutcome addValue(RequestContext &context)
                                      QStringLiteral("The string \"%1\" in the field "
                                                     "\"DataExtValue\" is too long.")
                                          .arg(value));
-    if (company.hasDataExtValue(objectId, ownerId, definition->name))
+    const bool held = company.hasDataExtValue(objectId, ownerId, definition->name);
+    if (change == ValueChange::Modify) {
+        if (!held)
+            return RequestOutcome::error(3120, objectNotFoundMessage(name));
+        company.updateDataExtValue(objectId, ownerId, definition->name, value);
+        return valueOutcome(context, ownerId, *definition, value);
+    }
+    if (held)
         return RequestOutcome::error(3180,
                                      QStringLiteral("There was an error when saving a data "
                                                     "extension value, element \"%1\". QuickBooks "
@@ -183,20 +215,17 @@ RequestOutcome addValue(RequestContext &context)
     company.insertDataExtValue(objectId,
                                objectType,
                                {ownerId, definition->name, definition->type, value});
+    return valueOutcome(context, ownerId, *definition, value);
+}
 
-    RequestOutcome outcome;
-    if (context.includeRetData) {
-        XmlNode ret;
-        ret.name = QStringLiteral("DataExtRet");
-        ret.children = {textNode(QStringLiteral("OwnerID"), ownerId),
-                        textNode(QStringLiteral("DataExtName"), definition->name),
-                        textNode(QStringLiteral("DataExtType"), definition->type),
-                        textNode(QStringLiteral("DataExtValue"), value)};
-        XmlWriter out(RequestContext::retDepth);
-        out.node(ret);
-        outcome.body = out.text();
-    }
-    return outcome;
+RequestOutcome addValue(RequestContext &context)
+{
+    return storeValue(context, ValueChange::Add);
+}
+
+RequestOutcome modifyValue(RequestContext &context)
+{
+    return storeValue(context, ValueChange::Modify);
 }
 
 } // namespace
@@ -205,6 +234,7 @@ void addDataExtHandlers(HandlerTable &table)
 {
     table.insert(QStringLiteral("DataExtDefAddRq"), &addDefinition);
     table.insert(QStringLiteral("DataExtAddRq"), &addValue);
+    table.insert(QStringLiteral("DataExtModRq"), &modifyValue);
 }
 
 } // namespace processor::sandbox

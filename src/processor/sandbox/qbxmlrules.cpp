@@ -432,6 +432,21 @@ request DataExtAddRq @requestID v2.0
       OtherDataExtType ENUM OtherDataExtType
     DataExtValue STR
 
+request DataExtModRq @requestID v2.0
+  DataExtMod
+    OwnerID GUID
+    DataExtName STR 31
+    choice
+      seq
+        ListDataExtType ENUM ListDataExtType
+        ListObjRef REF ListDataExt 159
+      seq
+        TxnDataExtType ENUM TxnDataExtType
+        TxnID ID
+        TxnLineID? ID v3.0
+      OtherDataExtType ENUM OtherDataExtType
+    DataExtValue STR
+
 request EstimateAddRq @requestID
   EstimateAdd @defMacro
     CustomerRef REF Customer 209
