@@ -134,15 +134,18 @@ QHash<QString, Rule> makeRules()
                    QStringLiteral("STR255TYPE")}});
     rules.insert(QStringLiteral("DataExtDefAdd/AssignToObject"),
                  {ValueType::Enumeration, 0, {QStringLiteral("Item")}});
-    // A value is added, or changed where an earlier import of the job set another one.
-    for (const QString &value : {QStringLiteral("DataExtAdd/"), QStringLiteral("DataExtMod/")}) {
+    // A value is added, or changed or removed where an earlier import of the job set another one.
+    for (const QString &value : {QStringLiteral("DataExtAdd/"),
+                                 QStringLiteral("DataExtMod/"),
+                                 QStringLiteral("DataExtDel/")}) {
         rules.insert(value + QStringLiteral("OwnerID"), owner);
         rules.insert(value + QStringLiteral("DataExtName"), text(31));
         rules.insert(value + QStringLiteral("ListDataExtType"),
                      {ValueType::Enumeration, 0, {QStringLiteral("Item")}});
         rules.insert(value + QStringLiteral("ListObjRef/FullName"), text(159));
-        rules.insert(value + QStringLiteral("DataExtValue"), text(0));
     }
+    rules.insert(QStringLiteral("DataExtAdd/DataExtValue"), text(0));
+    rules.insert(QStringLiteral("DataExtMod/DataExtValue"), text(0));
 
     rules.insert(QStringLiteral("EstimateAdd/CustomerRef/FullName"), text(209));
     rules.insert(QStringLiteral("EstimateAdd/TxnDate"), {ValueType::Date});
@@ -175,11 +178,13 @@ const QHash<QString, Rule> &rules()
 // The elements each request must hold (its content element's direct children).
 QStringList requiredElements(const QString &content)
 {
-    static const QStringList valueElements{QStringLiteral("OwnerID"),
-                                           QStringLiteral("DataExtName"),
-                                           QStringLiteral("ListDataExtType"),
-                                           QStringLiteral("ListObjRef"),
-                                           QStringLiteral("DataExtValue")};
+    // Which value of which item; an added or changed value gives the value too.
+    static const QStringList valueTarget{QStringLiteral("OwnerID"),
+                                         QStringLiteral("DataExtName"),
+                                         QStringLiteral("ListDataExtType"),
+                                         QStringLiteral("ListObjRef")};
+    static const QStringList valueElements
+        = valueTarget + QStringList{QStringLiteral("DataExtValue")};
     static const QHash<QString, QStringList> required{
         {QStringLiteral("AccountAdd"), {QStringLiteral("Name"), QStringLiteral("AccountType")}},
         {QStringLiteral("CustomerAdd"), {QStringLiteral("Name")}},
@@ -195,6 +200,7 @@ QStringList requiredElements(const QString &content)
           QStringLiteral("AssignToObject")}},
         {QStringLiteral("DataExtAdd"), valueElements},
         {QStringLiteral("DataExtMod"), valueElements},
+        {QStringLiteral("DataExtDel"), valueTarget},
         {QStringLiteral("EstimateAdd"), {QStringLiteral("CustomerRef")}},
         {QStringLiteral("PurchaseOrderAdd"), {}},
     };

@@ -954,7 +954,7 @@ ImportCounts countImport(const QString &responseText)
             ++counts.failed;
         } else if (code == QLatin1String("0")) {
             if (name == QLatin1String("ItemNonInventoryModRs")
-                || name == QLatin1String("DataExtModRs"))
+                || name == QLatin1String("DataExtModRs") || name == QLatin1String("DataExtDelRs"))
                 ++counts.modified;
             for (qsizetype index = 0; index < kinds.size(); ++index) {
                 if (kinds.at(index).first == name)

@@ -51,8 +51,13 @@ std::optional<QString> EarlierImports::customValue(const QString &fieldName,
     std::optional<QString> value;
     for (const RunEntry &run : runs) {
         for (const RecordEntry &record : run.records) {
-            if (record.objectType == u"DataExt" && record.change != Change::None
-                && sameNameKey(record.name) == name)
+            if (record.objectType != u"DataExt" || record.change == Change::None
+                || sameNameKey(record.name) != name)
+                continue;
+            // A value that was removed is not held any more: the next one is added again.
+            if (record.change == Change::Deleted)
+                value.reset();
+            else
                 value = record.value;
         }
     }

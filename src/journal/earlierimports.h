@@ -31,7 +31,8 @@ struct EarlierImports
     bool holdsEstimate() const { return !estimates.isEmpty(); }
     // QuickBooks still holds a purchase order of an earlier run for the vendor.
     bool holdsPurchaseOrderFor(const QString &vendorName) const;
-    // The custom-field value the latest earlier run set on the item, or nothing when none did.
+    // The custom-field value the latest earlier run set on the item, or nothing when none did
+    // (or the latest removed it).
     std::optional<QString> customValue(const QString &fieldName, const QString &itemFullName) const;
     // What the user reads: what earlier runs created and what QuickBooks holds of the job.
     QString description(const QString &jobName) const;

@@ -33,7 +33,7 @@ QString objectTypeOf(const QString &requestKind, const MessageElement &request)
         return request.text(QStringLiteral("ListDelType"));
     if (requestKind == QLatin1String("TxnDel"))
         return request.text(QStringLiteral("TxnDelType"));
-    for (const char *suffix : {"Add", "Mod", "Query"}) {
+    for (const char *suffix : {"Add", "Mod", "Del", "Query"}) {
         if (requestKind.endsWith(QLatin1String(suffix)))
             return requestKind.chopped(qsizetype(qstrlen(suffix)));
     }
@@ -45,7 +45,8 @@ QString objectTypeOf(const QString &requestKind, const MessageElement &request)
 QString requestedName(const QString &requestKind, const MessageElement &request)
 {
     const QString body = requestKind + QLatin1Char('/');
-    if (requestKind == QLatin1String("DataExtAdd") || requestKind == QLatin1String("DataExtMod")) {
+    if (requestKind == QLatin1String("DataExtAdd") || requestKind == QLatin1String("DataExtMod")
+        || requestKind == QLatin1String("DataExtDel")) {
         const QString object = request.text(body + QStringLiteral("ListObjRef/FullName"));
         return request.text(body + QStringLiteral("DataExtName"))
             + (object.isEmpty() ? QString() : QStringLiteral(" of ") + object);

@@ -43,6 +43,7 @@ constexpr std::array addKinds{
     StatusKind{"DataExtDefAddRs", "Add Custom Field"},
     StatusKind{"DataExtAddRs", "Add Custom Data"},
     StatusKind{"DataExtModRs", "Modify Custom Data"},
+    StatusKind{"DataExtDelRs", "Delete Custom Data"},
     StatusKind{"EstimateAddRs", "Add Estimate"},
     StatusKind{"PurchaseOrderAddRs", "Add PO"},
 };

@@ -235,8 +235,9 @@ void ImportRun::buildAndSend()
     m_ui.setStatus(QStringLiteral("Creating Custom Def Request..."));
     transactions::addDataExtDefs(document, records);
     m_ui.setStatus(QStringLiteral("Creating Custom Data Request..."));
-    // Values an earlier import of the job set are changed, or left when they are the same, rather
-    // than added a second time (which QuickBooks refuses).
+    // Values an earlier import of the job set are changed, removed where the job's is now empty
+    // (QuickBooks clears a value only that way), or left when they are the same, rather than
+    // added a second time (which QuickBooks refuses).
     transactions::ValueChoice valueChoice;
     if (m_earlier) {
         valueChoice = [this](const qbxml::CustomValue &value) {
@@ -244,8 +245,10 @@ void ImportRun::buildAndSend()
                 = m_earlier->customValue(value.fieldName, value.itemFullName);
             if (!held)
                 return transactions::ValueRequest::Add;
-            return *held == value.value ? transactions::ValueRequest::Skip
-                                        : transactions::ValueRequest::Modify;
+            if (*held == value.value)
+                return transactions::ValueRequest::Skip;
+            return value.value.isEmpty() ? transactions::ValueRequest::Delete
+                                         : transactions::ValueRequest::Modify;
         };
     }
     transactions::addDataExtValues(document, records, valueChoice);

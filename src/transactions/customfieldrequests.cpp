@@ -31,17 +31,21 @@ void addDataExtDefs(qbxml::RequestDocument &document, const qbxml::JobRecords &r
 
 namespace {
 
+enum class WithValue { Yes, No };
+
 void appendDataExtValue(qbxml::RequestDocument &document,
                         const qbxml::CustomValue &value,
                         const QString &request,
-                        const QString &body)
+                        const QString &body,
+                        WithValue withValue = WithValue::Yes)
 {
     QDomElement add = document.appendRequest(request, body);
     document.appendText(add, QStringLiteral("OwnerID"), publicOwner);
     document.appendText(add, QStringLiteral("DataExtName"), value.fieldName);
     document.appendText(add, QStringLiteral("ListDataExtType"), QStringLiteral("Item"));
     document.appendReference(add, QStringLiteral("ListObjRef"), value.itemFullName);
-    document.appendText(add, QStringLiteral("DataExtValue"), value.value);
+    if (withValue == WithValue::Yes)
+        document.appendText(add, QStringLiteral("DataExtValue"), value.value);
 }
 
 } // namespace
@@ -62,6 +66,15 @@ void addDataExtValueMod(qbxml::RequestDocument &document, const qbxml::CustomVal
                        QStringLiteral("DataExtMod"));
 }
 
+void addDataExtValueDel(qbxml::RequestDocument &document, const qbxml::CustomValue &value)
+{
+    appendDataExtValue(document,
+                       value,
+                       QStringLiteral("DataExtDelRq"),
+                       QStringLiteral("DataExtDel"),
+                       WithValue::No);
+}
+
 void addDataExtValues(qbxml::RequestDocument &document,
                       const qbxml::JobRecords &records,
                       const ValueChoice &choice)
@@ -76,6 +89,9 @@ void addDataExtValues(qbxml::RequestDocument &document,
                 break;
             case ValueRequest::Modify:
                 addDataExtValueMod(document, value);
+                break;
+            case ValueRequest::Delete:
+                addDataExtValueDel(document, value);
                 break;
             case ValueRequest::Skip:
                 break;

@@ -27,9 +27,13 @@ void addDataExtValue(qbxml::RequestDocument &document, const qbxml::CustomValue 
 // Appends the change of a custom-field value the item holds already (DataExtMod, same elements).
 void addDataExtValueMod(qbxml::RequestDocument &document, const qbxml::CustomValue &value);
 
-// How a value goes out: added, changed (the item holds a value already), or not at all (the item
-// holds this very value).
-enum class ValueRequest { Add, Modify, Skip };
+// Appends the removal of a custom-field value the item holds (DataExtDel, no value): QuickBooks
+// does not clear a value through DataExtMod.
+void addDataExtValueDel(qbxml::RequestDocument &document, const qbxml::CustomValue &value);
+
+// How a value goes out: added, changed (the item holds a value already), removed (the item holds
+// a value and the job's is empty), or not at all (the item holds this very value).
+enum class ValueRequest { Add, Modify, Delete, Skip };
 using ValueChoice = std::function<ValueRequest(const qbxml::CustomValue &value)>;
 
 // The custom-field values of the job: for every detail line in file order, its values in slot

@@ -122,6 +122,14 @@ QString dataExtValue(const QString &name,
         .arg(name, item, value, kind);
 }
 
+QString dataExtRemoval(const QString &name, const QString &item)
+{
+    return QStringLiteral("<DataExtDelRq><DataExtDel><OwnerID>0</OwnerID><DataExtName>%1"
+                          "</DataExtName><ListDataExtType>Item</ListDataExtType><ListObjRef>"
+                          "<FullName>%2</FullName></ListObjRef></DataExtDel></DataExtDelRq>")
+        .arg(name, item);
+}
+
 // The tag names of a Ret element's children, in order.
 QStringList childTags(const QDomElement &ret)
 {
@@ -569,6 +577,16 @@ void tst_SandboxTransactions::customFields_data()
                         QStringLiteral("Acme Supply"),
                         QStringLiteral("06-200"),
                         QStringLiteral("Mod"))
+        << 3120 << notFound.arg(QStringLiteral("Cost Code")) << QString();
+    QTest::newRow("removed value")
+        << definition
+            + dataExtValue(QStringLiteral("Cost Code"),
+                           QStringLiteral("Acme Supply"),
+                           QStringLiteral("06-100"))
+        << dataExtRemoval(QStringLiteral("cost code"), QStringLiteral("Acme Supply")) << 0
+        << QStringLiteral("Status OK") << QString();
+    QTest::newRow("removal of a value the item does not hold")
+        << definition << dataExtRemoval(QStringLiteral("Cost Code"), QStringLiteral("Acme Supply"))
         << 3120 << notFound.arg(QStringLiteral("Cost Code")) << QString();
 }
 

@@ -44,6 +44,21 @@ private:
                       + options);
     }
 
+    // Replaces one piece of the job file, which must hold it once.
+    bool replaceInJob(const QByteArray &from, const QByteArray &to)
+    {
+        QFile job(m_job);
+        if (!job.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray text = job.readAll();
+        job.close();
+        if (text.count(from) != 1)
+            return false;
+        text.replace(from, to);
+        return job.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && job.write(text) == text.size();
+    }
+
 private slots:
     // Every test starts with a fresh program folder, so the sandbox starts with a new company.
     void init()
@@ -93,8 +108,10 @@ private slots:
     }
 
     // A custom value an earlier import set and the job now changes goes out as a DataExtModRq,
-    // which the document check passes and the company carries out; an unchanged one is not sent.
-    void changedCustomValueIsModified()
+    // one the job now leaves empty as a DataExtDelRq (QuickBooks clears a value only so), and a
+    // value set again after that as a DataExtAddRq; an unchanged one is not sent. The document
+    // check passes each, and the company carries it out.
+    void customValuesFollowTheJob()
     {
         const QList<QStringList> settings{
             {"settings", "set", "Program Settings", "Use Custom", "1"},
@@ -109,15 +126,8 @@ private slots:
         QVERIFY2(first.out.contains(QLatin1String("Information: Add Custom Data [RequestID:")),
                  qPrintable(first.out));
 
-        QFile job(m_job);
-        QVERIFY(job.open(QIODevice::ReadOnly));
-        QByteArray text = job.readAll();
-        job.close();
-        QCOMPARE(text.count("\"06-110\""), 1); // the cost code of the 2x4 studs
-        text.replace("\"06-110\"", "\"06-111\"");
-        QVERIFY(job.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        job.write(text);
-        job.close();
+        // The cost code of the 2x4 studs.
+        QVERIFY(replaceInJob("\"06-110\"", "\"06-111\""));
 
         const testsupport::CliOutcome second
             = import({QStringLiteral("--rerun"), QStringLiteral("missing")});
@@ -146,6 +156,30 @@ private slots:
         const QString thirdRequest = readLog(*m_home, QStringLiteral("XMLreq.log"));
         QVERIFY(!thirdRequest.contains(QLatin1String("<DataExtModRq ")));
         QVERIFY(!thirdRequest.contains(QLatin1String("<DataExtAddRq ")));
+
+        QVERIFY(replaceInJob("\"06-111\"", "\"\""));
+        const testsupport::CliOutcome cleared
+            = import({QStringLiteral("--rerun"), QStringLiteral("missing")});
+        QCOMPARE(cleared.status, 0);
+        QVERIFY2(cleared.out.contains(QLatin1String("Information: Delete Custom Data [RequestID:")),
+                 qPrintable(cleared.out));
+        const QString clearing = readLog(*m_home, QStringLiteral("XMLreq.log"));
+        QCOMPARE(clearing.count(QLatin1String("<DataExtDelRq ")), 1);
+        QVERIFY(!clearing.contains(QLatin1String("<DataExtModRq ")));
+        QVERIFY(!clearing.contains(QLatin1String("<DataExtAddRq ")));
+        const std::optional<QString> errors
+            = testsupport::qbxmlSchemaErrors(readLog(*m_home, QStringLiteral("XMLres.log")));
+        QVERIFY2(!errors || errors->isEmpty(), qPrintable(errors.value_or(QString())));
+
+        // Set again, the value is added: the item holds none.
+        QVERIFY(replaceInJob("\nD,2,\"\",", "\nD,2,\"06-112\","));
+        const testsupport::CliOutcome again
+            = import({QStringLiteral("--rerun"), QStringLiteral("missing")});
+        QCOMPARE(again.status, 0);
+        QVERIFY2(!again.out.contains(QLatin1String("Error: ")), qPrintable(again.out));
+        const QString adding = readLog(*m_home, QStringLiteral("XMLreq.log"));
+        QCOMPARE(adding.count(QLatin1String("<DataExtAddRq ")), 1);
+        QVERIFY(adding.contains(QLatin1String("<DataExtValue>06-112</DataExtValue>")));
     }
 
     void processorFailuresReachTheUser_data()

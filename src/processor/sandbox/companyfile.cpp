@@ -830,6 +830,16 @@ void CompanyFile::updateDataExtValue(const QString &objectId,
         {stored(value), objectId, ownerId, nameKey(name)});
 }
 
+void CompanyFile::deleteDataExtValue(const QString &objectId,
+                                     const QString &ownerId,
+                                     const QString &name)
+{
+    m_cache.requestWrote = true;
+    run(QStringLiteral("DELETE FROM data_ext WHERE object_id = ? AND owner_id = ? AND"
+                       " name_key = ?"),
+        {objectId, ownerId, nameKey(name)});
+}
+
 QList<DataExtValue> CompanyFile::dataExtValues(const QString &objectId, const QStringList &ownerIds)
 {
     QList<DataExtValue> values;

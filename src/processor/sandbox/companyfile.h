@@ -164,6 +164,7 @@ public:
                             const QString &ownerId,
                             const QString &name,
                             const QString &value);
+    void deleteDataExtValue(const QString &objectId, const QString &ownerId, const QString &name);
     // The object's values of the given owners, in the order they were stored.
     QList<DataExtValue> dataExtValues(const QString &objectId, const QStringList &ownerIds);
     void removeDataExtValues(const QString &objectId);

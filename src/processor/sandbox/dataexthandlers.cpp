@@ -130,34 +130,36 @@ RequestOutcome valueOutcome(const RequestContext &context,
     return outcome;
 }
 
-enum class ValueChange { Add, Modify };
+enum class ValueChange { Add, Modify, Delete };
 
-// DataExtAddRq and DataExtModRq: store one value of a defined field on an item, a name, an
-// account, a transaction (or one of its lines) or the company. The definition must exist (3120)
-// and the object too (3140 for a list record, 3120 for a transaction). An object keeps one value
-// per field: a second DataExtAdd for it is refused, as QuickBooks leaves changing a value to
-// DataExtMod; DataExtMod changes a value the object holds and finds nothing to change on an
-// object without one (3120).
+// DataExtAddRq, DataExtModRq and DataExtDelRq: store, change or delete one value of a defined
+// field on an item, a name, an account, a transaction (or one of its lines) or the company. The
+// definition must exist (3120) and the object too (3140 for a list record, 3120 for a
+// transaction). An object keeps one value per field: a second DataExtAdd for it is refused, as
+// QuickBooks leaves changing a value to DataExtMod (and clearing it to DataExtDel); DataExtMod
+// and DataExtDel find nothing to change on an object without a value (3120).
 RequestOutcome storeValue(RequestContext &context, ValueChange change)
 {
     CompanyFile &company = context.company;
-    const XmlNode &add = *context.request.child(
-        change == ValueChange::Add ? QStringLiteral("DataExtAdd") : QStringLiteral("DataExtMod"));
-    const QString ownerId = add.childText(QStringLiteral("OwnerID")).trimmed();
-    const QString name = add.childText(QStringLiteral("DataExtName"));
+    static const QString elements[]
+        = {QStringLiteral("DataExtAdd"), QStringLiteral("DataExtMod"), QStringLiteral("DataExtDel")};
+    const XmlNode &body = *context.request.child(elements[int(change)]);
+    const QString ownerId = body.childText(QStringLiteral("OwnerID")).trimmed();
+    const QString name = body.childText(QStringLiteral("DataExtName"));
     const std::optional<DataExtDefinition> definition = company.findDataExtDef(ownerId, name);
     if (!definition)
         return RequestOutcome::error(3120, objectNotFoundMessage(name));
 
     QString objectId;
     QString objectType;
-    if (const XmlNode *listType = add.child(QStringLiteral("ListDataExtType"))) {
+    XmlNode objectRef; // a list record's reference, for the answer to a deletion
+    if (const XmlNode *listType = body.child(QStringLiteral("ListDataExtType"))) {
         objectType = listType->text;
         if (!definition->assignTo.isEmpty() && !definition->assignTo.contains(objectType))
             return RequestOutcome::error(3120, objectNotFoundMessage(name));
-        const XmlNode &objectRef = *add.child(QStringLiteral("ListObjRef"));
-        const QString listId = objectRef.childText(QStringLiteral("ListID"));
-        const QString fullName = objectRef.childText(QStringLiteral("FullName"));
+        const XmlNode &reference = *body.child(QStringLiteral("ListObjRef"));
+        const QString listId = reference.childText(QStringLiteral("ListID"));
+        const QString fullName = reference.childText(QStringLiteral("FullName"));
         const QStringList types = objectListTypes(objectType);
         const std::optional<ListRecord> record = listId.isEmpty()
             ? company.findByFullName(types, fullName)
@@ -169,16 +171,21 @@ RequestOutcome storeValue(RequestContext &context, ValueChange change)
                                                                                   : listId,
                                                                  QStringLiteral("DataExt")));
         objectId = record->listId;
-    } else if (const XmlNode *txnType = add.child(QStringLiteral("TxnDataExtType"))) {
+        objectRef = XmlNode{QStringLiteral("ListObjRef"),
+                            {},
+                            {},
+                            {textNode(QStringLiteral("ListID"), record->listId),
+                             textNode(QStringLiteral("FullName"), record->fullName)}};
+    } else if (const XmlNode *txnType = body.child(QStringLiteral("TxnDataExtType"))) {
         objectType = txnType->text;
         if (!definition->assignTo.isEmpty() && !definition->assignTo.contains(objectType))
             return RequestOutcome::error(3120, objectNotFoundMessage(name));
-        const QString txnId = add.childText(QStringLiteral("TxnID")).trimmed();
+        const QString txnId = body.childText(QStringLiteral("TxnID")).trimmed();
         const std::optional<TxnRecord> txn = company.findTxn(objectType, txnId);
         if (!txn)
             return RequestOutcome::error(3120, objectNotFoundMessage(txnId));
         objectId = txn->txnId;
-        if (const XmlNode *line = add.child(QStringLiteral("TxnLineID"))) {
+        if (const XmlNode *line = body.child(QStringLiteral("TxnLineID"))) {
             const QString lineId = line->text.trimmed();
             if (!txn->fields.contains(QStringLiteral("<TxnLineID>%1</TxnLineID>").arg(lineId)))
                 return RequestOutcome::error(3120, objectNotFoundMessage(lineId));
@@ -189,7 +196,36 @@ RequestOutcome storeValue(RequestContext &context, ValueChange change)
         objectId = QStringLiteral("Company");
     }
 
-    const QString value = add.childText(QStringLiteral("DataExtValue"));
+    const bool held = company.hasDataExtValue(objectId, ownerId, definition->name);
+    if (change == ValueChange::Delete) {
+        if (!held)
+            return RequestOutcome::error(3120, objectNotFoundMessage(name));
+        company.deleteDataExtValue(objectId, ownerId, definition->name);
+        RequestOutcome outcome;
+        if (context.includeRetData) {
+            XmlNode ret{QStringLiteral("DataExtDelRet"),
+                        {},
+                        {},
+                        {textNode(QStringLiteral("OwnerID"), ownerId),
+                         textNode(QStringLiteral("DataExtName"), definition->name)}};
+            // The object as the request named it; a list record by its id and full name.
+            for (const XmlNode &child : body.children) {
+                if (child.name == QLatin1String("ListObjRef"))
+                    ret.children.append(objectRef);
+                else if (child.name != QLatin1String("OwnerID")
+                         && child.name != QLatin1String("DataExtName"))
+                    ret.children.append(textNode(child.name, child.text.trimmed()));
+            }
+            ret.children.append(
+                textNode(QStringLiteral("TimeDeleted"), CompanyFile::timestamp(context.now)));
+            XmlWriter out(RequestContext::retDepth);
+            out.node(ret);
+            outcome.body = out.text();
+        }
+        return outcome;
+    }
+
+    const QString value = body.childText(QStringLiteral("DataExtValue"));
     const int longest = definition->type == QLatin1String("STR1024TYPE") ? 1024 : 255;
     if ((definition->type == QLatin1String("STR255TYPE")
          || definition->type == QLatin1String("STR1024TYPE"))
@@ -198,7 +234,6 @@ RequestOutcome storeValue(RequestContext &context, ValueChange change)
                                      QStringLiteral("The string \"%1\" in the field "
                                                     "\"DataExtValue\" is too long.")
                                          .arg(value));
-    const bool held = company.hasDataExtValue(objectId, ownerId, definition->name);
     if (change == ValueChange::Modify) {
         if (!held)
             return RequestOutcome::error(3120, objectNotFoundMessage(name));
@@ -228,6 +263,11 @@ RequestOutcome modifyValue(RequestContext &context)
     return storeValue(context, ValueChange::Modify);
 }
 
+RequestOutcome deleteValue(RequestContext &context)
+{
+    return storeValue(context, ValueChange::Delete);
+}
+
 } // namespace
 
 void addDataExtHandlers(HandlerTable &table)
@@ -235,6 +275,7 @@ void addDataExtHandlers(HandlerTable &table)
     table.insert(QStringLiteral("DataExtDefAddRq"), &addDefinition);
     table.insert(QStringLiteral("DataExtAddRq"), &addValue);
     table.insert(QStringLiteral("DataExtModRq"), &modifyValue);
+    table.insert(QStringLiteral("DataExtDelRq"), &deleteValue);
 }
 
 } // namespace processor::sandbox

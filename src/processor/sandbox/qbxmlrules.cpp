@@ -447,6 +447,20 @@ request DataExtModRq @requestID v2.0
       OtherDataExtType ENUM OtherDataExtType
     DataExtValue STR
 
+request DataExtDelRq @requestID v2.0
+  DataExtDel
+    OwnerID GUID
+    DataExtName STR 31
+    choice
+      seq
+        ListDataExtType ENUM ListDataExtType
+        ListObjRef REF ListDataExt 159
+      seq
+        TxnDataExtType ENUM TxnDataExtType
+        TxnID ID
+        TxnLineID? ID v3.0
+      OtherDataExtType ENUM OtherDataExtType
+
 request EstimateAddRq @requestID
   EstimateAdd @defMacro
     CustomerRef REF Customer 209
