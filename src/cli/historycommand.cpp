@@ -147,7 +147,7 @@ void printRun(QTextStream &out, const journal::RunEntry &run)
             out << "  edit " << record.editSequence;
         out << "  [" << record.statusSeverity << ' ' << record.statusCode << "] "
             << record.statusMessage << '\n';
-        if (!record.party.isEmpty() || !record.total.isEmpty())
+        if (!record.date.isEmpty() || !record.total.isEmpty())
             out << "           " << record.date << ", " << record.party << ", total "
                 << record.total << '\n';
         if (!record.before.isEmpty())

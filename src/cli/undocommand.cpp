@@ -16,8 +16,9 @@ const char *const undoDescription
     = "Undoes one import recorded in the run journal (the last import when no RUN is given): "
       "shows what it will do and asks, then deletes what that run created (purchase orders, the "
       "estimate, items deepest first, the sales-tax item, vendors, the job, the customer, "
-      "accounts), each only while nothing else uses it, and puts back the values of the items "
-      "it modified. A record changed in QuickBooks since the run is left as it is. The undo is "
+      "accounts), each only while nothing else uses it, puts back the values of the items it "
+      "modified, and takes back the custom values it added, changed or removed on items it did "
+      "not create. A record changed in QuickBooks since the run is left as it is. The undo is "
       "recorded in the journal; a run is undone once.\n"
       "Exit status: 0 when everything planned was done, 1 when the undo could not be done or "
       "QuickBooks refused a part of it, 2 for a usage error.";
@@ -103,7 +104,8 @@ int runUndo(const QStringList &arguments, Console console)
         for (const QString &line : lines) {
             console.out << line << '\n';
             refused = refused || line.startsWith(QLatin1String("Kept "))
-                || line.startsWith(QLatin1String("Not put back"));
+                || line.startsWith(QLatin1String("Not put back"))
+                || line.startsWith(QLatin1String("Not removed"));
         }
         if (undoRun)
             console.out << "Recorded as run " << undoRun << " in the journal.\n";

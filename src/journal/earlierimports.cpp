@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "earlierimports.h"
 
+#include "importrecord.h"
 #include "qbxml/exchange.h"
 #include "qbxml/requestdocument.h"
 #include "removal/existingqueries.h"
@@ -47,7 +48,7 @@ bool EarlierImports::holdsPurchaseOrderFor(const QString &vendorName) const
 std::optional<QString> EarlierImports::customValue(const QString &fieldName,
                                                    const QString &itemFullName) const
 {
-    const QString name = sameNameKey(fieldName + QStringLiteral(" of ") + itemFullName);
+    const QString name = sameNameKey(customValueName(fieldName, itemFullName));
     std::optional<QString> value;
     for (const RunEntry &run : runs) {
         for (const RecordEntry &record : run.records) {

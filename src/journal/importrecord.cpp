@@ -48,8 +48,9 @@ QString requestedName(const QString &requestKind, const MessageElement &request)
     if (requestKind == QLatin1String("DataExtAdd") || requestKind == QLatin1String("DataExtMod")
         || requestKind == QLatin1String("DataExtDel")) {
         const QString object = request.text(body + QStringLiteral("ListObjRef/FullName"));
-        return request.text(body + QStringLiteral("DataExtName"))
-            + (object.isEmpty() ? QString() : QStringLiteral(" of ") + object);
+        return object.isEmpty()
+            ? request.text(body + QStringLiteral("DataExtName"))
+            : customValueName(request.text(body + QStringLiteral("DataExtName")), object);
     }
     if (requestKind == QLatin1String("DataExtDefAdd"))
         return request.text(body + QStringLiteral("DataExtName"));
@@ -117,6 +118,10 @@ RecordEntry recordOf(const Message &request, const Message *response)
         if (!status.text(QStringLiteral("RefNumber")).isEmpty())
             record.name = status.text(QStringLiteral("RefNumber"));
     }
+    // A custom value's party is its item, as the request named it.
+    if (record.objectType == u"DataExt")
+        record.party
+            = request.element.text(record.requestKind + QStringLiteral("/ListObjRef/FullName"));
     const bool answered = !record.id.isEmpty() || record.requestKind.startsWith(u"DataExt");
     record.change = changeOf(record.requestKind, record.statusSeverity, answered);
     return record;
@@ -154,6 +159,11 @@ QString settingsRecord(const settings::ProgramSettings &programSettings,
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
+QString customValueName(const QString &fieldName, const QString &itemFullName)
+{
+    return fieldName + QStringLiteral(" of ") + itemFullName;
+}
+
 QHash<QString, QString> itemValuesBefore(const QString &itemQueryResponse)
 {
     QHash<QString, QString> values;
@@ -177,7 +187,8 @@ QHash<QString, QString> itemValuesBefore(const QString &itemQueryResponse)
 RunEntry runEntry(const RunFacts &facts,
                   const QString &requestText,
                   const QString &responseText,
-                  const QHash<QString, QString> &valuesBefore)
+                  const QHash<QString, QString> &valuesBefore,
+                  const QHash<QString, QString> &customValuesBefore)
 {
     RunEntry entry;
     entry.kind = facts.kind;
@@ -203,6 +214,9 @@ RunEntry runEntry(const RunFacts &facts,
         RecordEntry record = recordOf(request, responseById.value(id));
         if (record.change == Change::Modified && record.objectType == u"ItemNonInventory")
             record.before = valuesBefore.value(record.id);
+        if ((record.change == Change::Modified || record.change == Change::Deleted)
+            && record.objectType == u"DataExt")
+            record.before = customValuesBefore.value(record.name);
         anyError = anyError || record.isError();
         entry.records.append(record);
     }

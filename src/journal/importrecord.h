@@ -40,11 +40,16 @@ QHash<QString, QString> itemValuesBefore(const QString &itemQueryResponse);
 // The journal entry of a run from the request text it sent and the response QuickBooks gave: one
 // record per request, in request order, with its status and what QuickBooks answered (ids, edit
 // sequence, a transaction's number, party, date and total). A modified item carries its values
-// before from valuesBefore. A response that does not read gives records of requests without
-// status, and the outcome says so.
+// before from valuesBefore; a custom value the run changed or removed carries the value before
+// from customValuesBefore, by the record's name ("Cost Code of Acme:Stud"). A response that does
+// not read gives records of requests without status, and the outcome says so.
 RunEntry runEntry(const RunFacts &facts,
                   const QString &requestText,
                   const QString &responseText,
-                  const QHash<QString, QString> &valuesBefore = {});
+                  const QHash<QString, QString> &valuesBefore = {},
+                  const QHash<QString, QString> &customValuesBefore = {});
+
+// The name of a custom value's record: "Cost Code of Acme:Stud".
+QString customValueName(const QString &fieldName, const QString &itemFullName);
 
 } // namespace journal

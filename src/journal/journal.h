@@ -40,12 +40,14 @@ struct RecordEntry
     QString id;           // the ListID or TxnID QuickBooks answered
     QString editSequence; // the EditSequence it answered
     Change change = Change::None;
-    // A transaction's customer:job (an estimate) or vendor (a purchase order), its date and total.
+    // A transaction's customer:job (an estimate) or vendor (a purchase order), its date and total;
+    // a custom value's item (its full name).
     QString party;
     QString date;
     QString total;
     // For a modified item: its values before the run, as a JSON object of paths below the item
-    // record ("SalesAndPurchase/SalesPrice") to texts, from the item query of the same run.
+    // record ("SalesAndPurchase/SalesPrice") to texts, from the item query of the same run. For a
+    // custom value the run changed or removed: the value before, as earlier runs set it.
     QString before;
     // For a custom-field value: the value sent.
     QString value;

@@ -91,6 +91,68 @@ QHash<QString, HeldRecord> heldRecords(const QString &response)
     return held;
 }
 
+// The custom values the company's items hold now: by item full name, then field name (both
+// case-folded, as QuickBooks compares names), from the undo's item query, which asks for the
+// public custom fields. Every item is there, one without values too.
+QHash<QString, QHash<QString, QString>> heldCustomValues(const QString &response)
+{
+    QHash<QString, QHash<QString, QString>> held;
+    for (const Message &message : readMessages(response).value_or(QList<Message>())) {
+        for (const MessageElement &ret : message.records) {
+            if (ret.name != u"ItemNonInventoryRet")
+                continue;
+            QHash<QString, QString> &values
+                = held[ret.text(QStringLiteral("FullName")).toCaseFolded()];
+            const QStringList names = ret.texts.value(QStringLiteral("DataExtRet/DataExtName"));
+            const QStringList texts = ret.texts.value(QStringLiteral("DataExtRet/DataExtValue"));
+            for (qsizetype index = 0; index < names.size() && index < texts.size(); ++index)
+                values.insert(names.at(index).toCaseFolded(), texts.at(index));
+        }
+    }
+    return held;
+}
+
+// The field of a custom value's record, whose name is "<field> of <item>".
+QString customFieldOf(const RecordEntry &record)
+{
+    return record.name.chopped(
+        qMin(record.name.size(), customValueName(QString(), record.party).size()));
+}
+
+// How an undo takes a custom value back: the run added it (removed again), changed it (the value
+// before is set again; an empty one is removed, as QuickBooks empties a value only so) or removed
+// it (added again).
+enum class CustomUndo { Remove, SetBefore, AddBefore };
+
+CustomUndo customUndoOf(const RecordEntry &record)
+{
+    if (record.change == Change::Deleted)
+        return CustomUndo::AddBefore;
+    if (record.change == Change::Modified && !record.before.isEmpty())
+        return CustomUndo::SetBefore;
+    return CustomUndo::Remove;
+}
+
+QString customValueText(const RecordEntry &record)
+{
+    return QStringLiteral("custom value %1").arg(record.name);
+}
+
+void addCustomValueUndo(qbxml::RequestDocument &document, const RecordEntry &record)
+{
+    const CustomUndo undo = customUndoOf(record);
+    const QString kind = undo == CustomUndo::Remove ? QStringLiteral("DataExtDel")
+        : undo == CustomUndo::SetBefore             ? QStringLiteral("DataExtMod")
+                                                    : QStringLiteral("DataExtAdd");
+    QDomElement request = document.appendRequest(kind + QStringLiteral("Rq"), kind);
+    document.appendText(request, QStringLiteral("OwnerID"), QStringLiteral("0"));
+    document.appendText(request, QStringLiteral("DataExtName"), customFieldOf(record));
+    document.appendText(request, QStringLiteral("ListDataExtType"), QStringLiteral("Item"));
+    document.appendReference(request, QStringLiteral("ListObjRef"), record.party);
+    if (undo != CustomUndo::Remove)
+        document.appendText(request, QStringLiteral("DataExtValue"), record.before);
+}
+
 void addItemRestoration(qbxml::RequestDocument &document, const UndoStep &step)
 {
     const QJsonObject before = QJsonDocument::fromJson(step.record.before.toUtf8()).object();
@@ -168,6 +230,12 @@ QString UndoPlan::description() const
         text += QStringLiteral("  Delete %1\n").arg(recordText(step.record));
     for (const UndoStep &step : restorations)
         text += QStringLiteral("  Put back the values item %1 had before\n").arg(step.record.name);
+    for (const UndoStep &step : customValues) {
+        text += customUndoOf(step.record) == CustomUndo::Remove
+            ? QStringLiteral("  Remove %1\n").arg(customValueText(step.record))
+            : QStringLiteral("  Put back %1 as it was (\"%2\")\n")
+                  .arg(customValueText(step.record), step.record.before);
+    }
     for (const QString &line : left)
         text += QStringLiteral("  Leave %1\n").arg(line);
     if (isEmpty())
@@ -239,8 +307,12 @@ common::Result<UndoPlan> planUndo(const RunEntry &run,
                                   "CustomerQueryRq",
                                   "VendorQueryRq",
                                   "ItemNonInventoryQueryRq",
-                                  "ItemSalesTaxQueryRq"})
-            document.appendRequest(QLatin1String(query));
+                                  "ItemSalesTaxQueryRq"}) {
+            QDomElement request = document.appendRequest(QLatin1String(query));
+            // The items' custom values come back only when their owner is asked for.
+            if (qstrcmp(query, "ItemNonInventoryQueryRq") == 0)
+                document.appendText(request, QStringLiteral("OwnerID"), QStringLiteral("0"));
+        }
         for (const char *query : {"EstimateQueryRq", "PurchaseOrderQueryRq"}) {
             QDomElement request = document.appendRequest(QLatin1String(query));
             document.appendText(request, QStringLiteral("IncludeLineItems"), QStringLiteral("true"));
@@ -314,6 +386,38 @@ common::Result<UndoPlan> planUndo(const RunEntry &run,
         if (deleting.contains(step.record.id))
             plan.deletions.append(step);
     }
+
+    // Custom values: one the run added to an item it created goes with the item (or stays with
+    // it, when the item is kept); the others are taken back while they are as the run left them.
+    QSet<QString> createdItems;
+    for (const RecordEntry &record :
+         run.changed(Change::Created, QStringLiteral("ItemNonInventory")))
+        createdItems.insert(record.name.toCaseFolded());
+    const QHash<QString, QHash<QString, QString>> values = heldCustomValues(state.queryResponse);
+    for (const RecordEntry &record : run.records) {
+        // Journals written before custom values named their item have nothing to go by.
+        if (record.objectType != u"DataExt" || record.change == Change::None
+            || record.party.isEmpty())
+            continue;
+        const QString item = record.party.toCaseFolded();
+        if (record.change == Change::Created && createdItems.contains(item))
+            continue;
+        const auto found = values.constFind(item);
+        if (found == values.constEnd()) {
+            plan.left.append(customValueText(record)
+                             + QStringLiteral(": its item is no longer in "
+                                              "QuickBooks"));
+            continue;
+        }
+        const auto now = found->constFind(customFieldOf(record).toCaseFolded());
+        const bool asLeft = record.change == Change::Deleted
+            ? now == found->constEnd()
+            : now != found->constEnd() && *now == record.value;
+        if (asLeft)
+            plan.customValues.append({record, QString()});
+        else
+            plan.left.append(customValueText(record) + QStringLiteral(": ") + since);
+    }
     std::stable_sort(plan.deletions.begin(),
                      plan.deletions.end(),
                      [](const UndoStep &left, const UndoStep &right) {
@@ -342,6 +446,8 @@ QStringList carryOutUndo(const UndoPlan &plan,
     QList<const UndoStep *> lists;
     for (const UndoStep &step : plan.restorations)
         itemsAndTransactions.append(&step);
+    for (const UndoStep &step : plan.customValues)
+        itemsAndTransactions.append(&step);
     for (const UndoStep &step : plan.deletions)
         (deletionRank(step.record.objectType) <= 2 ? itemsAndTransactions : lists).append(&step);
 
@@ -359,7 +465,9 @@ QStringList carryOutUndo(const UndoPlan &plan,
                                        qbxml::Channel::Delete);
         qbxml::RequestDocument document(state.requestCounter);
         for (const UndoStep *step : steps) {
-            if (step->record.change == Change::Modified)
+            if (step->record.objectType == u"DataExt")
+                addCustomValueUndo(document, step->record);
+            else if (step->record.change == Change::Modified)
                 addItemRestoration(document, *step);
             else
                 addDeletion(document, step->record);
@@ -403,6 +511,20 @@ QStringList carryOutUndo(const UndoPlan &plan,
         const bool restoration = step.record.change == Change::Modified;
         record.objectType = step.record.objectType;
         record.name = step.record.name;
+        if (step.record.objectType == u"DataExt") {
+            const bool removal = customUndoOf(step.record) == CustomUndo::Remove;
+            if (record.change == Change::None)
+                lines.append((removal ? QStringLiteral("Not removed: %1 (QuickBooks: %2)")
+                                      : QStringLiteral("Not put back: %1 (QuickBooks: %2)"))
+                                 .arg(customValueText(step.record), record.statusMessage));
+            else if (removal)
+                lines.append(QStringLiteral("Removed ") + customValueText(step.record));
+            else
+                lines.append(
+                    QStringLiteral("Put back %1 as it was before run %2")
+                        .arg(customValueText(step.record), QString::number(plan.run.number)));
+            continue;
+        }
         if (record.change == Change::Deleted)
             lines.append(QStringLiteral("Deleted ") + recordText(step.record));
         else if (record.change == Change::Modified)

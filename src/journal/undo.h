@@ -31,11 +31,17 @@ struct UndoPlan
     QList<UndoStep> deletions;
     // Items put back to their values before the run, with their current edit sequence.
     QList<UndoStep> restorations;
+    // Custom values of items the undo keeps: removed (the run added them), or set again to their
+    // value before the run (it changed or removed them).
+    QList<UndoStep> customValues;
     // What is left as it is, and why: "kept: still used by ...", "changed in QuickBooks since
     // run 3", "no longer in QuickBooks".
     QStringList left;
 
-    bool isEmpty() const { return deletions.isEmpty() && restorations.isEmpty(); }
+    bool isEmpty() const
+    {
+        return deletions.isEmpty() && restorations.isEmpty() && customValues.isEmpty();
+    }
     // What the user reads before saying yes.
     QString description() const;
 };

@@ -109,6 +109,7 @@ ImportOutcome ImportRun::run(const QString &path)
     m_importMissingOnly = false;
     m_rerunChoice.clear();
     m_valuesBefore.clear();
+    m_customValuesBefore.clear();
     m_recordedRun = 0;
     m_ui.openStatusWindow();
 
@@ -247,6 +248,10 @@ void ImportRun::buildAndSend()
                 return transactions::ValueRequest::Add;
             if (*held == value.value)
                 return transactions::ValueRequest::Skip;
+            // What the item held, for the journal (and an undo).
+            m_customValuesBefore.insert(journal::customValueName(value.fieldName,
+                                                                 value.itemFullName),
+                                        *held);
             return value.value.isEmpty() ? transactions::ValueRequest::Delete
                                          : transactions::ValueRequest::Modify;
         };
@@ -367,8 +372,11 @@ void ImportRun::recordInJournal(const QString &path)
     facts.companyFile = m_state.openCompanyFile;
     facts.companyName = QFileInfo(m_state.openCompanyFile).completeBaseName();
     facts.settings = journal::settingsRecord(m_state.settings, m_store, m_rerunChoice);
-    journal::RunEntry entry
-        = journal::runEntry(facts, m_state.importRequest, m_state.importResponse, m_valuesBefore);
+    journal::RunEntry entry = journal::runEntry(facts,
+                                                m_state.importRequest,
+                                                m_state.importResponse,
+                                                m_valuesBefore,
+                                                m_customValuesBefore);
     // The checksum is the copy's, which holds the queued bytes; the path is the one the user
     // knows.
     if (m_queuedJob) {

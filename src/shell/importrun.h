@@ -114,6 +114,8 @@ private:
     bool m_importMissingOnly = false;
     QString m_rerunChoice;
     QHash<QString, QString> m_valuesBefore;
+    // The custom values this run changes or removes, as they were, by record name.
+    QHash<QString, QString> m_customValuesBefore;
     qint64 m_recordedRun = 0;
     qint64 m_queuedJob = 0;
     QString m_queuedPath;

@@ -102,6 +102,20 @@ private:
         return QJsonDocument::fromJson(outcome.out.toUtf8()).object();
     }
 
+    // The public custom values the company's item of that full name holds, by field name.
+    QHash<QString, QString> customValues(const QString &itemFullName) const
+    {
+        const std::unique_ptr<CompanyFile> held = company();
+        QHash<QString, QString> values;
+        for (const auto &item : held->listRecords({QStringLiteral("ItemNonInventory")})) {
+            if (item.fullName != itemFullName)
+                continue;
+            for (const auto &value : held->dataExtValues(item.listId, {QStringLiteral("0")}))
+                values.insert(value.name, value.value);
+        }
+        return values;
+    }
+
     // Ids of the records of a run that it created, of one type.
     static QStringList createdIds(const QJsonObject &run, const QString &type)
     {
@@ -310,6 +324,82 @@ private slots:
         QCOMPARE(price(), QStringLiteral("5.40"));
         // The first run's estimate and orders stay: the undone run made none.
         QCOMPARE(txnIds(QStringLiteral("Estimate")).size(), 1);
+    }
+
+    // An import that changed, removed and added custom values of items an earlier import made:
+    // its undo sets each back as it was, except one changed in QuickBooks since.
+    void undoTakesCustomValuesBack()
+    {
+        const QList<QStringList> settings{
+            {"settings", "set", "Program Settings", "Use Custom", "1"},
+            {"settings", "set", "CustomFields", "Field1", "Cost Code"},
+            {"settings", "set", "CustomFields", "MapCol1", "2"},
+            {"settings", "set", "CustomFields", "MapRow1", "1"},
+        };
+        for (const QStringList &arguments : settings)
+            QCOMPARE(cli(arguments).status, 0);
+        QCOMPARE(cli({QStringLiteral("import"), exampleJobPath()}).status, 0);
+
+        // The second import changes the studs' cost code, empties the framing's, and adds a
+        // second field (the vendor of the line) to every item.
+        for (const QStringList &arguments :
+             QList<QStringList>{{"settings", "set", "CustomFields", "Field2", "Supplier"},
+                                {"settings", "set", "CustomFields", "MapCol2", "5"},
+                                {"settings", "set", "CustomFields", "MapRow2", "1"}})
+            QCOMPARE(cli(arguments).status, 0);
+        QByteArray text = exampleJob();
+        text.replace("\"06-110\"", "\"06-111\"");
+        text.replace("\"06-100\"", "\"\"");
+        const QString second = m_home->filePath(QStringLiteral("second.txt"));
+        QFile file(second);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        const CliOutcome changed = cli({QStringLiteral("import"),
+                                        second,
+                                        QStringLiteral("--rerun"),
+                                        QStringLiteral("missing")});
+        QVERIFY2(changed.status == 0, qPrintable(diagnosis(changed)));
+
+        const QString stud = QStringLiteral("Prairie Lumber & Supply:Framing:2x4 Stud 92-5/8");
+        const QString framing = QStringLiteral("Prairie Lumber & Supply:Framing");
+        const QString drywall = QStringLiteral("Prairie Lumber & Supply:Framing:1/2 Drywall 4x8");
+        QCOMPARE(customValues(stud).value(QStringLiteral("Cost Code")), QStringLiteral("06-111"));
+        QVERIFY(!customValues(framing).contains(QStringLiteral("Cost Code")));
+        QCOMPARE(customValues(drywall).value(QStringLiteral("Supplier")),
+                 QStringLiteral("Prairie Lumber & Supply"));
+
+        // Somebody changes the studs' supplier in QuickBooks.
+        const QString request = m_home->filePath(QStringLiteral("supplier.xml"));
+        QFile requestFile(request);
+        QVERIFY(requestFile.open(QIODevice::WriteOnly));
+        requestFile.write(
+            QStringLiteral("<?xml version=\"1.0\"?><?qbxml version=\"13.0\"?><QBXML>"
+                           "<QBXMLMsgsRq onError=\"stopOnError\"><DataExtModRq><DataExtMod>"
+                           "<OwnerID>0</OwnerID><DataExtName>Supplier</DataExtName>"
+                           "<ListDataExtType>Item</ListDataExtType><ListObjRef><FullName>%1"
+                           "</FullName></ListObjRef><DataExtValue>Acme</DataExtValue>"
+                           "</DataExtMod></DataExtModRq></QBXMLMsgsRq></QBXML>")
+                .arg(stud.toHtmlEscaped())
+                .toUtf8());
+        requestFile.close();
+        const CliOutcome sent = cli({QStringLiteral("sandbox"), QStringLiteral("send"), request});
+        QVERIFY2(sent.status == 0 && sent.out.contains(QStringLiteral("statusCode=\"0\"")),
+                 qPrintable(diagnosis(sent)));
+
+        const CliOutcome undo = cli({QStringLiteral("undo"), QStringLiteral("--yes")});
+        QVERIFY2(undo.status == 0, qPrintable(diagnosis(undo)));
+        QVERIFY2(undo.out.contains(QStringLiteral("Put back custom value Cost Code of ") + stud),
+                 qPrintable(undo.out));
+        QVERIFY(undo.out.contains(
+            QStringLiteral("Left custom value Supplier of %1: changed in QuickBooks since run 2")
+                .arg(stud)));
+        QCOMPARE(customValues(stud),
+                 (QHash<QString, QString>{{QStringLiteral("Cost Code"), QStringLiteral("06-110")},
+                                          {QStringLiteral("Supplier"), QStringLiteral("Acme")}}));
+        QCOMPARE(customValues(framing),
+                 (QHash<QString, QString>{{QStringLiteral("Cost Code"), QStringLiteral("06-100")}}));
+        QCOMPARE(customValues(drywall).keys(), QStringList{QStringLiteral("Cost Code")});
     }
 
     void undoKeepsWhatOthersUseAndWhatChanged()
