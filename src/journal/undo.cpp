@@ -405,8 +405,7 @@ common::Result<UndoPlan> planUndo(const RunEntry &run,
         const auto found = values.constFind(item);
         if (found == values.constEnd()) {
             plan.left.append(customValueText(record)
-                             + QStringLiteral(": its item is no longer in "
-                                              "QuickBooks"));
+                             + QStringLiteral(": its item is no longer in QuickBooks"));
             continue;
         }
         const auto now = found->constFind(customFieldOf(record).toCaseFolded());
