@@ -4,7 +4,9 @@
 #include "importrecord.h"
 #include "messagereader.h"
 #include "qbxml/exchange.h"
+#include "qbxml/jobrecords.h"
 #include "qbxml/requestdocument.h"
+#include "transactions/customfieldrequests.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -69,6 +71,8 @@ struct HeldRecord
     QString name;
     QString editSequence;
     QStringList referenceIds;
+    // An item's public custom values (asked for with owner 0), by case-folded field name.
+    QHash<QString, QString> customValues;
 };
 
 QHash<QString, HeldRecord> heldRecords(const QString &response)
@@ -85,28 +89,11 @@ QHash<QString, HeldRecord> heldRecords(const QString &response)
                 record.name = ret.text(QStringLiteral("RefNumber"));
             record.editSequence = ret.text(QStringLiteral("EditSequence"));
             record.referenceIds = ret.referenceIds;
-            held.insert(id, record);
-        }
-    }
-    return held;
-}
-
-// The custom values the company's items hold now: by item full name, then field name (both
-// case-folded, as QuickBooks compares names), from the undo's item query, which asks for the
-// public custom fields. Every item is there, one without values too.
-QHash<QString, QHash<QString, QString>> heldCustomValues(const QString &response)
-{
-    QHash<QString, QHash<QString, QString>> held;
-    for (const Message &message : readMessages(response).value_or(QList<Message>())) {
-        for (const MessageElement &ret : message.records) {
-            if (ret.name != u"ItemNonInventoryRet")
-                continue;
-            QHash<QString, QString> &values
-                = held[ret.text(QStringLiteral("FullName")).toCaseFolded()];
             const QStringList names = ret.texts.value(QStringLiteral("DataExtRet/DataExtName"));
-            const QStringList texts = ret.texts.value(QStringLiteral("DataExtRet/DataExtValue"));
-            for (qsizetype index = 0; index < names.size() && index < texts.size(); ++index)
-                values.insert(names.at(index).toCaseFolded(), texts.at(index));
+            const QStringList values = ret.texts.value(QStringLiteral("DataExtRet/DataExtValue"));
+            for (qsizetype index = 0; index < names.size() && index < values.size(); ++index)
+                record.customValues.insert(names.at(index).toCaseFolded(), values.at(index));
+            held.insert(id, record);
         }
     }
     return held;
@@ -140,17 +127,18 @@ QString customValueText(const RecordEntry &record)
 
 void addCustomValueUndo(qbxml::RequestDocument &document, const RecordEntry &record)
 {
-    const CustomUndo undo = customUndoOf(record);
-    const QString kind = undo == CustomUndo::Remove ? QStringLiteral("DataExtDel")
-        : undo == CustomUndo::SetBefore             ? QStringLiteral("DataExtMod")
-                                                    : QStringLiteral("DataExtAdd");
-    QDomElement request = document.appendRequest(kind + QStringLiteral("Rq"), kind);
-    document.appendText(request, QStringLiteral("OwnerID"), QStringLiteral("0"));
-    document.appendText(request, QStringLiteral("DataExtName"), customFieldOf(record));
-    document.appendText(request, QStringLiteral("ListDataExtType"), QStringLiteral("Item"));
-    document.appendReference(request, QStringLiteral("ListObjRef"), record.party);
-    if (undo != CustomUndo::Remove)
-        document.appendText(request, QStringLiteral("DataExtValue"), record.before);
+    const qbxml::CustomValue value{customFieldOf(record), record.party, record.before};
+    switch (customUndoOf(record)) {
+    case CustomUndo::Remove:
+        transactions::addDataExtValueDel(document, value);
+        break;
+    case CustomUndo::SetBefore:
+        transactions::addDataExtValueMod(document, value);
+        break;
+    case CustomUndo::AddBefore:
+        transactions::addDataExtValue(document, value);
+        break;
+    }
 }
 
 void addItemRestoration(qbxml::RequestDocument &document, const UndoStep &step)
@@ -393,7 +381,12 @@ common::Result<UndoPlan> planUndo(const RunEntry &run,
     for (const RecordEntry &record :
          run.changed(Change::Created, QStringLiteral("ItemNonInventory")))
         createdItems.insert(record.name.toCaseFolded());
-    const QHash<QString, QHash<QString, QString>> values = heldCustomValues(state.queryResponse);
+    // The items the company holds now, by case-folded full name.
+    QHash<QString, const HeldRecord *> items;
+    for (const HeldRecord &record : held) {
+        if (record.objectType == u"ItemNonInventory")
+            items.insert(record.name.toCaseFolded(), &record);
+    }
     for (const RecordEntry &record : run.records) {
         // Journals written before custom values named their item have nothing to go by.
         if (record.objectType != u"DataExt" || record.change == Change::None
@@ -402,16 +395,16 @@ common::Result<UndoPlan> planUndo(const RunEntry &run,
         const QString item = record.party.toCaseFolded();
         if (record.change == Change::Created && createdItems.contains(item))
             continue;
-        const auto found = values.constFind(item);
-        if (found == values.constEnd()) {
+        const HeldRecord *found = items.value(item);
+        if (!found) {
             plan.left.append(customValueText(record)
                              + QStringLiteral(": its item is no longer in QuickBooks"));
             continue;
         }
-        const auto now = found->constFind(customFieldOf(record).toCaseFolded());
+        const auto now = found->customValues.constFind(customFieldOf(record).toCaseFolded());
         const bool asLeft = record.change == Change::Deleted
-            ? now == found->constEnd()
-            : now != found->constEnd() && *now == record.value;
+            ? now == found->customValues.constEnd()
+            : now != found->customValues.constEnd() && *now == record.value;
         if (asLeft)
             plan.customValues.append({record, QString()});
         else

@@ -68,6 +68,12 @@ private:
                      '"' + customer + '"');
         for (const QByteArray &name : exampleVendors)
             text.replace('"' + name + '"', '"' + vendor + '"');
+        return writeFile(fileName, text);
+    }
+
+    // Writes the text to a file of the program folder and returns its path.
+    QString writeFile(const QString &fileName, const QByteArray &text) const
+    {
         const QString path = m_home->filePath(fileName);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
@@ -302,11 +308,7 @@ private slots:
         // The stud's price goes from 5.40 to 6.10 in a fixed file imported again.
         QByteArray text = exampleJob();
         text.replace(",4.15,5.40,", ",4.15,6.10,");
-        const QString fixed = m_home->filePath(QStringLiteral("fixed.txt"));
-        QFile file(fixed);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        file.close();
+        const QString fixed = writeFile(QStringLiteral("fixed.txt"), text);
         const CliOutcome second = cli(
             {QStringLiteral("import"), fixed, QStringLiteral("--rerun"), QStringLiteral("missing")});
         QVERIFY2(second.status == 0, qPrintable(diagnosis(second)));
@@ -330,31 +332,16 @@ private slots:
     // its undo sets each back as it was, except one changed in QuickBooks since.
     void undoTakesCustomValuesBack()
     {
-        const QList<QStringList> settings{
-            {"settings", "set", "Program Settings", "Use Custom", "1"},
-            {"settings", "set", "CustomFields", "Field1", "Cost Code"},
-            {"settings", "set", "CustomFields", "MapCol1", "2"},
-            {"settings", "set", "CustomFields", "MapRow1", "1"},
-        };
-        for (const QStringList &arguments : settings)
-            QCOMPARE(cli(arguments).status, 0);
+        QVERIFY(testsupport::mapCustomField(1, QStringLiteral("Cost Code"), 2));
         QCOMPARE(cli({QStringLiteral("import"), exampleJobPath()}).status, 0);
 
         // The second import changes the studs' cost code, empties the framing's, and adds a
         // second field (the vendor of the line) to every item.
-        for (const QStringList &arguments :
-             QList<QStringList>{{"settings", "set", "CustomFields", "Field2", "Supplier"},
-                                {"settings", "set", "CustomFields", "MapCol2", "5"},
-                                {"settings", "set", "CustomFields", "MapRow2", "1"}})
-            QCOMPARE(cli(arguments).status, 0);
+        QVERIFY(testsupport::mapCustomField(2, QStringLiteral("Supplier"), 5));
         QByteArray text = exampleJob();
         text.replace("\"06-110\"", "\"06-111\"");
         text.replace("\"06-100\"", "\"\"");
-        const QString second = m_home->filePath(QStringLiteral("second.txt"));
-        QFile file(second);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        file.close();
+        const QString second = writeFile(QStringLiteral("second.txt"), text);
         const CliOutcome changed = cli({QStringLiteral("import"),
                                         second,
                                         QStringLiteral("--rerun"),
@@ -370,19 +357,17 @@ private slots:
                  QStringLiteral("Prairie Lumber & Supply"));
 
         // Somebody changes the studs' supplier in QuickBooks.
-        const QString request = m_home->filePath(QStringLiteral("supplier.xml"));
-        QFile requestFile(request);
-        QVERIFY(requestFile.open(QIODevice::WriteOnly));
-        requestFile.write(
-            QStringLiteral("<?xml version=\"1.0\"?><?qbxml version=\"13.0\"?><QBXML>"
-                           "<QBXMLMsgsRq onError=\"stopOnError\"><DataExtModRq><DataExtMod>"
-                           "<OwnerID>0</OwnerID><DataExtName>Supplier</DataExtName>"
-                           "<ListDataExtType>Item</ListDataExtType><ListObjRef><FullName>%1"
-                           "</FullName></ListObjRef><DataExtValue>Acme</DataExtValue>"
-                           "</DataExtMod></DataExtModRq></QBXMLMsgsRq></QBXML>")
-                .arg(stud.toHtmlEscaped())
-                .toUtf8());
-        requestFile.close();
+        const QString request
+            = writeFile(QStringLiteral("supplier.xml"),
+                        QStringLiteral(
+                            "<?xml version=\"1.0\"?><?qbxml version=\"13.0\"?><QBXML>"
+                            "<QBXMLMsgsRq onError=\"stopOnError\"><DataExtModRq><DataExtMod>"
+                            "<OwnerID>0</OwnerID><DataExtName>Supplier</DataExtName>"
+                            "<ListDataExtType>Item</ListDataExtType><ListObjRef><FullName>%1"
+                            "</FullName></ListObjRef><DataExtValue>Acme</DataExtValue>"
+                            "</DataExtMod></DataExtModRq></QBXMLMsgsRq></QBXML>")
+                            .arg(stud.toHtmlEscaped())
+                            .toUtf8());
         const CliOutcome sent = cli({QStringLiteral("sandbox"), QStringLiteral("send"), request});
         QVERIFY2(sent.status == 0 && sent.out.contains(QStringLiteral("statusCode=\"0\"")),
                  qPrintable(diagnosis(sent)));

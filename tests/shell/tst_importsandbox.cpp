@@ -113,14 +113,7 @@ private slots:
     // check passes each, and the company carries it out.
     void customValuesFollowTheJob()
     {
-        const QList<QStringList> settings{
-            {"settings", "set", "Program Settings", "Use Custom", "1"},
-            {"settings", "set", "CustomFields", "Field1", "Cost Code"},
-            {"settings", "set", "CustomFields", "MapCol1", "2"},
-            {"settings", "set", "CustomFields", "MapRow1", "1"},
-        };
-        for (const QStringList &arguments : settings)
-            QCOMPARE(runCli(arguments).status, 0);
+        QVERIFY(testsupport::mapCustomField(1, QStringLiteral("Cost Code"), 2));
         const testsupport::CliOutcome first = import();
         QCOMPARE(first.status, 0);
         QVERIFY2(first.out.contains(QLatin1String("Information: Add Custom Data [RequestID:")),

@@ -18,4 +18,8 @@ struct CliOutcome
 // not a terminal.
 CliOutcome runCli(const QStringList &arguments);
 
+// Turns custom fields on and maps the slot's field to a column of the detail lines, through
+// corvix-cli's settings command; false when a setting was refused.
+bool mapCustomField(int slot, const QString &fieldName, int column);
+
 } // namespace testsupport

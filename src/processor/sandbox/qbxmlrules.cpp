@@ -432,34 +432,29 @@ request DataExtAddRq @requestID v2.0
       OtherDataExtType ENUM OtherDataExtType
     DataExtValue STR
 
+# The value a DataExtMod or DataExtDel names: its field and object (a transaction by its id; the
+# macro DataExtAdd may use is not taken here).
+group DataExtValueOf
+  OwnerID GUID
+  DataExtName STR 31
+  choice
+    seq
+      ListDataExtType ENUM ListDataExtType
+      ListObjRef REF ListDataExt 159
+    seq
+      TxnDataExtType ENUM TxnDataExtType
+      TxnID ID
+      TxnLineID? ID v3.0
+    OtherDataExtType ENUM OtherDataExtType
+
 request DataExtModRq @requestID v2.0
   DataExtMod
-    OwnerID GUID
-    DataExtName STR 31
-    choice
-      seq
-        ListDataExtType ENUM ListDataExtType
-        ListObjRef REF ListDataExt 159
-      seq
-        TxnDataExtType ENUM TxnDataExtType
-        TxnID ID
-        TxnLineID? ID v3.0
-      OtherDataExtType ENUM OtherDataExtType
+    :DataExtValueOf
     DataExtValue STR
 
 request DataExtDelRq @requestID v2.0
   DataExtDel
-    OwnerID GUID
-    DataExtName STR 31
-    choice
-      seq
-        ListDataExtType ENUM ListDataExtType
-        ListObjRef REF ListDataExt 159
-      seq
-        TxnDataExtType ENUM TxnDataExtType
-        TxnID ID
-        TxnLineID? ID v3.0
-      OtherDataExtType ENUM OtherDataExtType
+    :DataExtValueOf
 
 request EstimateAddRq @requestID
   EstimateAdd @defMacro
