@@ -10,26 +10,27 @@
 
 #include "common/programfolder.h"
 #include "common/userinterface.h"
+#include "import/importrun.h"
 #include "processor/processorfactory.h"
 #include "processor/sandbox/companyfile.h"
 #include "processor/sandbox/sandboxprocessor.h"
 #include "qbxml/exchange.h"
+#include "qbxml/existingqueries.h"
 #include "qbxml/jobpreparation.h"
-#include "qbxml/listbuilders.h"
+#include "qbxml/jobstate.h"
 #include "qbxml/requestdocument.h"
+#include "qbxml/requests/customfields.h"
+#include "qbxml/requests/datetext.h"
+#include "qbxml/requests/estimate.h"
+#include "qbxml/requests/items.h"
+#include "qbxml/requests/lists.h"
+#include "qbxml/requests/purchaseorders.h"
+#include "qbxml/requests/queries.h"
 #include "qbxml/responseparser.h"
 #include "qbxml/versionnegotiation.h"
-#include "removal/existingqueries.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsstore.h"
-#include "shell/appstate.h"
-#include "shell/importrun.h"
 #include "source/bidloreader.h"
-#include "transactions/customfieldrequests.h"
-#include "transactions/datetext.h"
-#include "transactions/estimaterequest.h"
-#include "transactions/itemrequest.h"
-#include "transactions/purchaseorderrequest.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,7 +72,7 @@ QString jobPath(int lines)
 }
 
 // The job read and its records prepared, as the import run has them before it builds.
-void readAndPrepare(int lines, shell::AppState &state)
+void readAndPrepare(int lines, qbxml::JobState &state)
 {
     SilentUserInterface ui;
     settings::SettingsStore store;
@@ -88,7 +89,7 @@ void readAndPrepare(int lines, shell::AppState &state)
 }
 
 // The requests of the import, in the order the import run adds them (every stage on).
-void buildDocument(shell::AppState &state, qbxml::RequestDocument &document)
+void buildDocument(qbxml::JobState &state, qbxml::RequestDocument &document)
 {
     const qbxml::JobRecords &records = state.records;
     for (const qbxml::AccountRecord &account : records.accounts)
@@ -99,26 +100,25 @@ void buildDocument(shell::AppState &state, qbxml::RequestDocument &document)
         qbxml::addVendor(document, vendor);
     qbxml::addSalesTaxItem(document, records.salesTax);
     for (const qbxml::ItemRecord &item : records.items)
-        transactions::addItemRequest(document, item);
-    transactions::addDataExtDefs(document, records);
-    transactions::addDataExtValues(document, records);
+        qbxml::addItemRequest(document, item);
+    qbxml::addDataExtDefs(document, records);
+    qbxml::addDataExtValues(document, records);
     const auto estimate
-        = transactions::addEstimateRequest(document,
-                                           transactions::estimateCustomerReference(records),
-                                           transactions::estimateDateText(
-                                               state.jobTable.value(0, 2)),
-                                           records.customers[qbxml::customerIndex],
-                                           records,
-                                           state.settings);
+        = qbxml::addEstimateRequest(document,
+                                    qbxml::estimateCustomerReference(records),
+                                    qbxml::estimateDateText(state.jobTable.value(0, 2)),
+                                    records.customers[qbxml::customerIndex],
+                                    records,
+                                    state.settings);
     if (!estimate.ok())
         qFatal("the estimate does not build");
-    const QString today = transactions::todayDateText();
+    const QString today = qbxml::todayDateText();
     for (const qbxml::VendorRecord &vendor : records.vendors) {
-        if (!transactions::addPurchaseOrderRequest(document,
-                                                   vendor,
-                                                   records.customers[qbxml::customerIndex],
-                                                   today,
-                                                   records)
+        if (!qbxml::addPurchaseOrderRequest(document,
+                                            vendor,
+                                            records.customers[qbxml::customerIndex],
+                                            today,
+                                            records)
                  .ok())
             qFatal("a purchase order does not build");
     }
@@ -166,7 +166,7 @@ QString freshCompany(const QString &name)
 // What the later phases start from, made once per job size.
 struct Prepared
 {
-    shell::AppState state;
+    qbxml::JobState state;
     QString body;    // the request document as text
     QString request; // the request text sent
     qsizetype requestCount = 0;
@@ -195,7 +195,7 @@ Prepared &prepared(int lines)
 
     qbxml::RequestDocument query(result.state.requestCounter);
     for (const qbxml::ItemRecord &item : std::as_const(result.state.records.items))
-        removal::addItemQuery(query, item);
+        qbxml::addItemQuery(query, item);
     result.itemQuery = requestText(session.version(), query.toString());
     result.itemQueryResponse = session.process(result.itemQuery);
     return result;
@@ -223,7 +223,7 @@ void prepareRecords(benchmark::State &state)
     const Prepared &base = prepared(lines);
     settings::SettingsStore store;
     for (auto _ : state) {
-        shell::AppState job;
+        qbxml::JobState job;
         job.settings = base.state.settings;
         job.jobTable = base.state.jobTable;
         qbxml::gatherAccounts(job.records, job.settings);
@@ -292,7 +292,7 @@ void parseResponse(benchmark::State &state)
 {
     const Prepared &base = prepared(int(state.range(0)));
     for (auto _ : state) {
-        shell::AppState parsed;
+        qbxml::JobState parsed;
         parsed.importResponse = base.response;
         benchmark::DoNotOptimize(qbxml::parseAddResponses(parsed));
     }
@@ -319,7 +319,7 @@ void readExistingItems(benchmark::State &state)
     const Prepared &base = prepared(int(state.range(0)));
     for (auto _ : state) {
         QList<qbxml::ItemRecord> items = base.state.records.items;
-        removal::parseExistingItems(base.itemQueryResponse, items);
+        qbxml::parseExistingItems(base.itemQueryResponse, items);
         benchmark::DoNotOptimize(items.last().listId);
     }
     setRequests(state, base.state.records.items.size());
@@ -339,11 +339,11 @@ void importRun(benchmark::State &state)
         QFile::remove(homePath(QStringLiteral("sandbox-open-company.txt")));
         state.ResumeTiming();
         settings::SettingsStore store;
-        shell::AppState run;
+        qbxml::JobState run;
         run.settings.load(store);
         SilentUserInterface ui;
-        shell::ImportRun importRun(run, store, ui, factory.value());
-        if (importRun.run(jobPath(lines)) != shell::ImportOutcome::Completed)
+        importing::ImportRun importRun(run, store, ui, factory.value());
+        if (importRun.run(jobPath(lines)) != importing::ImportOutcome::Completed)
             qFatal("the import did not complete");
     }
     setRequests(state, base.requestCount);

@@ -11,12 +11,12 @@
 #include "jobgenerator.h"
 
 #include "common/userinterface.h"
+#include "import/importrun.h"
 #include "processor/processorfactory.h"
+#include "qbxml/jobstate.h"
 #include "settings/settingsstore.h"
-#include "shell/appstate.h"
-#include "shell/importrun.h"
-#include "shell/ui/frmresults.h"
-#include "shell/ui/xmlview.h"
+#include "ui/frmresults.h"
+#include "ui/kit/xmlview.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,23 +53,23 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 // The state after a first import of the generated job into a fresh sandbox company: the kept
 // request and response texts the results window shows.
-const shell::AppState &imported(int lines)
+const qbxml::JobState &imported(int lines)
 {
-    static std::map<int, std::unique_ptr<shell::AppState>> states;
-    std::unique_ptr<shell::AppState> &state = states[lines];
+    static std::map<int, std::unique_ptr<qbxml::JobState>> states;
+    std::unique_ptr<qbxml::JobState> &state = states[lines];
     if (state)
         return *state;
     const QString job = home->filePath(QStringLiteral("job-%1.txt").arg(lines));
     writeFile(job, bench::generateJob(lines));
     QFile::remove(home->filePath(QStringLiteral("Sandbox Company.qbsx")));
     QFile::remove(home->filePath(QStringLiteral("sandbox-open-company.txt")));
-    state = std::make_unique<shell::AppState>();
+    state = std::make_unique<qbxml::JobState>();
     settings::SettingsStore store;
     state->settings.load(store);
     SilentUserInterface ui;
     const auto factory = processor::requestProcessorFactory(QStringLiteral("sandbox"));
-    shell::ImportRun run(*state, store, ui, factory.value());
-    if (run.run(job) != shell::ImportOutcome::Completed)
+    importing::ImportRun run(*state, store, ui, factory.value());
+    if (run.run(job) != importing::ImportOutcome::Completed)
         qFatal("the import did not complete");
     return *state;
 }
@@ -141,14 +141,14 @@ void reportBlock(benchmark::State &state, const BlockTotal &longest, qsizetype c
 
 void openDocumentView(benchmark::State &state, bool request)
 {
-    const shell::AppState &appState = imported(int(state.range(0)));
+    const qbxml::JobState &appState = imported(int(state.range(0)));
     BlockTotal longest;
     for (auto _ : state) {
-        shell::FrmResults window(appState);
+        ui::FrmResults window(appState);
         window.resize(900, 600);
         window.show();
         QApplication::processEvents();
-        auto *view = window.findChild<shell::XmlView *>(QStringLiteral("TxtView"));
+        auto *view = window.findChild<ui::XmlView *>(QStringLiteral("TxtView"));
         longest.add(longestBlock([&] { request ? window.viewRequest() : window.viewResponse(); },
                                  [view] { return !view->isLayingOut(); }));
     }
@@ -170,8 +170,8 @@ void openResponseView(benchmark::State &state)
 // The find bar counting every "Item" of the laid-out request.
 void findInRequest(benchmark::State &state)
 {
-    const shell::AppState &appState = imported(int(state.range(0)));
-    shell::XmlView view;
+    const qbxml::JobState &appState = imported(int(state.range(0)));
+    ui::XmlView view;
     view.resize(900, 600);
     view.show();
     view.setSourceText(appState.importRequest);
@@ -190,7 +190,7 @@ void findInRequest(benchmark::State &state)
 // For comparison: the whole request handed to a plain text editor at once.
 void plainTextReference(benchmark::State &state)
 {
-    const shell::AppState &appState = imported(int(state.range(0)));
+    const qbxml::JobState &appState = imported(int(state.range(0)));
     BlockTotal longest;
     for (auto _ : state) {
         QPlainTextEdit editor;

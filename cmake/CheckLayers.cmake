@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when an include of a source under SOURCE_DIR/src runs against the layers of src/README.md.
 #
-# Every source belongs to a unit: the ui/ folders together make "ui", a few files and folders named
-# below are units of their own, and otherwise the first folder of the path is the unit. The lines
-# of `layers` run lowest first. A unit may include its own headers and those of units on earlier
+# Every source belongs to a unit: the first folder of its path (a subfolder such as qbxml/requests/
+# counts with its folder), except the files and folders named below, which are units of their own
+# (ui/kit/ apart from ui/, the sandbox and the COM layer apart from processor/). The lines of
+# `layers` run lowest first. A unit may include its own headers and those of units on earlier
 # lines; units on one line may include each other one way only, never round in a circle. A unit
 # that no line names fails too, so that a new folder finds its place in the list (and README.md).
 set(layers
@@ -11,18 +12,16 @@ set(layers
     "processor/requestprocessor.h"
     "processor/sandbox processor/com"
     "processor source settings"
-    "qbxml transactions"
-    "removal check journal"
-    "shell"
-    "ui cli service app")
+    "qbxml"
+    "import removal journal undo"
+    "ui/kit"
+    "ui cli service"
+    "app")
 
 # The unit of a path relative to src/, in `out`; empty for a path outside every unit.
 function(unit_of path out)
-    if(path MATCHES "(^|/)ui/")
-        set(${out} "ui" PARENT_SCOPE)
-        return()
-    endif()
-    foreach(special IN ITEMS "processor/requestprocessor.h" "processor/sandbox" "processor/com")
+    foreach(special IN ITEMS "processor/requestprocessor.h" "processor/sandbox" "processor/com"
+                             "ui/kit")
         if(path STREQUAL special OR path MATCHES "^${special}/")
             set(${out} "${special}" PARENT_SCOPE)
             return()

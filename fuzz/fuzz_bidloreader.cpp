@@ -6,10 +6,10 @@
 
 #include "fuzzsupport.h"
 
+#include "import/importrun.h"
+#include "qbxml/jobstate.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsstore.h"
-#include "shell/appstate.h"
-#include "shell/importrun.h"
 #include "source/bidloreader.h"
 
 #include <QFile>
@@ -76,10 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         file.write(reinterpret_cast<const char *>(data), qint64(size));
     }
 
-    shell::AppState state;
+    qbxml::JobState state;
     state.settings.load(store());
     fuzzsupport::SilentUserInterface ui;
-    shell::ImportRun run(state, store(), ui, [] { return std::make_unique<CheckingProcessor>(); });
+    importing::ImportRun run(state, store(), ui, [] {
+        return std::make_unique<CheckingProcessor>();
+    });
     // The start checks only look at the first field; the run reads the whole file.
     source::isBidloFile(path);
     run.run(path);

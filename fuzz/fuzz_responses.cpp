@@ -6,11 +6,11 @@
 #include "fuzzsupport.h"
 
 #include "common/windows1252.h"
+#include "qbxml/existingqueries.h"
 #include "qbxml/jobrecords.h"
+#include "qbxml/jobstate.h"
 #include "qbxml/responseparser.h"
 #include "qbxml/versionnegotiation.h"
-#include "removal/existingqueries.h"
-#include "shell/appstate.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Responses arrive as text; both readings of the bytes reach the parsers.
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     for (const QString &text : {QString::fromUtf8(bytes), common::decodeWindows1252(bytes)}) {
-        shell::AppState state;
+        qbxml::JobState state;
         state.importResponse = text;
         state.queryResponse = text;
         const bool added = qbxml::parseAddResponses(state);
@@ -52,11 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QList<qbxml::ItemRecord> items(2);
         items[0].fullName = QStringLiteral("Vendor:Item");
         items[1].fullName = QStringLiteral("Item");
-        removal::parseExistingItems(text, items);
-        removal::parseExistingEstimates(text, QStringLiteral("Customer:Job"));
+        qbxml::parseExistingItems(text, items);
+        qbxml::parseExistingEstimates(text, QStringLiteral("Customer:Job"));
         QList<qbxml::VendorRecord> vendors(2);
         vendors[0].name = QStringLiteral("Vendor");
-        removal::parseExistingPOs(text, vendors);
+        qbxml::parseExistingPOs(text, vendors);
 
         EchoProcessor processor(text);
         try {

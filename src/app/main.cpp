@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "processor/processorfactory.h"
-#include "removal/ui/frmdelitems.h"
+#include "qbxml/jobstate.h"
 #include "screenshots.h"
 #include "settings/settingsstore.h"
-#include "settings/ui/frmsettings.h"
-#include "shell/appstate.h"
-#include "shell/ui/frmmain.h"
-#include "shell/ui/messagebox.h"
-#include "shell/ui/uiresources.h"
+#include "ui/frmdelitems.h"
+#include "ui/frmmain.h"
+#include "ui/frmsettings.h"
+#include "ui/kit/messagebox.h"
+#include "ui/kit/uiresources.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -17,7 +17,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvix"));
     QApplication::setApplicationVersion(QStringLiteral(CORVIX_VERSION));
-    QApplication::setWindowIcon(shell::applicationIcon());
+    QApplication::setWindowIcon(ui::applicationIcon());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -47,13 +47,13 @@ int main(int argc, char *argv[])
     const common::Result<processor::RequestProcessorFactory> factory
         = processor::requestProcessorFactory(parser.value(processorOption));
     if (!factory) {
-        shell::MessageBox::show(nullptr, factory.error(), common::MessageIcon::Critical);
+        ui::MessageBox::show(nullptr, factory.error(), common::MessageIcon::Critical);
         return 2;
     }
 
     // The program-wide data and the settings store live as long as the program; the windows
     // borrow them.
-    shell::AppState state;
+    qbxml::JobState state;
     settings::SettingsStore store;
 
     if (parser.isSet(screenshotsOption)) {
@@ -67,18 +67,18 @@ int main(int argc, char *argv[])
                                       jobs.first());
     }
 
-    shell::FrmMain window(state, store, factory.value());
+    ui::FrmMain window(state, store, factory.value());
     // Modal from the Settings button; not modal when an import asks for a missing setting.
     window.setSettingsWindowOpener([&state, &store, &window](bool modal) {
-        settings::FrmSettings::showFor(state.settings, store, &window, modal);
+        ui::FrmSettings::showFor(state.settings, store, &window, modal);
     });
     // The removal window names the job's file afresh at every load: the file selected then.
     window.setRemovalWindowOpener([&state, &store, &window, &factory](const QString &) {
-        removal::FrmDelItems::showFor(
+        ui::FrmDelItems::showFor(
             state, store, factory.value(), [&window] { return window.sourcePath(); }, &window);
     });
     QObject::connect(&window,
-                     &shell::FrmMain::closed,
+                     &ui::FrmMain::closed,
                      &application,
                      &QCoreApplication::quit,
                      Qt::QueuedConnection);

@@ -1,23 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screenshots.h"
-#include "check/jobcheck.h"
-#include "check/ui/frmcheck.h"
+#include "import/jobcheck.h"
+#include "ui/frmcheck.h"
 
-#include "help/ui/frmabout.h"
-#include "help/ui/frmhelp.h"
-#include "help/ui/frmupdate.h"
-#include "removal/ui/frmdelitems.h"
-#include "settings/ui/frmcustomfields.h"
-#include "settings/ui/frmsettings.h"
-#include "shell/appstate.h"
-#include "shell/ui/frmmain.h"
-#include "shell/ui/frmresults.h"
-#include "shell/ui/frmstatus.h"
-#include "shell/ui/messagebox.h"
-#include "shell/ui/picturebutton.h"
-#include "shell/ui/xmlview.h"
-#include "source/ui/frmviewbidlofile.h"
-#include "source/ui/mapcolnum.h"
+#include "qbxml/jobstate.h"
+#include "ui/frmabout.h"
+#include "ui/frmcustomfields.h"
+#include "ui/frmdelitems.h"
+#include "ui/frmhelp.h"
+#include "ui/frmmain.h"
+#include "ui/frmresults.h"
+#include "ui/frmsettings.h"
+#include "ui/frmstatus.h"
+#include "ui/frmupdate.h"
+#include "ui/frmviewbidlofile.h"
+#include "ui/kit/messagebox.h"
+#include "ui/kit/picturebutton.h"
+#include "ui/kit/xmlview.h"
+#include "ui/mapcolnum.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -102,7 +102,7 @@ void moveMouseOver(QWidget *widget)
 
 } // namespace
 
-int renderScreenshots(shell::AppState &state,
+int renderScreenshots(qbxml::JobState &state,
                       settings::SettingsStore &store,
                       const processor::RequestProcessorFactory &processorFactory,
                       const QString &outputFolder,
@@ -116,9 +116,9 @@ int renderScreenshots(shell::AppState &state,
     }
     Camera camera(outputFolder);
     // Nobody is there to close message boxes: each is answered and kept for its own picture.
-    shell::MessageBox::setAutoAnswer(QMessageBox::Ok);
+    ui::MessageBox::setAutoAnswer(QMessageBox::Ok);
 
-    shell::FrmMain main(state, store, processorFactory);
+    ui::FrmMain main(state, store, processorFactory);
     main.startUp();
     // tools/screenshots starts the program in the job's folder, which a first start shows.
     if (QDir(main.folderPath()) != job.absoluteDir())
@@ -136,7 +136,7 @@ int renderScreenshots(shell::AppState &state,
     menu->hide();
 
     {
-        shell::FrmStatus status(&main);
+        ui::FrmStatus status(&main);
         status.setStatusText(QStringLiteral("Reading Bidlo File...67%"));
         camera.take(&status, QStringLiteral("FrmStatus"));
     }
@@ -144,9 +144,9 @@ int renderScreenshots(shell::AppState &state,
     {
         // The import's preview as the run shows it before anything is sent, and the same job with
         // a quantity that is not a number.
-        const check::JobCheck report
-            = check::checkJob(job.absoluteFilePath(), state.settings, store, &processorFactory);
-        check::FrmCheck preview(report, job.fileName(), check::FrmCheck::Mode::Preview, &main);
+        const importing::JobCheck report
+            = importing::checkJob(job.absoluteFilePath(), state.settings, store, &processorFactory);
+        ui::FrmCheck preview(report, job.fileName(), ui::FrmCheck::Mode::Preview, &main);
         camera.take(&preview, QStringLiteral("FrmCheck"));
 
         QTemporaryDir folder;
@@ -160,26 +160,26 @@ int renderScreenshots(shell::AppState &state,
                 bytes.replace(at, 4, ",\"two\",");
             spoiled.write(bytes);
             spoiled.close();
-            const check::JobCheck bad
-                = check::checkJob(spoiled.fileName(), state.settings, store, &processorFactory);
-            check::FrmCheck errors(bad, job.fileName(), check::FrmCheck::Mode::Preview, &main);
+            const importing::JobCheck bad
+                = importing::checkJob(spoiled.fileName(), state.settings, store, &processorFactory);
+            ui::FrmCheck errors(bad, job.fileName(), ui::FrmCheck::Mode::Preview, &main);
             camera.take(&errors, QStringLiteral("FrmCheck-Error"));
         }
     }
-    check::FrmCheck::setAutoAnswer(check::FrmCheck::AutoAnswer::Import);
+    ui::FrmCheck::setAutoAnswer(ui::FrmCheck::AutoAnswer::Import);
     main.startImport();
-    const QList<shell::MessageBox::Shown> messages = shell::MessageBox::shownMessages();
+    const QList<ui::MessageBox::Shown> messages = ui::MessageBox::shownMessages();
     if (!messages.isEmpty()) {
-        const shell::MessageBox::Shown &last = messages.last();
-        QMessageBox *box = shell::MessageBox::create(&main, last.text, last.icon, last.title);
+        const ui::MessageBox::Shown &last = messages.last();
+        QMessageBox *box = ui::MessageBox::create(&main, last.text, last.icon, last.title);
         camera.take(box, QStringLiteral("MessageBox"));
         delete box;
     }
 
     main.showResults();
-    auto *results = main.findChild<shell::FrmResults *>();
+    auto *results = main.findChild<ui::FrmResults *>();
     camera.take(results, QStringLiteral("FrmResults"));
-    auto *document = results->findChild<shell::XmlView *>(QStringLiteral("TxtView"));
+    auto *document = results->findChild<ui::XmlView *>(QStringLiteral("TxtView"));
     results->resize(900, 560);
     results->viewRequest();
     waitFor([document] { return !document->isLayingOut(); });
@@ -202,44 +202,44 @@ int renderScreenshots(shell::AppState &state,
         }
     }
     if (auto *pair = results->findChild<QWidget *>(QStringLiteral("FrmRequestPair"))) {
-        for (auto *view : pair->findChildren<shell::XmlView *>())
+        for (auto *view : pair->findChildren<ui::XmlView *>())
             waitFor([view] { return !view->isLayingOut(); });
         camera.take(pair, QStringLiteral("FrmRequestPair"));
     }
     results->close();
 
     main.viewBidloFile();
-    auto *viewer = main.findChild<source::FrmViewBidloFile *>();
+    auto *viewer = main.findChild<ui::FrmViewBidloFile *>();
     viewer->resize(1100, 440);
     camera.take(viewer, QStringLiteral("FrmViewBidloFile"));
     viewer->close();
 
     {
-        source::MapColNum columns(&main);
+        ui::MapColNum columns(&main);
         columns.getFields(QStringLiteral("D"));
         columns.setWindowTitle(QStringLiteral("View Column Mappings - Detail (D)"));
         camera.take(&columns, QStringLiteral("MapColNum"));
     }
 
     main.showHelp();
-    auto *help = main.findChild<help::FrmHelp *>();
+    auto *help = main.findChild<ui::FrmHelp *>();
     moveMouseOver(help->findChild<QWidget *>(QStringLiteral("LblWebsite")));
     camera.take(help, QStringLiteral("FrmHelp"));
     help->close();
 
     {
-        help::FrmAbout about(&main);
+        ui::FrmAbout about(&main);
         camera.take(&about, QStringLiteral("FrmAbout"));
     }
     {
-        help::FrmUpdate update(&main);
+        ui::FrmUpdate update(&main);
         update.advanceAnimation();
         update.advanceAnimation();
         camera.take(&update, QStringLiteral("FrmUpdate"));
     }
 
     {
-        settings::FrmSettings window(state.settings, store, &main);
+        ui::FrmSettings window(state.settings, store, &main);
         camera.take(&window, QStringLiteral("FrmSettings"));
         // The sales-tax group the other way round.
         window.findChild<QAbstractButton *>(QStringLiteral("OptExistingTax"))->click();
@@ -247,7 +247,7 @@ int renderScreenshots(shell::AppState &state,
 
         window.findChild<QAbstractButton *>(QStringLiteral("ChkUseCustom"))->click();
         window.openCustomFields();
-        auto *custom = window.findChild<settings::FrmCustomFields *>();
+        auto *custom = window.findChild<ui::FrmCustomFields *>();
         // Two slots filled in the window only; nothing is saved.
         const QList<std::pair<QString, QString>> examples
             = {{QStringLiteral("Room"), QStringLiteral("4")},
@@ -273,7 +273,7 @@ int renderScreenshots(shell::AppState &state,
 
     {
         // The job's records in the sandbox after the import, a few of them marked.
-        auto *removal = removal::FrmDelItems::showFor(
+        auto *removal = ui::FrmDelItems::showFor(
             state, store, processorFactory, [&main] { return main.sourcePath(); }, &main);
         for (QListWidget *list : removal->findChildren<QListWidget *>()) {
             if (list->count() > 0)

@@ -8,8 +8,8 @@
 namespace settings {
 class SettingsStore;
 }
-namespace shell {
-struct AppState;
+namespace qbxml {
+struct JobState;
 }
 
 namespace app {
@@ -17,7 +17,7 @@ namespace app {
 // Shows every window of the program, filled with the job file and an import of it, and saves
 // each one to outputFolder/<window name>.png; nothing waits for a person. Returns the exit
 // status: 0 when every picture was saved.
-int renderScreenshots(shell::AppState &state,
+int renderScreenshots(qbxml::JobState &state,
                       settings::SettingsStore &store,
                       const processor::RequestProcessorFactory &processorFactory,
                       const QString &outputFolder,

@@ -2,7 +2,7 @@
 #include "commands.h"
 #include "commandsupport.h"
 
-#include "check/jobcheck.h"
+#include "import/jobcheck.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>
@@ -14,19 +14,19 @@ namespace cli {
 
 namespace {
 
-QJsonObject transactionJson(const check::PlannedTransaction &transaction, const QString &nameKey)
+QJsonObject transactionJson(const importing::PlannedTransaction &transaction, const QString &nameKey)
 {
     return {{nameKey, transaction.name},
             {QStringLiteral("lines"), transaction.lines},
             {QStringLiteral("total"), transaction.total}};
 }
 
-void printJson(QTextStream &out, const check::JobCheck &report)
+void printJson(QTextStream &out, const importing::JobCheck &report)
 {
     QJsonArray problems;
-    for (const check::Problem &problem : report.problems) {
+    for (const importing::Problem &problem : report.problems) {
         problems.append(
-            QJsonObject{{QStringLiteral("severity"), check::severityName(problem.severity)},
+            QJsonObject{{QStringLiteral("severity"), importing::severityName(problem.severity)},
                         {QStringLiteral("line"),
                          problem.line > 0 ? QJsonValue(problem.line) : QJsonValue()},
                         {QStringLiteral("field"), problem.field},
@@ -34,13 +34,14 @@ void printJson(QTextStream &out, const check::JobCheck &report)
                         {QStringLiteral("message"), problem.message}});
     }
     QJsonArray records;
-    for (const check::PlannedRecord &record : report.plan.records) {
-        records.append(QJsonObject{{QStringLiteral("kind"), record.kind},
-                                   {QStringLiteral("name"), record.name},
-                                   {QStringLiteral("action"), check::actionName(record.action)}});
+    for (const importing::PlannedRecord &record : report.plan.records) {
+        records.append(
+            QJsonObject{{QStringLiteral("kind"), record.kind},
+                        {QStringLiteral("name"), record.name},
+                        {QStringLiteral("action"), importing::actionName(record.action)}});
     }
     QJsonArray orders;
-    for (const check::PlannedTransaction &order : report.plan.purchaseOrders)
+    for (const importing::PlannedTransaction &order : report.plan.purchaseOrders)
         orders.append(transactionJson(order, QStringLiteral("vendor")));
     const QJsonObject plan{{QStringLiteral("companyAsked"), report.plan.companyAsked},
                            {QStringLiteral("records"), records},
@@ -54,24 +55,25 @@ void printJson(QTextStream &out, const check::JobCheck &report)
     out << QString::fromUtf8(QJsonDocument(whole).toJson(QJsonDocument::Compact)) << Qt::endl;
 }
 
-void printText(QTextStream &out, const check::JobCheck &report)
+void printText(QTextStream &out, const importing::JobCheck &report)
 {
-    for (const check::Problem &problem : report.problems)
-        out << check::severityName(problem.severity) << ": " << check::problemText(problem) << '\n';
+    for (const importing::Problem &problem : report.problems)
+        out << importing::severityName(problem.severity) << ": " << importing::problemText(problem)
+            << '\n';
     if (!report.problems.isEmpty())
         out << '\n';
 
-    const check::Plan &plan = report.plan;
+    const importing::Plan &plan = report.plan;
     if (!plan.records.isEmpty()) {
         out << (plan.companyAsked ? "What the import will do (QuickBooks was asked what it holds):"
                                   : "What the import will request (QuickBooks was not asked what "
                                     "it holds):")
             << '\n';
-        for (const check::Action action :
-             {check::Action::Create, check::Action::Modify, check::Action::Use}) {
-            for (const check::PlannedRecord &record : plan.records) {
+        for (const importing::Action action :
+             {importing::Action::Create, importing::Action::Modify, importing::Action::Use}) {
+            for (const importing::PlannedRecord &record : plan.records) {
                 if (record.action == action)
-                    out << "  " << check::actionName(action).leftJustified(7) << ' '
+                    out << "  " << importing::actionName(action).leftJustified(7) << ' '
                         << record.kind.leftJustified(15) << ' ' << record.name << '\n';
             }
         }
@@ -81,13 +83,13 @@ void printText(QTextStream &out, const check::JobCheck &report)
             << (plan.estimate->lines == 1 ? " line" : " lines") << ", total "
             << plan.estimate->total << '\n';
     }
-    for (const check::PlannedTransaction &order : plan.purchaseOrders) {
+    for (const importing::PlannedTransaction &order : plan.purchaseOrders) {
         out << "Purchase order for " << order.name << ": " << order.lines
             << (order.lines == 1 ? " line" : " lines") << ", total " << order.total << '\n';
     }
 
-    const int errors = report.count(check::Severity::Error);
-    const int warnings = report.count(check::Severity::Warning);
+    const int errors = report.count(importing::Severity::Error);
+    const int warnings = report.count(importing::Severity::Warning);
     out << errors << (errors == 1 ? " error, " : " errors, ") << warnings
         << (warnings == 1 ? " warning: " : " warnings: ")
         << (errors > 0 ? "the import would not start." : "the import could go ahead.") << '\n';
@@ -130,10 +132,10 @@ int runCheck(const QStringList &arguments, Console console)
     const std::unique_ptr<JobContext> job = openJobContext(console);
     if (!job)
         return UsageError;
-    const check::JobCheck report = check::checkJob(parser.positionalArguments().first(),
-                                                   job->state.settings,
-                                                   job->store,
-                                                   &job->factory);
+    const importing::JobCheck report = importing::checkJob(parser.positionalArguments().first(),
+                                                           job->state.settings,
+                                                           job->store,
+                                                           &job->factory);
     if (format == QLatin1String("json"))
         printJson(console.out, report);
     else

@@ -5,8 +5,8 @@
 #include "consoleuserinterface.h"
 
 #include "processor/requestprocessor.h"
+#include "qbxml/jobstate.h"
 #include "settings/settingsstore.h"
-#include "shell/appstate.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -48,7 +48,7 @@ struct JobContext
     processor::RequestProcessorFactory factory;
     ConsoleUserInterface ui;
     settings::SettingsStore store;
-    shell::AppState state;
+    qbxml::JobState state;
 };
 
 // Nothing, after printing why, when the chosen request processor cannot be had.

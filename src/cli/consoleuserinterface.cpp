@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "consoleuserinterface.h"
 
-#include "check/jobcheck.h"
+#include "import/jobcheck.h"
 
 #include <QTextStream>
 
@@ -30,17 +30,17 @@ void ConsoleUserInterface::showMessage(const QString &text,
     stream << text << Qt::endl;
 }
 
-bool ConsoleUserInterface::approveImport(const check::JobCheck &report)
+bool ConsoleUserInterface::approveImport(const importing::JobCheck &report)
 {
     endStatusLine();
-    for (const check::Problem &problem : report.problems) {
-        m_err << check::severityName(problem.severity) << ": " << check::problemText(problem)
-              << Qt::endl;
+    for (const importing::Problem &problem : report.problems) {
+        m_err << importing::severityName(problem.severity) << ": "
+              << importing::problemText(problem) << Qt::endl;
     }
     if (!report.hasErrors())
         return true;
-    m_err << "The import did not start: the job has " << report.count(check::Severity::Error)
-          << (report.count(check::Severity::Error) == 1 ? " error" : " errors")
+    m_err << "The import did not start: the job has " << report.count(importing::Severity::Error)
+          << (report.count(importing::Severity::Error) == 1 ? " error" : " errors")
           << ". Nothing was sent to QuickBooks." << Qt::endl;
     return false;
 }

@@ -9,7 +9,7 @@
 
 class QTextStream;
 
-namespace check {
+namespace importing {
 struct JobCheck;
 }
 
@@ -29,7 +29,7 @@ public:
     void setStatus(const QString &text) override;
     // The check before an import (an import run's approval): every problem on the error stream,
     // errors first; the import goes ahead unless one is an error.
-    bool approveImport(const check::JobCheck &report);
+    bool approveImport(const importing::JobCheck &report);
 
     // Answers a question as the options said; a question without an answer is printed and
     // answered with "cancel" (-1).

@@ -41,7 +41,7 @@ int runExisting(const QStringList &arguments, Console console)
     const std::unique_ptr<JobContext> job = openJobContext(console);
     if (!job)
         return UsageError;
-    shell::AppState &state = job->state;
+    qbxml::JobState &state = job->state;
 
     const std::optional<removal::ExistingRecordLists> lists
         = removal::loadExistingRecords(std::get<QString>(file),

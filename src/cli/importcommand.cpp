@@ -3,10 +3,10 @@
 #include "commandsupport.h"
 #include "resultlines.h"
 
-#include "check/jobcheck.h"
 #include "common/programfolder.h"
+#include "import/importrun.h"
+#include "import/jobcheck.h"
 #include "journal/journal.h"
-#include "shell/importrun.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,21 +63,21 @@ int runImport(const QStringList &arguments, Console console)
         job->ui.setAnswer(common::Question::CompanyChanged, 0);
 
     const QString path = std::get<QString>(file);
-    shell::ImportRun importRun(job->state, job->store, job->ui, job->factory);
+    importing::ImportRun importRun(job->state, job->store, job->ui, job->factory);
     importRun.setCompanyCheck(true);
     importRun.setApproval(
-        [&job](const check::JobCheck &report) { return job->ui.approveImport(report); });
+        [&job](const importing::JobCheck &report) { return job->ui.approveImport(report); });
     const auto journal = journal::Journal::open();
     if (journal)
         importRun.setJournal(journal.value());
     else
         console.err << journal.error() << "\nThe import goes ahead without a record in the journal."
                     << Qt::endl;
-    const shell::ImportOutcome outcome = importRun.start(QFileInfo(path).fileName(), path);
-    if (outcome == shell::ImportOutcome::Stopped)
+    const importing::ImportOutcome outcome = importRun.start(QFileInfo(path).fileName(), path);
+    if (outcome == importing::ImportOutcome::Stopped)
         return Failure;
 
-    if (outcome == shell::ImportOutcome::Declined) {
+    if (outcome == importing::ImportOutcome::Declined) {
         if (job->ui.declined() == common::Question::Rerun)
             console.err << "Nothing was sent. To import the job again, give --rerun missing "
                            "(import what is missing) or --rerun all (import everything again)."
@@ -92,12 +92,12 @@ int runImport(const QStringList &arguments, Console console)
     const bool anyError = printResultLines(console.out, job->state.results);
     // The request and response logs are the record of what was sent; say where they are, since
     // an installed program keeps them in the user's data folder rather than beside itself.
-    if (outcome != shell::ImportOutcome::Refused)
+    if (outcome != importing::ImportOutcome::Refused)
         console.out << "Log files: " << QDir::toNativeSeparators(common::dataFolder()) << '\n';
     if (importRun.recordedRun())
         console.err << "Recorded as run " << importRun.recordedRun() << " in the journal."
                     << Qt::endl;
-    if (outcome != shell::ImportOutcome::Completed)
+    if (outcome != importing::ImportOutcome::Completed)
         return NothingSent;
     printImportSummary(console.out, job->state.importResponse);
     return anyError ? Failure : Success;

@@ -3,11 +3,11 @@
 #include "consoleuserinterface.h"
 #include "resultlines.h"
 
-#include "check/jobcheck.h"
+#include "import/importrun.h"
+#include "import/jobcheck.h"
+#include "qbxml/jobstate.h"
 #include "service/jobqueue.h"
 #include "settings/settingsstore.h"
-#include "shell/appstate.h"
-#include "shell/importrun.h"
 #include "source/bidloreader.h"
 
 #include <QDir>
@@ -66,11 +66,11 @@ int queueFile(const QString &path, const service::JobAnswers &answers, Console c
 {
     ConsoleUserInterface ui(console.out, console.err, console.errIsTerminal);
     settings::SettingsStore store;
-    shell::AppState state;
+    qbxml::JobState state;
     state.settings.load(store);
     // The checks of the Import File button and the reader decide whether the job can go; the
     // request processor is not reached.
-    shell::ImportRun importRun(state, store, ui, [] {
+    importing::ImportRun importRun(state, store, ui, [] {
         return std::unique_ptr<processor::RequestProcessor>();
     });
     if (!importRun.passesStartChecks(QFileInfo(path).fileName(), path))
@@ -81,16 +81,16 @@ int queueFile(const QString &path, const service::JobAnswers &answers, Console c
     // The job's check of the file and the settings, as an import runs it; the company is on
     // another computer, so it is not asked. Errors stop the job from being queued, since the
     // import would refuse it anyway; warnings are shown and the job goes in.
-    const check::JobCheck report = check::checkJob(path, state.settings, store);
-    for (const check::Problem &problem : report.problems) {
+    const importing::JobCheck report = importing::checkJob(path, state.settings, store);
+    for (const importing::Problem &problem : report.problems) {
         QTextStream &stream
-            = problem.severity == check::Severity::Error ? console.err : console.out;
-        stream << check::severityName(problem.severity) << ": " << check::problemText(problem)
-               << Qt::endl;
+            = problem.severity == importing::Severity::Error ? console.err : console.out;
+        stream << importing::severityName(problem.severity) << ": "
+               << importing::problemText(problem) << Qt::endl;
     }
     if (report.hasErrors()) {
         console.err << "ERROR: The job was not queued: the check found "
-                    << report.count(check::Severity::Error) << " error(s)." << Qt::endl;
+                    << report.count(importing::Severity::Error) << " error(s)." << Qt::endl;
         return Failure;
     }
 

@@ -4,8 +4,8 @@
 #include "resultlines.h"
 
 #include "journal/journal.h"
-#include "journal/removaljournal.h"
 #include "removal/jobremoval.h"
+#include "removal/removaljournal.h"
 
 #include <QTextStream>
 
@@ -283,7 +283,7 @@ int runRemove(const QStringList &arguments, Console console)
     const std::unique_ptr<JobContext> job = openJobContext(console);
     if (!job)
         return UsageError;
-    shell::AppState &state = job->state;
+    qbxml::JobState &state = job->state;
     const QString path = options.path;
     const auto sourcePath = [path] {
         return path;
@@ -292,8 +292,8 @@ int runRemove(const QStringList &arguments, Console console)
     // Where the journal knows the job's imports, only what they created is offered, and every
     // deletion is recorded there.
     if (const auto opened = journal::Journal::open()) {
-        removal.setJournalLookup(journal::journalLookup(opened.value()));
-        removal.setDeletionRecorder(journal::removalRecorder(opened.value(), state, sourcePath));
+        removal.setJournalLookup(removal::journalLookup(opened.value()));
+        removal.setDeletionRecorder(removal::removalRecorder(opened.value(), state, sourcePath));
     } else {
         console.err << opened.error() << Qt::endl;
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resultlines.h"
 
-#include "check/jobcheck.h"
+#include "import/jobcheck.h"
 
 #include <QTextStream>
 
@@ -37,7 +37,7 @@ bool printResultLines(QTextStream &out, const QList<qbxml::ResultRecord> &result
 
 void printImportSummary(QTextStream &out, const QString &response)
 {
-    out << check::summaryLine(check::countImport(response)) << Qt::endl;
+    out << importing::summaryLine(importing::countImport(response)) << Qt::endl;
 }
 
 } // namespace cli

@@ -3,7 +3,7 @@
 #include "commandsupport.h"
 
 #include "journal/journal.h"
-#include "journal/undo.h"
+#include "undo/undo.h"
 
 #include <QCommandLineParser>
 #include <QTextStream>
@@ -72,7 +72,7 @@ int runUndo(const QStringList &arguments, Console console)
         return Failure;
     }
     journal::Journal &journal = *opened.value();
-    const common::Result<journal::RunEntry> run = journal::runToUndo(journal, number);
+    const common::Result<journal::RunEntry> run = undo::runToUndo(journal, number);
     if (!run) {
         console.err << run.error() << Qt::endl;
         return Failure;
@@ -82,8 +82,8 @@ int runUndo(const QStringList &arguments, Console console)
         return UsageError;
 
     try {
-        const common::Result<journal::UndoPlan> plan
-            = journal::planUndo(*run, job->factory, job->state, job->ui);
+        const common::Result<undo::UndoPlan> plan
+            = undo::planUndo(*run, job->factory, job->state, job->ui);
         if (!plan) {
             console.err << plan.error() << Qt::endl;
             return Failure;
@@ -99,7 +99,7 @@ int runUndo(const QStringList &arguments, Console console)
         }
         qint64 undoRun = 0;
         const QStringList lines
-            = journal::carryOutUndo(*plan, journal, job->factory, job->state, job->ui, &undoRun);
+            = undo::carryOutUndo(*plan, journal, job->factory, job->state, job->ui, &undoRun);
         bool refused = false;
         for (const QString &line : lines) {
             console.out << line << '\n';

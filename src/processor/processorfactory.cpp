@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "processorfactory.h"
 
-#include "sandbox/sandboxprocessor.h"
+#include "processor/sandbox/sandboxprocessor.h"
 
 #ifdef Q_OS_WIN
-#include "com/comrequestprocessor.h"
+#include "processor/com/comrequestprocessor.h"
 #endif
 
 namespace processor {

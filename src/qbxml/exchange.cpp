@@ -4,9 +4,9 @@
 #include "common/programfolder.h"
 #include "common/userinterface.h"
 #include "common/windows1252.h"
-#include "qbxml/jobstate.h"
-#include "qbxml/requestdocument.h"
-#include "qbxml/versionnegotiation.h"
+#include "jobstate.h"
+#include "requestdocument.h"
+#include "versionnegotiation.h"
 
 #include <QFile>
 

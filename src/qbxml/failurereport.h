@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "qbxml/resultrecord.h"
+#include "resultrecord.h"
 
 #include <QList>
 #include <QString>

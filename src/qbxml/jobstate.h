@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "qbxml/jobrecords.h"
-#include "qbxml/resultrecord.h"
+#include "jobrecords.h"
+#include "resultrecord.h"
 #include "settings/programsettings.h"
 #include "source/jobtable.h"
 
@@ -45,7 +45,7 @@ struct ExchangeState
 
 // The job read last, the records derived from it, the settings held in memory and what the last
 // queries found of the job in QuickBooks, beside the exchanges' own part. An import and a removal
-// work on this; the application's state (shell::AppState) is one of these.
+// work on this; the application's state (qbxml::JobState) is one of these.
 struct JobState : ExchangeState
 {
     source::JobTable jobTable;

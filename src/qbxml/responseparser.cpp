@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "responseparser.h"
 
+#include "jobstate.h"
 #include "piecewisefeeder.h"
-#include "qbxml/jobstate.h"
 
 #include <QDomDocument>
 #include <QDomElement>

@@ -4,7 +4,7 @@
 #include "common/numbers.h"
 #include "common/userinterface.h"
 #include "processor/requestprocessor.h"
-#include "qbxml/responseparser.h"
+#include "responseparser.h"
 
 #include <QDomDocument>
 #include <QDomElement>

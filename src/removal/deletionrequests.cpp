@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "deletionrequests.h"
 
-#include "existingqueries.h"
+#include "qbxml/existingqueries.h"
 
 #include "common/userinterface.h"
 #include "qbxml/exchange.h"
 #include "qbxml/requestdocument.h"
+#include "qbxml/requests/deletions.h"
 #include "qbxml/responseparser.h"
 
 #include <QHash>
@@ -48,27 +49,6 @@ qsizetype depth(const qbxml::ItemRecord &item)
 
 } // namespace
 
-void addItemDelete(qbxml::RequestDocument &document, const qbxml::ItemRecord &item)
-{
-    QDomElement request = document.appendRequest(QStringLiteral("ListDelRq"));
-    document.appendText(request, QStringLiteral("ListDelType"), QStringLiteral("ItemNonInventory"));
-    document.appendText(request, QStringLiteral("ListID"), item.listId);
-}
-
-void addEstimateDelete(qbxml::RequestDocument &document, const qbxml::ExistingTransaction &estimate)
-{
-    QDomElement request = document.appendRequest(QStringLiteral("TxnDelRq"));
-    document.appendText(request, QStringLiteral("TxnDelType"), QStringLiteral("Estimate"));
-    document.appendText(request, QStringLiteral("TxnID"), estimate.txnId);
-}
-
-void addPODelete(qbxml::RequestDocument &document, const qbxml::ExistingTransaction &order)
-{
-    QDomElement request = document.appendRequest(QStringLiteral("TxnDelRq"));
-    document.appendText(request, QStringLiteral("TxnDelType"), QStringLiteral("PurchaseOrder"));
-    document.appendText(request, QStringLiteral("TxnID"), order.txnId);
-}
-
 DeletionTargets deletionTargets(const RemovalSelection &selection, const qbxml::JobState &state)
 {
     const auto refNumber = [](const qbxml::ExistingTransaction &record) {
@@ -101,11 +81,11 @@ DeletionTargets deletionTargets(const RemovalSelection &selection, const qbxml::
 void addDeletions(qbxml::RequestDocument &document, const DeletionTargets &targets)
 {
     for (const qbxml::ExistingTransaction &order : targets.purchaseOrders)
-        addPODelete(document, order);
+        qbxml::addPODelete(document, order);
     for (const qbxml::ExistingTransaction &estimate : targets.estimates)
-        addEstimateDelete(document, estimate);
+        qbxml::addEstimateDelete(document, estimate);
     for (const qbxml::ItemRecord &item : targets.items)
-        addItemDelete(document, item);
+        qbxml::addItemDelete(document, item);
 }
 
 void requestDeletions(const processor::RequestProcessorFactory &factory,

@@ -43,13 +43,6 @@ struct DeletionTargets
     QList<qbxml::ItemRecord> items;
 };
 
-// <ListDelRq><ListDelType>ItemNonInventory</ListDelType><ListID>...</ListID></ListDelRq>
-void addItemDelete(qbxml::RequestDocument &document, const qbxml::ItemRecord &item);
-// <TxnDelRq><TxnDelType>Estimate</TxnDelType><TxnID>...</TxnID></TxnDelRq>
-void addEstimateDelete(qbxml::RequestDocument &document, const qbxml::ExistingTransaction &estimate);
-// <TxnDelRq><TxnDelType>PurchaseOrder</TxnDelType><TxnID>...</TxnID></TxnDelRq>
-void addPODelete(qbxml::RequestDocument &document, const qbxml::ExistingTransaction &order);
-
 // Finds the marked entries again in the tables the last load left in the state: an estimate or
 // purchase order by the first record whose reference number equals the entry's text exactly, an
 // item by the first item the list shows (one with a list id) whose full name equals it exactly.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "existingrecords.h"
 
-#include "existingqueries.h"
+#include "qbxml/existingqueries.h"
 #include "qbxml/failurereport.h"
 #include "qbxml/jobpreparation.h"
 #include "qbxml/jobstate.h"

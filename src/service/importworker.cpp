@@ -3,8 +3,8 @@
 
 #include "common/userinterface.h"
 #include "journal/journal.h"
+#include "qbxml/jobstate.h"
 #include "settings/settingsstore.h"
-#include "shell/appstate.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,16 +97,16 @@ void ImportWorker::run()
         m_report.results.append({qbxml::ResultKind::Error,
                                  QStringLiteral("Program Error: Cannot write the job to %1")
                                      .arg(QDir::toNativeSeparators(path))});
-        m_outcome = shell::ImportOutcome::NotSent;
+        m_outcome = importing::ImportOutcome::NotSent;
         return;
     }
     file.close();
 
     settings::SettingsStore store;
-    shell::AppState state;
+    qbxml::JobState state;
     state.settings.load(store);
     const std::shared_ptr<Conversation> conversation = m_conversation;
-    shell::ImportRun run(state, store, ui, [conversation] {
+    importing::ImportRun run(state, store, ui, [conversation] {
         return std::make_unique<ServiceProcessor>(conversation);
     });
     // On record as a direct import is, opened on this thread (a database connection serves the
@@ -131,7 +131,7 @@ void ImportWorker::run()
                        common::MessageIcon::Information,
                        QStringLiteral("Corvix"));
 
-    if (m_outcome != shell::ImportOutcome::Declined)
+    if (m_outcome != importing::ImportOutcome::Declined)
         return;
     JobAnswers wanted = m_job.answers;
     QString guidance;

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "conversation.h"
+#include "import/importrun.h"
 #include "jobqueue.h"
-#include "shell/importrun.h"
 
 #include <QThread>
 
@@ -23,7 +23,7 @@ public:
     ImportWorker(QueuedJob job, std::shared_ptr<Conversation> conversation);
 
     // Valid once the thread has finished.
-    shell::ImportOutcome outcome() const { return m_outcome; }
+    importing::ImportOutcome outcome() const { return m_outcome; }
     const JobReport &report() const { return m_report; }
     const QString &estimateNumber() const { return m_estimateNumber; }
     // When a question before the import went unanswered (nothing was sent): one line saying what
@@ -36,7 +36,7 @@ protected:
 private:
     QueuedJob m_job;
     std::shared_ptr<Conversation> m_conversation;
-    shell::ImportOutcome m_outcome = shell::ImportOutcome::NotSent;
+    importing::ImportOutcome m_outcome = importing::ImportOutcome::NotSent;
     JobReport m_report;
     QString m_estimateNumber;
     QString m_declined;

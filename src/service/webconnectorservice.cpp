@@ -453,7 +453,7 @@ void WebConnectorService::runFinished(const QString &ticket)
     if (!s.worker || s.finished)
         return;
     s.worker->wait();
-    const shell::ImportOutcome outcome = s.worker->outcome();
+    const importing::ImportOutcome outcome = s.worker->outcome();
     const JobReport report = s.worker->report();
     const QString estimateNumber = s.worker->estimateNumber();
     const QString declined = s.worker->declined();
@@ -476,7 +476,7 @@ void WebConnectorService::runFinished(const QString &ticket)
                     QStringLiteral("the session ended before the job was sent; it waits for "
                                    "the next one"));
         }
-    } else if (outcome == shell::ImportOutcome::Completed && s.documentAnswered) {
+    } else if (outcome == importing::ImportOutcome::Completed && s.documentAnswered) {
         const QString text = summary(report, estimateNumber);
         recorded = m_queue.finish(s.job.id, JobState::Done, text, report);
         s.closingMessage

@@ -3,9 +3,9 @@
 // The run journal through corvix-cli and the sandbox company: what an import records, removal
 // that touches only its own job, re-runs that do not duplicate, undo, and the company guard.
 #include "journal/journal.h"
-#include "journal/undo.h"
 #include "processor/sandbox/companyfile.h"
 #include "support/clirunner.h"
+#include "undo/undo.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -475,14 +475,14 @@ private slots:
         QVERIFY2(opened.ok(), qPrintable(opened.ok() ? QString() : opened.error()));
         journal::Journal &journal = *opened.value();
         QCOMPARE(journal.run(1)->serviceJob, 0);
-        QVERIFY(journal::runToUndo(journal, 1).ok());
+        QVERIFY(undo::runToUndo(journal, 1).ok());
         journal::RunEntry entry;
         entry.jobName = QStringLiteral("Customer:Job");
         entry.companyFile = QStringLiteral("C:/Company.qbw");
         entry.serviceJob = 4;
         QVERIFY(journal.recordRun(entry).ok());
         QCOMPARE(journal.run(2)->serviceJob, 4);
-        const common::Result<journal::RunEntry> refused = journal::runToUndo(journal, 2);
+        const common::Result<journal::RunEntry> refused = undo::runToUndo(journal, 2);
         QVERIFY(!refused.ok());
         QVERIFY2(refused.error().contains(QLatin1String("(queued job 4) into the company file\n"
                                                         "C:/Company.qbw\n")),

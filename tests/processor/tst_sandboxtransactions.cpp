@@ -3,24 +3,25 @@
 
 #include "processor/sandbox/companyfile.h"
 
+#include "qbxml/existingqueries.h"
 #include "qbxml/jobpreparation.h"
 #include "qbxml/jobrecords.h"
-#include "qbxml/listbuilders.h"
+#include "qbxml/jobstate.h"
 #include "qbxml/requestdocument.h"
+#include "qbxml/requests/customfields.h"
+#include "qbxml/requests/datetext.h"
+#include "qbxml/requests/estimate.h"
+#include "qbxml/requests/items.h"
+#include "qbxml/requests/lists.h"
+#include "qbxml/requests/purchaseorders.h"
+#include "qbxml/requests/queries.h"
 #include "qbxml/versionnegotiation.h"
-#include "removal/existingqueries.h"
 #include "settings/programsettings.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsstore.h"
-#include "shell/appstate.h"
 #include "source/bidloreader.h"
 #include "source/jobtable.h"
 #include "support/recordinguserinterface.h"
-#include "transactions/customfieldrequests.h"
-#include "transactions/datetext.h"
-#include "transactions/estimaterequest.h"
-#include "transactions/itemrequest.h"
-#include "transactions/purchaseorderrequest.h"
 
 #include <QDate>
 #include <QTest>
@@ -1208,25 +1209,25 @@ void tst_SandboxTransactions::importRoad()
             qbxml::addSalesTaxItem(requests, records.salesTax);
         }
         for (const qbxml::ItemRecord &item : std::as_const(records.items))
-            transactions::addItemRequest(requests, item);
+            qbxml::addItemRequest(requests, item);
         if (firstRun) {
-            transactions::addDataExtDefs(requests, records);
-            transactions::addDataExtValues(requests, records);
+            qbxml::addDataExtDefs(requests, records);
+            qbxml::addDataExtValues(requests, records);
         }
-        if (!transactions::addEstimateRequest(requests,
-                                              transactions::estimateCustomerReference(records),
-                                              transactions::estimateDateText(table.value(0, 2)),
-                                              records.customers[qbxml::customerIndex],
-                                              records,
-                                              programSettings)
+        if (!qbxml::addEstimateRequest(requests,
+                                       qbxml::estimateCustomerReference(records),
+                                       qbxml::estimateDateText(table.value(0, 2)),
+                                       records.customers[qbxml::customerIndex],
+                                       records,
+                                       programSettings)
                  .ok())
             qWarning("estimate not built");
         for (const qbxml::VendorRecord &vendor : std::as_const(records.vendors)) {
-            if (!transactions::addPurchaseOrderRequest(requests,
-                                                       vendor,
-                                                       records.customers[qbxml::customerIndex],
-                                                       transactions::todayDateText(),
-                                                       records)
+            if (!qbxml::addPurchaseOrderRequest(requests,
+                                                vendor,
+                                                records.customers[qbxml::customerIndex],
+                                                qbxml::todayDateText(),
+                                                records)
                      .ok())
                 qWarning("purchase order not built");
         }
@@ -1250,11 +1251,11 @@ void tst_SandboxTransactions::importRoad()
     // The existing-item query finds every item, which then goes out as a modification.
     qbxml::RequestDocument query(counter);
     for (const qbxml::ItemRecord &item : std::as_const(records.items))
-        removal::addItemQuery(query, item);
+        qbxml::addItemQuery(query, item);
     const QString queryText = qbxml::buildRequestText(QStringLiteral("16.0"), query.toString(), ui);
     const QString queryResponse = exchange.sendText(queryText);
     QVERIFY(exchange.lastResponseValid());
-    removal::parseExistingItems(queryResponse, records.items);
+    qbxml::parseExistingItems(queryResponse, records.items);
     for (const qbxml::ItemRecord &item : std::as_const(records.items))
         QVERIFY2(!item.editSequence.isEmpty(), qPrintable(item.fullName));
 
@@ -1273,12 +1274,12 @@ void tst_SandboxTransactions::importRoad()
     const QString estimates = exchange.sendText(document(QStringLiteral(
         "<EstimateQueryRq/><PurchaseOrderQueryRq><IncludeLineItems>true</IncludeLineItems>"
         "</PurchaseOrderQueryRq>")));
-    const auto found = removal::parseExistingEstimates(estimates, records.customers[0].jobFullName);
+    const auto found = qbxml::parseExistingEstimates(estimates, records.customers[0].jobFullName);
     QCOMPARE(found.size(), 2);
-    QCOMPARE(removal::parseExistingPOs(estimates,
-                                       records.vendors,
-                                       records.customers[0].name,
-                                       records.customers[0].jobFullName)
+    QCOMPARE(qbxml::parseExistingPOs(estimates,
+                                     records.vendors,
+                                     records.customers[0].name,
+                                     records.customers[0].jobFullName)
                  .size(),
              10);
 }

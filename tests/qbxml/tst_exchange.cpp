@@ -2,9 +2,9 @@
 #include "common/windows1252.h"
 #include "qbxml/exchange.h"
 #include "qbxml/jobrecords.h"
-#include "qbxml/listbuilders.h"
+#include "qbxml/jobstate.h"
 #include "qbxml/requestdocument.h"
-#include "shell/appstate.h"
+#include "qbxml/requests/lists.h"
 #include "support/fakeprocessor.h"
 #include "support/recordinguserinterface.h"
 
@@ -64,7 +64,7 @@ void tst_Exchange::init()
 
 void tst_Exchange::importExchangeLogsSendsAndCloses()
 {
-    shell::AppState state;
+    qbxml::JobState state;
     state.settings.companyFile = QStringLiteral("C:\\Jobs\\Company.qbw");
     testsupport::ProcessorScript script;
     const QString response = QStringLiteral(
@@ -148,7 +148,7 @@ void tst_Exchange::channelsKeepTheirOwnLogsAndTexts()
     QFETCH(QString, requestLog);
     QFETCH(QString, responseLog);
 
-    shell::AppState state;
+    qbxml::JobState state;
     testsupport::ProcessorScript script;
     testsupport::RecordingUserInterface ui;
     const QString firstResponse = QStringLiteral("<QBXML><QBXMLMsgsRs>a long first response"
@@ -231,7 +231,7 @@ void tst_Exchange::failureAfterBeginSessionStillEndsSessionAndConnection()
     QFETCH(QString, error);
     QFETCH(QStringList, calls);
 
-    shell::AppState state;
+    qbxml::JobState state;
     testsupport::ProcessorScript script;
     script.responses << hostQueryResponse({QStringLiteral("16.0")}) << QStringLiteral("<QBXML/>");
     for (const QString &failure : std::as_const(failing)) {
@@ -256,7 +256,7 @@ void tst_Exchange::failureAfterBeginSessionStillEndsSessionAndConnection()
 
 void tst_Exchange::failureWhileTheCallerBuildsEndsTheSession()
 {
-    shell::AppState state;
+    qbxml::JobState state;
     testsupport::ProcessorScript script;
     try {
         ExchangeSession session(script.factory(),
@@ -276,7 +276,7 @@ void tst_Exchange::failureWhileTheCallerBuildsEndsTheSession()
 void tst_Exchange::logThatCannotBeWrittenIsAnError()
 {
     qputenv("CORVIX_HOME", QFile::encodeName(m_home->filePath(QStringLiteral("missing-folder"))));
-    shell::AppState state;
+    qbxml::JobState state;
     testsupport::ProcessorScript script;
     script.responses << hostQueryResponse({QStringLiteral("16.0")});
     testsupport::RecordingUserInterface ui;
@@ -297,7 +297,7 @@ void tst_Exchange::logThatCannotBeWrittenIsAnError()
 
 void tst_Exchange::queryExchangeInsideAnOpenImportSession()
 {
-    shell::AppState state;
+    qbxml::JobState state;
     testsupport::ProcessorScript script;
     script.responses << hostQueryResponse({QStringLiteral("16.0")}) << QStringLiteral("<Q/>")
                      << hostQueryResponse({QStringLiteral("16.0")}) << QStringLiteral("<I/>");

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "qbxml/jobrecords.h"
-#include "qbxml/listbuilders.h"
 #include "qbxml/requestdocument.h"
+#include "qbxml/requests/lists.h"
 #include "qbxml/versionnegotiation.h"
 #include "support/recordinguserinterface.h"
 #include "support/schemacheck.h"

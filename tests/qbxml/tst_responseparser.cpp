@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "qbxml/jobstate.h"
 #include "qbxml/responseparser.h"
-#include "shell/appstate.h"
 
 #include <QDomDocument>
 #include <QTest>
@@ -157,7 +157,7 @@ void tst_ResponseParser::addResponses()
     QFETCH(Records, records);
     QFETCH(QString, estimateNumber);
 
-    shell::AppState state;
+    qbxml::JobState state;
     state.importResponse = response(statuses);
     state.queryResponse = QStringLiteral("not read by the import's parser");
     QVERIFY(parseAddResponses(state));
@@ -254,7 +254,7 @@ void tst_ResponseParser::severityOfStatusCodes()
          {QString(),
           QStringLiteral("<!DOCTYPE QBXML PUBLIC '-//INTUIT//DTD QBXML QBD 1.0//EN' "
                          "'http://developer.intuit.com'>")}) {
-        shell::AppState state;
+        qbxml::JobState state;
         state.importResponse = prolog + QStringLiteral("<QBXML><QBXMLMsgsRs>") + statusText
             + QStringLiteral("</QBXMLMsgsRs></QBXML>");
         QVERIFY(parseAddResponses(state));
@@ -266,7 +266,7 @@ void tst_ResponseParser::severityOfStatusCodes()
 
 void tst_ResponseParser::queryResponsesAreGroupedInTheirOwnOrder()
 {
-    shell::AppState state;
+    qbxml::JobState state;
     state.results = {error(QStringLiteral("an earlier record"))};
     state.estimateNumber = QStringLiteral("12");
     const auto estimate = [](const QString &number) {
@@ -337,7 +337,7 @@ void tst_ResponseParser::responseThatDoesNotLoad_data()
 void tst_ResponseParser::responseThatDoesNotLoad()
 {
     QFETCH(QString, text);
-    shell::AppState state;
+    qbxml::JobState state;
     state.results = {info(QStringLiteral("an earlier record"))};
     state.importResponse = text;
     QVERIFY(!parseAddResponses(state));
@@ -354,7 +354,7 @@ void tst_ResponseParser::responseThatDoesNotLoad()
 // Refusing entity declarations must not refuse the declarations a qbXML 1.x answer carries.
 void tst_ResponseParser::doctypeWithoutInternalSubsetLoads()
 {
-    shell::AppState state;
+    qbxml::JobState state;
     state.importResponse = QStringLiteral(
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<!DOCTYPE QBXML PUBLIC "
         "'-//INTUIT//DTD QBXML QBD 1.0//EN' 'http://developer.intuit.com'><QBXML><QBXMLMsgsRs>"

@@ -3,16 +3,16 @@
 // Input that other programs, other people or a broken disk may hand Corvix: each case ends in a
 // clear message, and neither the company file nor the settings lose anything.
 #include "common/windows1252.h"
+#include "import/importrun.h"
 #include "processor/sandbox/companyfile.h"
 #include "processor/sandbox/sandboxerrors.h"
 #include "processor/sandbox/sandboxprocessor.h"
+#include "qbxml/existingqueries.h"
 #include "qbxml/jobrecords.h"
-#include "removal/existingqueries.h"
+#include "qbxml/jobstate.h"
 #include "settings/settingsfile.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsstore.h"
-#include "shell/appstate.h"
-#include "shell/importrun.h"
 #include "source/bidloreader.h"
 #include "source/jobtable.h"
 #include "support/recordinguserinterface.h"
@@ -32,9 +32,9 @@
 
 namespace keys = settings::keys;
 using common::MessageIcon;
+using importing::ImportOutcome;
 using processor::sandbox::CompanyFile;
 using processor::sandbox::SandboxProcessor;
-using shell::ImportOutcome;
 using testsupport::RecordingUserInterface;
 
 namespace {
@@ -75,7 +75,7 @@ struct Home
 struct Import
 {
     ImportOutcome outcome = ImportOutcome::Refused;
-    shell::AppState state;
+    qbxml::JobState state;
     RecordingUserInterface ui;
 
     QString messages() const
@@ -90,10 +90,10 @@ struct Import
 void runImport(Home &home, const QString &path, Import &import)
 {
     import.state.settings.load(*home.store);
-    shell::ImportRun run(import.state,
-                         *home.store,
-                         import.ui,
-                         processor::sandbox::sandboxProcessorFactory());
+    importing::ImportRun run(import.state,
+                             *home.store,
+                             import.ui,
+                             processor::sandbox::sandboxProcessorFactory());
     import.outcome = run.start(QFileInfo(path).fileName(), path);
 }
 
@@ -567,9 +567,9 @@ private slots:
                              "<FullName>&name;</FullName></CustomerRef></EstimateRet>"
                              "</EstimateQueryRs></QBXMLMsgsRs></QBXML>");
         QList<qbxml::ItemRecord> items(1);
-        removal::parseExistingItems(response, items);
+        qbxml::parseExistingItems(response, items);
         QVERIFY(items.first().listId.isEmpty());
-        QVERIFY(removal::parseExistingEstimates(response, QString()).isEmpty());
+        QVERIFY(qbxml::parseExistingEstimates(response, QString()).isEmpty());
     }
 };
 

@@ -7,9 +7,9 @@
 // program takes the tree's road, so its answer is the tree's by construction. Whether the stream
 // reads the row is part of the table, so that a stream that gave up on everything would fail too.
 #include "processor/sandbox/requestreader.h"
+#include "qbxml/existingqueries.h"
 #include "qbxml/jobstate.h"
 #include "qbxml/responseparser.h"
-#include "removal/existingqueries.h"
 
 #include <QTest>
 
@@ -49,7 +49,7 @@ Reading readItems(const QString &response, ResponseReading reading)
     items[0].fullName = QStringLiteral("Cabinets");
     items[1].fullName = QStringLiteral("Cabinets:Base");
     items[2].fullName = QStringLiteral("Tile & Grout");
-    if (!removal::parseExistingItems(response, items, reading))
+    if (!qbxml::parseExistingItems(response, items, reading))
         return std::nullopt;
     QStringList lines;
     for (const qbxml::ItemRecord &item : std::as_const(items))

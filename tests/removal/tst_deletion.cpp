@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "qbxml/jobrecords.h"
+#include "qbxml/jobstate.h"
 #include "qbxml/requestdocument.h"
+#include "qbxml/requests/deletions.h"
 #include "removal/deletionrequests.h"
 #include "removal/jobremoval.h"
 #include "settings/settingsstore.h"
-#include "shell/appstate.h"
 #include "support/fakeprocessor.h"
 #include "support/recordinguserinterface.h"
 #include "support/schemacheck.h"
@@ -64,9 +65,9 @@ QStringList deletions(const QString &documentText)
 
 // The job's records as a load leaves them: items with list ids where QuickBooks holds them,
 // estimates and purchase orders in response order, some under one reference number.
-shell::AppState loadedState()
+qbxml::JobState loadedState()
 {
-    shell::AppState state;
+    qbxml::JobState state;
     state.records.items = {item(QStringLiteral("Prairie"), QStringLiteral("P")),
                            item(QStringLiteral("Lakeside")),
                            item(QStringLiteral("Prairie:Walls"), QStringLiteral("PW")),
@@ -316,7 +317,7 @@ void tst_Deletion::matchingRules()
     QFETCH(QStringList, orders);
     QFETCH(QStringList, expected);
 
-    const shell::AppState state = loadedState();
+    const qbxml::JobState state = loadedState();
     qint64 counter = 0;
     qbxml::RequestDocument document(counter);
     addDeletions(document, deletionTargets({items, estimates, orders}, state));
@@ -325,7 +326,7 @@ void tst_Deletion::matchingRules()
 
 void tst_Deletion::deletionExchange()
 {
-    shell::AppState state = loadedState();
+    qbxml::JobState state = loadedState();
     state.settings.companyFile = QStringLiteral("C:\\Books\\Company.qbw");
     state.requestCounter = 20;
     state.results.append({qbxml::ResultKind::Information, QStringLiteral("earlier record")});
@@ -378,7 +379,7 @@ void tst_Deletion::deletionExchange()
 
 void tst_Deletion::unreadableDeletionResponse()
 {
-    shell::AppState state = loadedState();
+    qbxml::JobState state = loadedState();
     testsupport::ProcessorScript script;
     script.responses << hostQueryResponse({QStringLiteral("16.0")})
                      << QStringLiteral("<QBXML><QBXMLMsgsRs><ListDelRs>");
@@ -394,7 +395,7 @@ void tst_Deletion::removeSelectedDeletesAndLoadsAgain()
 {
     const QString path = writeJob();
     settings::SettingsStore store(m_home->filePath(QStringLiteral("settings.ini")));
-    shell::AppState state;
+    qbxml::JobState state;
     testsupport::ProcessorScript script;
     script.responses << loadResponses({"", "", "PW", "PWS", "PWP"},
                                       {"1A/1001", "1B/1002"},
@@ -448,7 +449,7 @@ void tst_Deletion::removeSelectedDeletesAndLoadsAgain()
 void tst_Deletion::nothingHappensWithoutListedItems()
 {
     settings::SettingsStore store(m_home->filePath(QStringLiteral("settings.ini")));
-    shell::AppState state;
+    qbxml::JobState state;
     testsupport::ProcessorScript script;
     script.responses << loadResponses({}, {"1A/1001"}, {"2A/2001"});
     testsupport::RecordingUserInterface ui;
@@ -470,7 +471,7 @@ void tst_Deletion::nothingHappensWithoutListedItems()
 void tst_Deletion::emptySelectionStillSendsTheDocument()
 {
     settings::SettingsStore store(m_home->filePath(QStringLiteral("settings.ini")));
-    shell::AppState state;
+    qbxml::JobState state;
     testsupport::ProcessorScript script;
     script.responses << loadResponses({"P"}, {}, {}) << hostQueryResponse({QStringLiteral("16.0")})
                      << response(QString()) << loadResponses({"P"}, {}, {});
@@ -510,7 +511,7 @@ void tst_Deletion::deletionFailure()
     QFETCH(int, icon);
 
     settings::SettingsStore store(m_home->filePath(QStringLiteral("settings.ini")));
-    shell::AppState state;
+    qbxml::JobState state;
     testsupport::ProcessorScript script;
     script.responses << loadResponses({"P", "", "PW"}, {"1A/1001"}, {});
     testsupport::RecordingUserInterface ui;
@@ -543,7 +544,7 @@ void tst_Deletion::deletionFailure()
 void tst_Deletion::failedReloadLeavesNothingToDeleteFrom()
 {
     settings::SettingsStore store(m_home->filePath(QStringLiteral("settings.ini")));
-    shell::AppState state;
+    qbxml::JobState state;
     testsupport::ProcessorScript script;
     script.responses << loadResponses({"P"}, {"1A/1001"}, {}) << hostQueryResponse({"16.0"})
                      << response(listDelRs(8, QStringLiteral("P"), QStringLiteral("Prairie")));

@@ -4,11 +4,11 @@
 // removed with corvix-cli remove, and the company asked afterwards, by a connection of the test's
 // own, what is left.
 #include "cli/cli.h"
+#include "import/importrun.h"
 #include "processor/processorfactory.h"
 #include "processor/sandboxtesting.h"
+#include "qbxml/jobstate.h"
 #include "settings/settingsstore.h"
-#include "shell/appstate.h"
-#include "shell/importrun.h"
 #include "support/clirunner.h"
 #include "support/recordinguserinterface.h"
 #include "support/testfiles.h"
@@ -170,13 +170,13 @@ void tst_DeletionSandbox::cleanup()
 void tst_DeletionSandbox::importJob()
 {
     settings::SettingsStore store;
-    shell::AppState state;
+    qbxml::JobState state;
     state.settings.load(store);
     testsupport::RecordingUserInterface ui;
     const auto factory = processor::requestProcessorFactory(QStringLiteral("sandbox"));
     QVERIFY(factory);
-    shell::ImportRun run(state, store, ui, factory.value());
-    QCOMPARE(run.run(m_job), shell::ImportOutcome::Completed);
+    importing::ImportRun run(state, store, ui, factory.value());
+    QCOMPARE(run.run(m_job), importing::ImportOutcome::Completed);
     for (const qbxml::ResultRecord &record : std::as_const(state.results))
         QVERIFY2(record.kind != qbxml::ResultKind::Error, qPrintable(record.message));
 }

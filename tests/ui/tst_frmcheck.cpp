@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The import preview: Import is disabled while an error stands, Cancel sends nothing, Import lets
 // the run go on, and double-clicking a problem opens the file at its line.
-#include "check/ui/frmcheck.h"
+#include "import/importrun.h"
+#include "qbxml/jobstate.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsstore.h"
-#include "shell/appstate.h"
-#include "shell/importrun.h"
-#include "shell/ui/messagebox.h"
-#include "shell/ui/widgetuserinterface.h"
 #include "support/fakeprocessor.h"
 #include "support/testfiles.h"
+#include "ui/frmcheck.h"
+#include "ui/kit/messagebox.h"
+#include "ui/widgetuserinterface.h"
 
 #include <QApplication>
 #include <QFile>
@@ -20,14 +20,14 @@
 #include <QTreeWidget>
 
 namespace keys = settings::keys;
-using check::FrmCheck;
-using shell::ImportOutcome;
+using importing::ImportOutcome;
+using ui::FrmCheck;
 
 namespace {
 
-check::JobCheck reportWith(check::Severity severity)
+importing::JobCheck reportWith(importing::Severity severity)
 {
-    check::JobCheck report;
+    importing::JobCheck report;
     report.path = QStringLiteral("job.txt");
     report.problems.append({severity,
                             3,
@@ -35,7 +35,7 @@ check::JobCheck reportWith(check::Severity severity)
                             QStringLiteral("two"),
                             QStringLiteral("\"two\" is not a number.")});
     report.plan.estimate
-        = check::PlannedTransaction{QStringLiteral("A:B"), 2, QStringLiteral("10.00")};
+        = importing::PlannedTransaction{QStringLiteral("A:B"), 2, QStringLiteral("10.00")};
     return report;
 }
 
@@ -69,13 +69,14 @@ private:
     QTemporaryDir m_home;
     QString m_job;
     std::unique_ptr<settings::SettingsStore> m_store;
-    shell::AppState m_state;
+    qbxml::JobState m_state;
     testsupport::ProcessorScript m_script;
 
-    ImportOutcome importThroughThePreview(shell::WidgetUserInterface &ui)
+    ImportOutcome importThroughThePreview(ui::WidgetUserInterface &ui)
     {
-        shell::ImportRun run(m_state, *m_store, ui, m_script.factory());
-        run.setApproval([&ui](const check::JobCheck &report) { return ui.approveImport(report); });
+        importing::ImportRun run(m_state, *m_store, ui, m_script.factory());
+        run.setApproval(
+            [&ui](const importing::JobCheck &report) { return ui.approveImport(report); });
         return run.start(QStringLiteral("job.txt"), m_job);
     }
 
@@ -85,7 +86,7 @@ private slots:
         qputenv("CORVIX_HOME", m_home.path().toLocal8Bit());
         m_job = m_home.filePath(QStringLiteral("job.txt"));
         QFile::copy(QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel.txt"), m_job);
-        shell::MessageBox::setAutoAnswer(QMessageBox::Ok);
+        ui::MessageBox::setAutoAnswer(QMessageBox::Ok);
     }
 
     void init()
@@ -94,7 +95,7 @@ private slots:
             m_home.filePath(QStringLiteral("%1.ini").arg(QTest::currentTestFunction())));
         m_store->write(keys::programSettings, keys::existingTaxName, QStringLiteral("IL Tax"));
         m_store->write(keys::programSettings, keys::modExistingItems, QStringLiteral("0"));
-        m_state = shell::AppState();
+        m_state = qbxml::JobState();
         m_state.settings.existingTaxName = QStringLiteral("IL Tax");
         m_script = testsupport::ProcessorScript();
         m_script.responses = {testsupport::hostQueryResponse({QStringLiteral("13.0")})};
@@ -104,14 +105,14 @@ private slots:
     {
         QTest::addColumn<int>("severity");
         QTest::addColumn<bool>("importEnabled");
-        QTest::newRow("error") << int(check::Severity::Error) << false;
-        QTest::newRow("warning") << int(check::Severity::Warning) << true;
+        QTest::newRow("error") << int(importing::Severity::Error) << false;
+        QTest::newRow("warning") << int(importing::Severity::Warning) << true;
     }
     void importIsDisabledWhileAnErrorStands()
     {
         QFETCH(int, severity);
         QFETCH(bool, importEnabled);
-        FrmCheck preview(reportWith(check::Severity(severity)),
+        FrmCheck preview(reportWith(importing::Severity(severity)),
                          QStringLiteral("job.txt"),
                          FrmCheck::Mode::Preview);
         auto *import = preview.findChild<QPushButton *>(QStringLiteral("CmdImport"));
@@ -132,7 +133,7 @@ private slots:
 
     void doubleClickOpensTheLine()
     {
-        FrmCheck preview(reportWith(check::Severity::Error),
+        FrmCheck preview(reportWith(importing::Severity::Error),
                          QStringLiteral("job.txt"),
                          FrmCheck::Mode::Preview);
         QList<int> opened;
@@ -145,7 +146,7 @@ private slots:
     void cancelSendsNothing()
     {
         QWidget window;
-        shell::WidgetUserInterface ui(&window);
+        ui::WidgetUserInterface ui(&window);
         clickInPreviewLater(QStringLiteral("CmdCancel"));
         QCOMPARE(importThroughThePreview(ui), ImportOutcome::Stopped);
         QVERIFY2(m_script.calls.isEmpty(), qPrintable(m_script.calls.join(QLatin1Char('\n'))));
@@ -156,7 +157,7 @@ private slots:
     void importGoesAhead()
     {
         QWidget window;
-        shell::WidgetUserInterface ui(&window);
+        ui::WidgetUserInterface ui(&window);
         clickInPreviewLater(QStringLiteral("CmdImport"));
         QCOMPARE(importThroughThePreview(ui), ImportOutcome::Completed);
         QVERIFY(m_script.requests.value(1).contains(QLatin1String("EstimateAddRq")));

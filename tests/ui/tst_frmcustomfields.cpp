@@ -5,10 +5,10 @@
 
 #include "settings/settingskeys.h"
 #include "settings/settingsstore.h"
-#include "settings/ui/frmcustomfields.h"
-#include "shell/ui/messagebox.h"
-#include "source/ui/mapcolnum.h"
 #include "support/testfiles.h"
+#include "ui/frmcustomfields.h"
+#include "ui/kit/messagebox.h"
+#include "ui/mapcolnum.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -22,8 +22,8 @@
 #include <memory>
 
 using common::MessageIcon;
-using settings::FrmCustomFields;
-using shell::MessageBox;
+using ui::FrmCustomFields;
+using ui::MessageBox;
 namespace keys = settings::keys;
 
 namespace {
@@ -266,7 +266,7 @@ void tst_FrmCustomFields::columnMapOpensForTheSlotsRecord()
     QTest::mouseClick(uitest::arrayControl<QLabel>(window.get(), QStringLiteral("ImgHelp"), 2),
                       Qt::LeftButton);
 
-    auto *map = window->findChild<source::MapColNum *>();
+    auto *map = window->findChild<ui::MapColNum *>();
     QVERIFY(map);
     QVERIFY(map->isVisible());
     QVERIFY(map->isModal());

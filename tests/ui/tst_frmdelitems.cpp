@@ -3,16 +3,16 @@
 // lists, marking, deleting and the reload, and how it behaves when QuickBooks cannot be reached.
 #include "controlarrays.h"
 
+#include "import/importrun.h"
 #include "processor/processorfactory.h"
-#include "removal/ui/frmdelitems.h"
+#include "qbxml/jobstate.h"
 #include "settings/programsettings.h"
 #include "settings/settingsstore.h"
-#include "shell/appstate.h"
-#include "shell/importrun.h"
-#include "shell/ui/frmstatus.h"
-#include "shell/ui/messagebox.h"
 #include "support/recordinguserinterface.h"
 #include "support/testfiles.h"
+#include "ui/frmdelitems.h"
+#include "ui/frmstatus.h"
+#include "ui/kit/messagebox.h"
 
 #include <QFile>
 #include <QLabel>
@@ -26,8 +26,8 @@
 #include <memory>
 
 using common::MessageIcon;
-using removal::FrmDelItems;
-using shell::MessageBox;
+using ui::FrmDelItems;
+using ui::MessageBox;
 
 namespace {
 
@@ -94,7 +94,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<QTemporaryDir> m_jobs;
-    std::unique_ptr<shell::AppState> m_state;
+    std::unique_ptr<qbxml::JobState> m_state;
     std::unique_ptr<settings::SettingsStore> m_store;
     std::unique_ptr<QWidget> m_main;
     QString m_jobPath;
@@ -119,7 +119,7 @@ void tst_FrmDelItems::init()
     QVERIFY(QFile::copy(QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel.ini"), ini));
     QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
 
-    m_state = std::make_unique<shell::AppState>();
+    m_state = std::make_unique<qbxml::JobState>();
     m_store = std::make_unique<settings::SettingsStore>();
     m_state->settings.load(*m_store);
     QFile job(QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel.txt"));
@@ -135,9 +135,9 @@ void tst_FrmDelItems::init()
     MessageBox::setAutoAnswer(QMessageBox::Ok);
 
     testsupport::RecordingUserInterface importUi;
-    QCOMPARE(shell::ImportRun(*m_state, *m_store, importUi, m_sandbox)
+    QCOMPARE(importing::ImportRun(*m_state, *m_store, importUi, m_sandbox)
                  .start(QStringLiteral("kitchen-remodel.txt"), m_jobPath),
-             shell::ImportOutcome::Completed);
+             importing::ImportOutcome::Completed);
     QVERIFY(!m_state->estimateNumber.isEmpty());
     m_state->results.clear();
     m_main = std::make_unique<QWidget>();
@@ -294,7 +294,7 @@ void tst_FrmDelItems::removeSelectedDeletesTheMarkedRecordsAndReloads()
     QString statusDuringDeletion;
     m_onProcessorMade = [this, window, &statusDuringDeletion] {
         if (m_processorsMade == 4) {
-            auto *status = window->findChild<shell::FrmStatus *>();
+            auto *status = window->findChild<ui::FrmStatus *>();
             statusDuringDeletion = status && status->isVisible() ? status->statusText()
                                                                  : QStringLiteral("<no window>");
         }
@@ -309,8 +309,8 @@ void tst_FrmDelItems::removeSelectedDeletesTheMarkedRecordsAndReloads()
     QCOMPARE(statusDuringDeletion, QStringLiteral("Deleting Items from QB..."));
     // One deletion exchange, then the three queries of the reload.
     QCOMPARE(m_processorsMade, 7);
-    QVERIFY(!window->findChild<shell::FrmStatus *>()
-            || !window->findChild<shell::FrmStatus *>()->isVisible());
+    QVERIFY(!window->findChild<ui::FrmStatus *>()
+            || !window->findChild<ui::FrmStatus *>()->isVisible());
 
     QStringList itemsLeft = itemsBefore;
     itemsLeft.removeAll(item);

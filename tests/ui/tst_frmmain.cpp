@@ -3,20 +3,20 @@
 // an import into the sandbox company, and the drive and folder kept from one start to the next.
 #include "uitestsupport.h"
 
-#include "check/ui/frmcheck.h"
-#include "help/ui/frmhelp.h"
 #include "processor/processorfactory.h"
+#include "qbxml/jobstate.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsstore.h"
-#include "shell/appstate.h"
-#include "shell/ui/frmmain.h"
-#include "shell/ui/frmresults.h"
-#include "shell/ui/frmstatus.h"
-#include "shell/ui/messagebox.h"
-#include "shell/ui/picturebutton.h"
-#include "shell/ui/uiresources.h"
-#include "source/ui/frmviewbidlofile.h"
 #include "support/testfiles.h"
+#include "ui/frmcheck.h"
+#include "ui/frmhelp.h"
+#include "ui/frmmain.h"
+#include "ui/frmresults.h"
+#include "ui/frmstatus.h"
+#include "ui/frmviewbidlofile.h"
+#include "ui/kit/messagebox.h"
+#include "ui/kit/picturebutton.h"
+#include "ui/kit/uiresources.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,7 +34,7 @@
 #include <memory>
 
 using common::MessageIcon;
-using shell::MessageBox;
+using ui::MessageBox;
 namespace keys = settings::keys;
 
 Q_DECLARE_METATYPE(common::MessageIcon)
@@ -64,14 +64,14 @@ private slots:
     void windowsKeepTheirSizeAndPlace();
 
 private:
-    std::unique_ptr<shell::FrmMain> makeWindow(processor::RequestProcessorFactory factory = {});
+    std::unique_ptr<ui::FrmMain> makeWindow(processor::RequestProcessorFactory factory = {});
     QString writeJob(const QString &name);
-    QListWidget *fileList(shell::FrmMain &window);
-    QStringList listedFiles(shell::FrmMain &window);
+    QListWidget *fileList(ui::FrmMain &window);
+    QStringList listedFiles(ui::FrmMain &window);
 
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<QTemporaryDir> m_jobs;
-    std::unique_ptr<shell::AppState> m_state;
+    std::unique_ptr<qbxml::JobState> m_state;
     std::unique_ptr<settings::SettingsStore> m_store;
 };
 
@@ -82,12 +82,12 @@ void tst_FrmMain::init()
     QVERIFY(m_home->isValid() && m_jobs->isValid());
     qputenv("CORVIX_HOME", m_home->path().toLocal8Bit());
     qputenv("CORVIX_SETTINGS", m_home->filePath(QStringLiteral("settings.ini")).toLocal8Bit());
-    m_state = std::make_unique<shell::AppState>();
+    m_state = std::make_unique<qbxml::JobState>();
     m_store = std::make_unique<settings::SettingsStore>();
     MessageBox::clearShownMessages();
     MessageBox::setAutoAnswer(QMessageBox::Ok);
     // The import preview goes ahead at once.
-    check::FrmCheck::setAutoAnswer(check::FrmCheck::AutoAnswer::Import);
+    ui::FrmCheck::setAutoAnswer(ui::FrmCheck::AutoAnswer::Import);
 }
 
 void tst_FrmMain::cleanup()
@@ -98,11 +98,11 @@ void tst_FrmMain::cleanup()
     m_state.reset();
 }
 
-std::unique_ptr<shell::FrmMain> tst_FrmMain::makeWindow(processor::RequestProcessorFactory factory)
+std::unique_ptr<ui::FrmMain> tst_FrmMain::makeWindow(processor::RequestProcessorFactory factory)
 {
     if (!factory)
         factory = processor::requestProcessorFactory(QStringLiteral("sandbox")).value();
-    auto window = std::make_unique<shell::FrmMain>(*m_state, *m_store, factory);
+    auto window = std::make_unique<ui::FrmMain>(*m_state, *m_store, factory);
     window->show();
     return window;
 }
@@ -115,12 +115,12 @@ QString tst_FrmMain::writeJob(const QString &name)
     return testsupport::writeFile(*m_jobs, name, example.readAll());
 }
 
-QListWidget *tst_FrmMain::fileList(shell::FrmMain &window)
+QListWidget *tst_FrmMain::fileList(ui::FrmMain &window)
 {
     return window.findChild<QListWidget *>(QStringLiteral("LstFiles"));
 }
 
-QStringList tst_FrmMain::listedFiles(shell::FrmMain &window)
+QStringList tst_FrmMain::listedFiles(ui::FrmMain &window)
 {
     QStringList names;
     QListWidget *list = fileList(window);
@@ -272,12 +272,12 @@ void tst_FrmMain::importFromTheWindowIntoTheSandbox()
 
     // Processors are made once the file has been read: the progress window is up by then and
     // shows the run's step.
-    shell::FrmMain *windowSeen = nullptr;
+    ui::FrmMain *windowSeen = nullptr;
     QList<bool> statusShown;
     QStringList statusTexts;
     const auto sandbox = processor::requestProcessorFactory(QStringLiteral("sandbox")).value();
     auto window = makeWindow([&]() {
-        shell::FrmStatus *status = windowSeen->userInterface().statusWindow();
+        ui::FrmStatus *status = windowSeen->userInterface().statusWindow();
         statusShown.append(status && status->isVisible());
         statusTexts.append(status ? status->statusText() : QString());
         return sandbox();
@@ -304,7 +304,7 @@ void tst_FrmMain::importFromTheWindowIntoTheSandbox()
 
     // The results window shows the run's records.
     QTest::mouseClick(window->findChild<QWidget *>(QStringLiteral("PicResults")), Qt::LeftButton);
-    auto *results = window->findChild<shell::FrmResults *>();
+    auto *results = window->findChild<ui::FrmResults *>();
     QVERIFY(results && results->isVisible());
     auto *tree = results->findChild<QTreeWidget *>(QStringLiteral("TV"));
     int records = 0;
@@ -364,9 +364,9 @@ void tst_FrmMain::secondImportAsksAndUndoLastImportUndoes()
 void tst_FrmMain::picturesHighlightAndResetWithThePointer()
 {
     auto window = makeWindow();
-    QList<shell::PictureButton *> pictures;
+    QList<ui::PictureButton *> pictures;
     for (const char *name : {"PicHelp", "PicResults", "PicSettings", "PicGo"})
-        pictures.append(window->findChild<shell::PictureButton *>(QLatin1String(name)));
+        pictures.append(window->findChild<ui::PictureButton *>(QLatin1String(name)));
     QVERIFY(!pictures.contains(nullptr));
     QStringList captions;
     // Each caption underlines its mnemonic letter.
@@ -397,7 +397,7 @@ void tst_FrmMain::picturesHighlightAndResetWithThePointer()
             ? window.get()
             : window->findChild<QWidget *>(QLatin1String(background));
         uitest::hover(target);
-        for (const shell::PictureButton *picture : std::as_const(pictures))
+        for (const ui::PictureButton *picture : std::as_const(pictures))
             QCOMPARE(picture->imageIndex(), 0);
         QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
     }
@@ -408,7 +408,7 @@ void tst_FrmMain::picturesHighlightAndResetWithThePointer()
         for (const QString &name :
              QStringList{QLatin1String(image), QLatin1String(image) + "-highlighted"}) {
             const QPixmap sharp(QStringLiteral(":/icons/") + name + QStringLiteral("@2x.png"));
-            QCOMPARE(sharp.size(), shell::picture(name).size() * 2);
+            QCOMPARE(sharp.size(), ui::picture(name).size() * 2);
         }
     }
 }
@@ -464,11 +464,11 @@ void tst_FrmMain::viewerOpensOnlyForBidloFiles()
     QCOMPARE(MessageBox::shownMessages().first().text,
              QStringLiteral("ERROR: Not a valid Bidlo Import File!"));
     QCOMPARE(MessageBox::shownMessages().first().icon, MessageIcon::Critical);
-    QCOMPARE(window->findChild<source::FrmViewBidloFile *>(), nullptr);
+    QCOMPARE(window->findChild<ui::FrmViewBidloFile *>(), nullptr);
 
     QVERIFY(window->selectFile(QStringLiteral("kitchen.txt")));
     view->trigger();
-    auto *viewer = window->findChild<source::FrmViewBidloFile *>();
+    auto *viewer = window->findChild<ui::FrmViewBidloFile *>();
     QVERIFY(viewer && viewer->isVisible());
     QCOMPARE(viewer->windowTitle(), QStringLiteral("View Bidlo File - kitchen.txt"));
     QCOMPARE(m_state->jobTable.value(0, 3), QStringLiteral("Henderson Kitchen Remodel"));
@@ -484,12 +484,12 @@ void tst_FrmMain::closingTheWindowClosesEveryOtherWindow()
 {
     auto window = makeWindow();
     bool closedSignal = false;
-    connect(window.get(), &shell::FrmMain::closed, this, [&closedSignal] { closedSignal = true; });
+    connect(window.get(), &ui::FrmMain::closed, this, [&closedSignal] { closedSignal = true; });
     window->showResults();
     window->showHelp();
     window->userInterface().openStatusWindow();
-    QPointer<QWidget> results = window->findChild<shell::FrmResults *>();
-    QPointer<QWidget> help = window->findChild<help::FrmHelp *>();
+    QPointer<QWidget> results = window->findChild<ui::FrmResults *>();
+    QPointer<QWidget> help = window->findChild<ui::FrmHelp *>();
     QVERIFY(results && results->isVisible() && help && help->isVisible());
 
     QVERIFY(window->close());
@@ -595,11 +595,11 @@ void tst_FrmMain::keyboardReachesEveryButton()
     auto *help = window->findChild<QWidget *>(QStringLiteral("PicHelp"));
     help->setFocus(Qt::TabFocusReason);
     QTest::keyClick(help, Qt::Key_Space);
-    QTRY_VERIFY(window->findChild<help::FrmHelp *>() != nullptr);
+    QTRY_VERIFY(window->findChild<ui::FrmHelp *>() != nullptr);
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
-    QTRY_VERIFY(window->findChild<shell::FrmResults *>() != nullptr);
+    QTRY_VERIFY(window->findChild<ui::FrmResults *>() != nullptr);
 }
 
 void tst_FrmMain::windowsKeepTheirSizeAndPlace()
@@ -608,7 +608,7 @@ void tst_FrmMain::windowsKeepTheirSizeAndPlace()
         auto window = makeWindow();
         window->resize(812, 533);
         window->showResults();
-        window->findChild<shell::FrmResults *>()->resize(901, 377);
+        window->findChild<ui::FrmResults *>()->resize(901, 377);
         QVERIFY(window->close());
     }
     // Kept in a section of their own, apart from the program's settings.
@@ -618,7 +618,7 @@ void tst_FrmMain::windowsKeepTheirSizeAndPlace()
     auto restarted = makeWindow();
     QCOMPARE(restarted->size(), QSize(812, 533));
     restarted->showResults();
-    QCOMPARE(restarted->findChild<shell::FrmResults *>()->size(), QSize(901, 377));
+    QCOMPARE(restarted->findChild<ui::FrmResults *>()->size(), QSize(901, 377));
 }
 
 QTEST_MAIN(tst_FrmMain)

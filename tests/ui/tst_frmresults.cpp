@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The results window: one line per result record with the picture of its kind, and the request
 // and response texts of the last import.
-#include "shell/appstate.h"
-#include "shell/ui/frmresults.h"
-#include "shell/ui/xmlview.h"
+#include "qbxml/jobstate.h"
+#include "ui/frmresults.h"
+#include "ui/kit/xmlview.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -38,9 +38,9 @@ private:
     {
         return window.findChild<QTreeWidget *>(QStringLiteral("TV"));
     }
-    static shell::XmlView *text(QWidget &window)
+    static ui::XmlView *text(QWidget &window)
     {
-        return window.findChild<shell::XmlView *>(QStringLiteral("TxtView"));
+        return window.findChild<ui::XmlView *>(QStringLiteral("TxtView"));
     }
     static QStringList visibleLines(QTreeWidgetItem *parent)
     {
@@ -55,8 +55,8 @@ private:
 
 void tst_FrmResults::beforeAnyImportEverythingIsEmpty()
 {
-    shell::AppState state;
-    shell::FrmResults window(state);
+    qbxml::JobState state;
+    ui::FrmResults window(state);
     window.show();
     QCOMPARE(window.windowTitle(), QStringLiteral("Import Results..."));
     QCOMPARE(tree(window)->topLevelItemCount(), 0);
@@ -75,13 +75,13 @@ void tst_FrmResults::beforeAnyImportEverythingIsEmpty()
 
 void tst_FrmResults::oneLinePerRecordWithThePictureOfItsKind()
 {
-    shell::AppState state;
+    qbxml::JobState state;
     state.results
         = {{ResultKind::Information, QStringLiteral("Add Customer [RequestID:4] Status OK")},
            {ResultKind::Warning, QStringLiteral("The name \"Acme\" is already in use.")},
            {ResultKind::Error, QStringLiteral("Program Error: Quickbooks is not running")},
            {ResultKind::Information, QStringLiteral("Add Vendor [RequestID:6] Status OK")}};
-    shell::FrmResults window(state);
+    ui::FrmResults window(state);
     window.show();
 
     QTreeWidget *lines = tree(window);
@@ -105,11 +105,11 @@ void tst_FrmResults::oneLinePerRecordWithThePictureOfItsKind()
 
 void tst_FrmResults::aKindWithoutPictureEndsTheList()
 {
-    shell::AppState state;
+    qbxml::JobState state;
     state.results = {{ResultKind::Information, QStringLiteral("first")},
                      {static_cast<ResultKind>(7), QStringLiteral("no picture")},
                      {ResultKind::Error, QStringLiteral("after")}};
-    shell::FrmResults window(state);
+    ui::FrmResults window(state);
     QCOMPARE(tree(window)->topLevelItemCount(), 1);
     QCOMPARE(tree(window)->topLevelItem(0)->text(0), QStringLiteral("first"));
 }
@@ -125,11 +125,11 @@ void tst_FrmResults::responseLinesShowAsLinesWhateverTheirEnds_data()
 void tst_FrmResults::responseLinesShowAsLinesWhateverTheirEnds()
 {
     QFETCH(QString, response);
-    shell::AppState state;
+    qbxml::JobState state;
     state.importResponse = response;
-    shell::FrmResults window(state);
+    ui::FrmResults window(state);
     window.viewResponse();
-    shell::XmlView *view = text(window);
+    ui::XmlView *view = text(window);
     QTRY_VERIFY(!view->isLayingOut());
     QCOMPARE(view->lineCount(), 3);
     QCOMPARE(view->line(1), QStringLiteral("  <QBXMLMsgsRs/>"));
@@ -140,10 +140,10 @@ void tst_FrmResults::responseLinesShowAsLinesWhateverTheirEnds()
 
 void tst_FrmResults::openWindowKeepsItsLinesButShowsTheLatestTexts()
 {
-    shell::AppState state;
+    qbxml::JobState state;
     state.results = {{ResultKind::Information, QStringLiteral("first run")}};
     state.importRequest = QStringLiteral("<?xml version=\"1.0\" ?>\n<QBXML>first</QBXML>");
-    shell::FrmResults window(state);
+    ui::FrmResults window(state);
     window.show();
 
     // A second import while the window stays open.
@@ -187,9 +187,9 @@ static QList<qbxml::ResultRecord> firstImportRecords()
 
 void tst_FrmResults::itemQueryAnswersStandFoldedUnderTheirMeaning()
 {
-    shell::AppState state;
+    qbxml::JobState state;
     state.results = firstImportRecords();
-    shell::FrmResults window(state);
+    ui::FrmResults window(state);
     window.show();
 
     QTreeWidget *lines = tree(window);
@@ -216,7 +216,7 @@ void tst_FrmResults::itemQueryAnswersStandFoldedUnderTheirMeaning()
     state.results.insert(3,
                          {ResultKind::Error,
                           QStringLiteral("Item Query Request [RequestID:9] The item is broken")});
-    shell::FrmResults withError(state);
+    ui::FrmResults withError(state);
     QTreeWidgetItem *errorGroup = tree(withError)->topLevelItem(2);
     QCOMPARE(errorGroup->text(0),
              QStringLiteral("Item query: 3 new items, 1 found in QuickBooks, 1 error"));
@@ -229,9 +229,9 @@ void tst_FrmResults::itemQueryAnswersStandFoldedUnderTheirMeaning()
 
 void tst_FrmResults::filterAndSearchNarrowTheList()
 {
-    shell::AppState state;
+    qbxml::JobState state;
     state.results = firstImportRecords();
-    shell::FrmResults window(state);
+    ui::FrmResults window(state);
     window.show();
     QTreeWidget *lines = tree(window);
     QTreeWidgetItem *group = lines->topLevelItem(2);
@@ -267,7 +267,7 @@ void tst_FrmResults::filterAndSearchNarrowTheList()
 
 void tst_FrmResults::doubleClickShowsTheRequestAndItsAnswer()
 {
-    shell::AppState state;
+    qbxml::JobState state;
     state.results = firstImportRecords();
     state.importRequest = QStringLiteral(
         "<?xml version=\"1.0\" ?><QBXML><QBXMLMsgsRq onError=\"continueOnError\">"
@@ -287,7 +287,7 @@ void tst_FrmResults::doubleClickShowsTheRequestAndItsAnswer()
         "<QBXML><QBXMLMsgsRs><ItemNonInventoryQueryRs requestID=\"4\" statusCode=\"0\">"
         "<ItemNonInventoryRet><FullName>Tile</FullName></ItemNonInventoryRet>"
         "</ItemNonInventoryQueryRs></QBXMLMsgsRs></QBXML>");
-    shell::FrmResults window(state);
+    ui::FrmResults window(state);
     window.show();
     QTreeWidget *lines = tree(window);
 
@@ -295,8 +295,8 @@ void tst_FrmResults::doubleClickShowsTheRequestAndItsAnswer()
         auto *pair = window.findChild<QWidget *>(QStringLiteral("FrmRequestPair"));
         if (!pair || !pair->isVisible())
             return {};
-        auto *request = pair->findChild<shell::XmlView *>(QStringLiteral("TxtViewRequest"));
-        auto *response = pair->findChild<shell::XmlView *>(QStringLiteral("TxtViewResponse"));
+        auto *request = pair->findChild<ui::XmlView *>(QStringLiteral("TxtViewRequest"));
+        auto *response = pair->findChild<ui::XmlView *>(QStringLiteral("TxtViewResponse"));
         if (!QTest::qWaitFor([&] { return !request->isLayingOut() && !response->isLayingOut(); }))
             return {};
         return {pair->windowTitle(), request->text(), response->text()};

@@ -5,23 +5,23 @@
 #include "controlarrays.h"
 #include "uitestsupport.h"
 
-#include "help/ui/opendocument.h"
+#include "import/importrun.h"
 #include "processor/processorfactory.h"
+#include "qbxml/jobstate.h"
 #include "settings/programsettings.h"
 #include "settings/settingsfile.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsstore.h"
-#include "settings/ui/filedialog.h"
-#include "settings/ui/frmcustomfields.h"
-#include "settings/ui/frmsettings.h"
-#include "shell/appstate.h"
-#include "shell/importrun.h"
-#include "shell/ui/frmmain.h"
-#include "shell/ui/messagebox.h"
-#include "shell/ui/uiresources.h"
 #include "support/clirunner.h"
 #include "support/recordinguserinterface.h"
 #include "support/testfiles.h"
+#include "ui/frmcustomfields.h"
+#include "ui/frmmain.h"
+#include "ui/frmsettings.h"
+#include "ui/kit/filedialog.h"
+#include "ui/kit/messagebox.h"
+#include "ui/kit/opendocument.h"
+#include "ui/kit/uiresources.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,9 +39,9 @@
 #include <memory>
 
 using common::MessageIcon;
-using settings::FileDialog;
-using settings::FrmSettings;
-using shell::MessageBox;
+using ui::FileDialog;
+using ui::FrmSettings;
+using ui::MessageBox;
 namespace keys = settings::keys;
 
 namespace {
@@ -164,7 +164,7 @@ void tst_FrmSettings::init()
     MessageBox::setAutoAnswer(QMessageBox::Ok);
     FileDialog::clearAskedDialogs();
     m_openedDocuments.clear();
-    help::setDocumentOpener([this](const QUrl &url) { m_openedDocuments.append(url); });
+    ui::setDocumentOpener([this](const QUrl &url) { m_openedDocuments.append(url); });
     m_programEnds = 0;
     FrmSettings::setProgramEnd([this] { ++m_programEnds; });
 }
@@ -174,7 +174,7 @@ void tst_FrmSettings::cleanup()
     MessageBox::setAutoAnswer(QMessageBox::NoButton);
     MessageBox::clearShownMessages();
     FileDialog::clearAskedDialogs();
-    help::setDocumentOpener({});
+    ui::setDocumentOpener({});
     FrmSettings::setProgramEnd({});
     m_store.reset();
 }
@@ -257,10 +257,10 @@ void tst_FrmSettings::savingAFreshWindowStoresEveryKeyForTheImport()
                                  testsupport::bidloLines({testsupport::numberedRecord('M', 25),
                                                           testsupport::numberedRecord('D', 30),
                                                           testsupport::numberedRecord('C', 11)}));
-    shell::AppState state;
+    qbxml::JobState state;
     testsupport::RecordingUserInterface ui;
     // An empty store has no existing tax name: the import refuses to start.
-    QVERIFY(!shell::ImportRun(state, *m_store, ui, {})
+    QVERIFY(!importing::ImportRun(state, *m_store, ui, {})
                  .passesStartChecks(QStringLiteral("job.txt"), job));
 
     auto window = makeWindow();
@@ -297,8 +297,8 @@ void tst_FrmSettings::savingAFreshWindowStoresEveryKeyForTheImport()
 
     // The import reads the stored words: the start check passes, and the stages read their
     // switches from the store ("Create POs" is now off).
-    QVERIFY(
-        shell::ImportRun(state, reread, ui, {}).passesStartChecks(QStringLiteral("job.txt"), job));
+    QVERIFY(importing::ImportRun(state, reread, ui, {})
+                .passesStartChecks(QStringLiteral("job.txt"), job));
     QCOMPARE(ui.messages.size(), 1);
     settings::ProgramSettings restarted;
     restarted.load(reread);
@@ -667,7 +667,7 @@ void tst_FrmSettings::editOpensTheCustomFieldWindowModally()
     auto window = makeWindow();
     clickBox(control<QCheckBox>(*window, "ChkUseCustom"));
     QTest::mouseClick(control<QPushButton>(*window, "CmdCustom"), Qt::LeftButton);
-    auto *custom = window->findChild<settings::FrmCustomFields *>();
+    auto *custom = window->findChild<ui::FrmCustomFields *>();
     QVERIFY(custom);
     QVERIFY(custom->isVisible());
     QVERIFY(custom->isModal());
@@ -730,7 +730,7 @@ void tst_FrmSettings::pointerOverHelpPictures()
     uitest::hover(picture);
     // The program's own pointer picture, over the whole window until the pointer moves on.
     QCOMPARE(window->cursor().shape(), Qt::BitmapCursor);
-    QCOMPARE(window->cursor().pixmap().cacheKey(), shell::linkPointer().pixmap().cacheKey());
+    QCOMPARE(window->cursor().pixmap().cacheKey(), ui::linkPointer().pixmap().cacheKey());
     uitest::hover(frame);
     QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
     uitest::hover(picture);
@@ -927,11 +927,11 @@ void tst_FrmSettings::importEndsTheProgramWithoutTheMainWindowsClosingSteps()
                                                 QStringLiteral("site.cvx"),
                                                 "Income Account = Site Income\r\n"
                                                 "CustomFields_Field3 = Finish\r\n");
-    shell::AppState state;
-    shell::FrmMain main(state,
-                        *m_store,
-                        processor::requestProcessorFactory(QStringLiteral("sandbox")).value());
-    QSignalSpy closed(&main, &shell::FrmMain::closed);
+    qbxml::JobState state;
+    ui::FrmMain main(state,
+                     *m_store,
+                     processor::requestProcessorFactory(QStringLiteral("sandbox")).value());
+    QSignalSpy closed(&main, &ui::FrmMain::closed);
     main.show();
     FrmSettings *window = FrmSettings::showFor(state.settings, *m_store, &main, true);
     QVERIFY(window->isModal());

@@ -3,14 +3,14 @@
 // launcher with and without an updater in the program folder.
 #include "uitestsupport.h"
 
-#include "help/ui/frmabout.h"
-#include "help/ui/frmhelp.h"
-#include "help/ui/frmupdate.h"
-#include "help/ui/opendocument.h"
 #include "settings/settingsstore.h"
-#include "shell/ui/picturebutton.h"
-#include "shell/ui/uiresources.h"
 #include "support/testfiles.h"
+#include "ui/frmabout.h"
+#include "ui/frmhelp.h"
+#include "ui/frmupdate.h"
+#include "ui/kit/opendocument.h"
+#include "ui/kit/picturebutton.h"
+#include "ui/kit/uiresources.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,12 +55,12 @@ void tst_Help::init()
     qputenv("CORVIX_HOME", m_home->path().toLocal8Bit());
     qputenv("CORVIX_SETTINGS", m_home->filePath(QStringLiteral("settings.ini")).toLocal8Bit());
     m_opened.clear();
-    help::setDocumentOpener([this](const QUrl &url) { m_opened.append(url); });
+    ui::setDocumentOpener([this](const QUrl &url) { m_opened.append(url); });
 }
 
 void tst_Help::cleanup()
 {
-    help::setDocumentOpener({});
+    ui::setDocumentOpener({});
 }
 
 void tst_Help::documentAddresses_data()
@@ -84,15 +84,15 @@ void tst_Help::documentAddresses()
 {
     QFETCH(QString, document);
     QFETCH(QUrl, url);
-    QCOMPARE(help::documentUrl(document), url);
-    help::openDocument(document);
+    QCOMPARE(ui::documentUrl(document), url);
+    ui::openDocument(document);
     QCOMPARE(m_opened, QList<QUrl>{url});
 }
 
 void tst_Help::linksOpenTheHelpDocumentByDefault()
 {
     settings::SettingsStore store;
-    help::FrmHelp window(store);
+    ui::FrmHelp window(store);
     window.show();
     QCOMPARE(window.windowTitle(), QStringLiteral("Corvix Help..."));
     const QString document
@@ -118,7 +118,7 @@ void tst_Help::linksOpenTheStoredAddresses()
     store.write(QStringLiteral("Help"),
                 QStringLiteral("URL"),
                 QStringLiteral("https://help.example.org/"));
-    help::FrmHelp window(store);
+    ui::FrmHelp window(store);
     QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("LblHelp")), Qt::LeftButton);
     QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("PicImport")), Qt::LeftButton);
     QCOMPARE(m_opened,
@@ -129,18 +129,18 @@ void tst_Help::linksOpenTheStoredAddresses()
 void tst_Help::hoveringHighlightsOnlyThatLink()
 {
     settings::SettingsStore store;
-    help::FrmHelp window(store);
+    ui::FrmHelp window(store);
     window.show();
     struct Link
     {
-        shell::PictureButton *picture;
+        ui::PictureButton *picture;
         QLabel *label;
     };
     QList<Link> links;
     for (const auto &[picture, label] : {std::pair{"PicIntro", "LblHelp"},
                                          std::pair{"PicImport", "LblWebsite"},
                                          std::pair{"PicAbout", "LblAbout"}}) {
-        links.append({window.findChild<shell::PictureButton *>(QLatin1String(picture)),
+        links.append({window.findChild<ui::PictureButton *>(QLatin1String(picture)),
                       window.findChild<QLabel *>(QLatin1String(label))});
         QVERIFY(links.last().picture && links.last().label);
     }
@@ -176,10 +176,10 @@ void tst_Help::aboutBoxOpensAndCloses()
 {
     settings::SettingsStore store;
     QWidget owner;
-    auto *window = new help::FrmHelp(store, &owner);
+    auto *window = new ui::FrmHelp(store, &owner);
     window->show();
     QTest::mouseClick(window->findChild<QWidget *>(QStringLiteral("LblAbout")), Qt::LeftButton);
-    QPointer<help::FrmAbout> about = owner.findChild<help::FrmAbout *>();
+    QPointer<ui::FrmAbout> about = owner.findChild<ui::FrmAbout *>();
     QVERIFY(about && about->isVisible());
     QVERIFY(!about->isModal());
     QCOMPARE(about->windowTitle(), QStringLiteral("About Corvix..."));
@@ -192,7 +192,7 @@ void tst_Help::aboutBoxOpensAndCloses()
 
 QString tst_Help::writeUpdater(const QByteArray &script)
 {
-    const QString path = help::FrmUpdate::updaterPath();
+    const QString path = ui::FrmUpdate::updaterPath();
     testsupport::writeFile(*m_home, QFileInfo(path).fileName(), script);
     return path;
 }
@@ -201,11 +201,11 @@ void tst_Help::launcherWithoutUpdaterShowsNothing()
 {
     QElapsedTimer clock;
     clock.start();
-    help::FrmUpdate::runAtStartUp(nullptr);
+    ui::FrmUpdate::runAtStartUp(nullptr);
     // Nothing was shown: a launcher that had shown itself would have blocked for ten seconds.
     QVERIFY(clock.elapsed() < 5000);
 
-    help::FrmUpdate launcher;
+    ui::FrmUpdate launcher;
     QVERIFY(!launcher.load());
     QVERIFY(!launcher.findChild<QTimer *>(QStringLiteral("TmrImg"))->isActive());
     QVERIFY(!launcher.findChild<QTimer *>(QStringLiteral("TmrClose"))->isActive());
@@ -217,7 +217,7 @@ void tst_Help::launcherStartsAnimatesAndDeletesTheUpdater()
     const QString updater = writeUpdater("#!/bin/sh\ntouch \"$CORVIX_HOME/updater-ran\"\n");
     QFile::setPermissions(updater, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    help::FrmUpdate launcher;
+    ui::FrmUpdate launcher;
     QCOMPARE(launcher.findChild<QLabel *>(QStringLiteral("Label1"))->text(),
              QStringLiteral("Updating program, please wait..."));
     auto *imageTimer = launcher.findChild<QTimer *>(QStringLiteral("TmrImg"));
@@ -230,7 +230,7 @@ void tst_Help::launcherStartsAnimatesAndDeletesTheUpdater()
     QVERIFY(imageTimer->isActive() && closeTimer->isActive());
     QTRY_VERIFY(QFile::exists(marker));
 
-    const QImage active = shell::picture(QStringLiteral("step-active")).toImage();
+    const QImage active = ui::picture(QStringLiteral("step-active")).toImage();
     const QList<QLabel *> steps = launcher.findChildren<QLabel *>(QStringLiteral("ImgStat"));
     QCOMPARE(steps.size(), 5);
     for (QLabel *step : steps)
@@ -257,7 +257,7 @@ void tst_Help::updaterThatCannotBeDeletedStaysWithoutError()
 {
     const QString updater = writeUpdater("#!/bin/sh\nexit 0\n");
     QFile::setPermissions(updater, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    help::FrmUpdate launcher;
+    ui::FrmUpdate launcher;
     QVERIFY(launcher.load());
     launcher.show();
     // The updater has put something in its own place that cannot be removed as a file.
@@ -274,7 +274,7 @@ void tst_Help::updaterThatCannotStartIsLeftAlone()
     // Not executable: it cannot be started, so nothing is shown and the file is not removed.
     const QString updater = writeUpdater("#!/bin/sh\nexit 0\n");
     QFile::setPermissions(updater, QFile::ReadOwner | QFile::WriteOwner);
-    help::FrmUpdate launcher;
+    ui::FrmUpdate launcher;
     QVERIFY(!launcher.load());
     QVERIFY(!launcher.findChild<QTimer *>(QStringLiteral("TmrClose"))->isActive());
     QVERIFY(QFile::exists(updater));

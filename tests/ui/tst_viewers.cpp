@@ -2,10 +2,10 @@
 // The file viewer's grid and the column-map viewer, both described by customfields.inc in the
 // program folder.
 #include "source/jobtable.h"
-#include "source/ui/frmviewbidlofile.h"
-#include "source/ui/mapcolnum.h"
 #include "support/recordinguserinterface.h"
 #include "support/testfiles.h"
+#include "ui/frmviewbidlofile.h"
+#include "ui/mapcolnum.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,7 +75,7 @@ void tst_Viewers::gridShowsEveryRecordUnderItsBoldDescription()
                                    numberedRecord('C', 11)});
     source::JobTable table;
     testsupport::RecordingUserInterface ui;
-    source::FrmViewBidloFile viewer(table, ui);
+    ui::FrmViewBidloFile viewer(table, ui);
     viewer.getBidlo(path);
 
     QTreeWidget *grid = list(viewer);
@@ -122,7 +122,7 @@ void tst_Viewers::surplusDetailFieldsShowJoinedInTheLastColumn()
                                    numberedRecord('C', 11)});
     source::JobTable table;
     testsupport::RecordingUserInterface ui;
-    source::FrmViewBidloFile viewer(table, ui);
+    ui::FrmViewBidloFile viewer(table, ui);
     viewer.getBidlo(path);
     QCOMPARE(list(viewer)->topLevelItem(3)->text(28), QStringLiteral("D29xy"));
 }
@@ -142,7 +142,7 @@ void tst_Viewers::viewingAnotherFileReplacesTheGrid()
         = writeJob(QStringLiteral("second.txt"), {master, numberedRecord('C', 11)});
     source::JobTable table;
     testsupport::RecordingUserInterface ui;
-    source::FrmViewBidloFile viewer(table, ui);
+    ui::FrmViewBidloFile viewer(table, ui);
     viewer.getBidlo(first);
     viewer.getBidlo(second);
 
@@ -163,7 +163,7 @@ void tst_Viewers::missingDescriptionsLeaveOnlyTheRecords()
                    {numberedRecord('M', 25), numberedRecord('D', 30), numberedRecord('C', 11)});
     source::JobTable table;
     testsupport::RecordingUserInterface ui;
-    source::FrmViewBidloFile viewer(table, ui);
+    ui::FrmViewBidloFile viewer(table, ui);
     viewer.getBidlo(path);
     QTreeWidget *grid = list(viewer);
     QCOMPARE(grid->topLevelItemCount(), 4);
@@ -193,7 +193,7 @@ void tst_Viewers::columnMapListsTheColumnsOfOneRecordKind()
     QFETCH(QString, letter);
     QFETCH(QStringList, lines);
     writeDescriptions("M,Date,Job Name\r\nD,Code,Vendor Name,Item Name\r\nC,Customer Name\r\n");
-    source::MapColNum map;
+    ui::MapColNum map;
     QCOMPARE(map.windowTitle(), QStringLiteral("Custom Column Mapping..."));
     QTreeWidget *grid = list(map);
     QCOMPARE(cells(grid->headerItem(), 2),

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program's user interface for the core: message boxes through the seam, and the
 // progress window's life from a hidden status text to its closing.
-#include "shell/ui/frmstatus.h"
-#include "shell/ui/messagebox.h"
-#include "shell/ui/widgetuserinterface.h"
+#include "ui/frmstatus.h"
+#include "ui/kit/messagebox.h"
+#include "ui/widgetuserinterface.h"
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
 
 using common::MessageIcon;
-using shell::MessageBox;
+using ui::MessageBox;
 
 class tst_WidgetUserInterface : public QObject
 {
@@ -33,7 +33,7 @@ void tst_WidgetUserInterface::cleanup()
 void tst_WidgetUserInterface::messagesKeepTextIconAndTitle()
 {
     QWidget window;
-    shell::WidgetUserInterface ui(&window);
+    ui::WidgetUserInterface ui(&window);
     MessageBox::setNextAnswer(QMessageBox::Ok);
     MessageBox::setNextAnswer(QMessageBox::Ok);
     ui.showMessage(QStringLiteral("Quickbooks is not running."),
@@ -63,12 +63,12 @@ void tst_WidgetUserInterface::progressWindowLivesFromFirstTextToClose()
 {
     QWidget window;
     window.show();
-    shell::WidgetUserInterface ui(&window);
+    ui::WidgetUserInterface ui(&window);
     QCOMPARE(ui.statusWindow(), nullptr);
 
     // The reader sets its texts whether or not anyone shows the window.
     ui.setStatus(QStringLiteral("Reading Bidlo File..."));
-    QPointer<shell::FrmStatus> status = ui.statusWindow();
+    QPointer<ui::FrmStatus> status = ui.statusWindow();
     QVERIFY(status && !status->isVisible());
     QCOMPARE(status->windowTitle(), QStringLiteral("Import Status..."));
     QCOMPARE(status->findChild<QLabel *>(QStringLiteral("Label1"))->text(),
@@ -102,7 +102,7 @@ void tst_WidgetUserInterface::percentagesMoveTheProgressBar()
 {
     QFETCH(QString, text);
     QFETCH(int, value);
-    shell::FrmStatus status;
+    ui::FrmStatus status;
     status.show();
     status.setStatusText(text);
     auto *bar = status.findChild<QProgressBar *>(QStringLiteral("PrgStatus"));

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The document view of the results window: the layout of a qbXML text for reading, the colours of
 // its lines, the find bar, and a large document laid out in pieces without changing the text.
-#include "shell/ui/xmlformatter.h"
-#include "shell/ui/xmlview.h"
+#include "ui/kit/xmlformatter.h"
+#include "ui/kit/xmlview.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
-using shell::XmlFormatter;
-using shell::XmlStyle;
+using ui::XmlFormatter;
+using ui::XmlStyle;
 
 class tst_XmlView : public QObject
 {
@@ -116,7 +116,7 @@ void tst_XmlView::findsTheElementOfARequestId()
     QFETCH(QString, document);
     QFETCH(QString, requestId);
     QFETCH(QString, element);
-    QCOMPARE(shell::elementWithRequestId(document, requestId), element);
+    QCOMPARE(ui::elementWithRequestId(document, requestId), element);
 }
 
 void tst_XmlView::coloursElementsAndStatusBySeverity()
@@ -124,10 +124,10 @@ void tst_XmlView::coloursElementsAndStatusBySeverity()
     const QString line = QStringLiteral(
         "  <AccountAddRs requestID=\"1\" statusCode=\"3100\" statusSeverity=\"Error\" "
         "statusMessage=\"The name is in use.\">");
-    const QList<shell::XmlStyledPiece> pieces = shell::xmlLineStyles(line);
+    const QList<ui::XmlStyledPiece> pieces = ui::xmlLineStyles(line);
     const auto styleOf = [&](const QString &part) {
         const qsizetype at = line.indexOf(part);
-        for (const shell::XmlStyledPiece &piece : pieces) {
+        for (const ui::XmlStyledPiece &piece : pieces) {
             if (piece.start <= at && at < piece.start + piece.length)
                 return piece.style;
         }
@@ -135,7 +135,7 @@ void tst_XmlView::coloursElementsAndStatusBySeverity()
     };
     // The pieces cover the line, in order.
     qsizetype next = 0;
-    for (const shell::XmlStyledPiece &piece : pieces) {
+    for (const ui::XmlStyledPiece &piece : pieces) {
         QCOMPARE(piece.start, next);
         next += piece.length;
     }
@@ -149,17 +149,17 @@ void tst_XmlView::coloursElementsAndStatusBySeverity()
     QCOMPARE(styleOf(QStringLiteral("\"3100\"")), XmlStyle::StatusError);
     QCOMPARE(styleOf(QStringLiteral("The name")), XmlStyle::StatusError);
 
-    const QList<shell::XmlStyledPiece> warning
-        = shell::xmlLineStyles(QStringLiteral("<A statusSeverity=\"Warn\" statusCode=\"500\"/>"));
+    const QList<ui::XmlStyledPiece> warning
+        = ui::xmlLineStyles(QStringLiteral("<A statusSeverity=\"Warn\" statusCode=\"500\"/>"));
     // <A, blank, the name, =, then the value.
     QCOMPARE(warning.at(4).style, XmlStyle::StatusWarning);
-    const QList<shell::XmlStyledPiece> element
-        = shell::xmlLineStyles(QStringLiteral("<Name>Acme</Name>"));
+    const QList<ui::XmlStyledPiece> element
+        = ui::xmlLineStyles(QStringLiteral("<Name>Acme</Name>"));
     QCOMPARE(element,
-             (QList<shell::XmlStyledPiece>{{0, 6, XmlStyle::Tag},
-                                           {6, 4, XmlStyle::Text},
-                                           {10, 7, XmlStyle::Tag}}));
-    QCOMPARE(shell::xmlLineStyles(QStringLiteral("<!-- note -->")).first().style, XmlStyle::Comment);
+             (QList<ui::XmlStyledPiece>{{0, 6, XmlStyle::Tag},
+                                        {6, 4, XmlStyle::Text},
+                                        {10, 7, XmlStyle::Tag}}));
+    QCOMPARE(ui::xmlLineStyles(QStringLiteral("<!-- note -->")).first().style, XmlStyle::Comment);
 }
 
 void tst_XmlView::largeDocumentIsLaidOutInPiecesAndSearched()
@@ -173,10 +173,10 @@ void tst_XmlView::largeDocumentIsLaidOutInPiecesAndSearched()
     source += QStringLiteral("</QBXMLMsgsRq></QBXML>");
     const QString kept = source;
 
-    shell::XmlView view;
+    ui::XmlView view;
     view.resize(600, 400);
     view.show();
-    QSignalSpy finished(&view, &shell::XmlView::layoutFinished);
+    QSignalSpy finished(&view, &ui::XmlView::layoutFinished);
     view.setSourceText(source);
     // The first lines are there at once; the rest follows between window events, and the status
     // line says so meanwhile.
@@ -193,7 +193,7 @@ void tst_XmlView::largeDocumentIsLaidOutInPiecesAndSearched()
              QLocale().toString(qlonglong(view.lineCount())) + QStringLiteral(" lines"));
     QCOMPARE(source, kept);
 
-    QSignalSpy searched(&view, &shell::XmlView::searchFinished);
+    QSignalSpy searched(&view, &ui::XmlView::searchFinished);
     view.find(QStringLiteral("item 3999"));
     if (view.isSearching())
         QVERIFY(searched.wait(20000));
@@ -205,7 +205,7 @@ void tst_XmlView::largeDocumentIsLaidOutInPiecesAndSearched()
 
 void tst_XmlView::findBarCountsAndStepsThroughMatches()
 {
-    shell::XmlView view;
+    ui::XmlView view;
     view.resize(500, 200);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));

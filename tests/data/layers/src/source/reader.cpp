@@ -1,1 +1,1 @@
-#include "shell/state.h"
+#include "import/state.h"

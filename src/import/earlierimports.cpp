@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "earlierimports.h"
+
+#include "journal/importrecord.h"
+#include "qbxml/exchange.h"
+#include "qbxml/existingqueries.h"
+#include "qbxml/requestdocument.h"
+#include "qbxml/requests/queries.h"
+
+#include <QSet>
+
+namespace importing {
+
+namespace {
+
+QString sameNameKey(const QString &name)
+{
+    return name.toCaseFolded();
+}
+
+QString transactionList(const QString &singular, const QString &plural, const QStringList &numbers)
+{
+    return (numbers.size() == 1 ? singular : plural) + QLatin1Char(' ')
+        + numbers.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+bool EarlierImports::isRerun() const
+{
+    if (!estimates.isEmpty())
+        return true;
+    for (const journal::RunEntry &run : runs) {
+        if (!run.changed(journal::Change::Created, QStringLiteral("Estimate")).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool EarlierImports::holdsPurchaseOrderFor(const QString &vendorName) const
+{
+    for (const qbxml::ExistingTransaction &order : purchaseOrders) {
+        if (order.party.compare(vendorName, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> EarlierImports::customValue(const QString &fieldName,
+                                                   const QString &itemFullName) const
+{
+    const QString name = sameNameKey(journal::customValueName(fieldName, itemFullName));
+    std::optional<QString> value;
+    for (const journal::RunEntry &run : runs) {
+        for (const journal::RecordEntry &record : run.records) {
+            if (record.objectType != u"DataExt" || record.change == journal::Change::None
+                || sameNameKey(record.name) != name)
+                continue;
+            // A value that was removed is not held any more: the next one is added again.
+            if (record.change == journal::Change::Deleted)
+                value.reset();
+            else
+                value = record.value;
+        }
+    }
+    return value;
+}
+
+QString EarlierImports::description(const QString &jobName) const
+{
+    QString text;
+    if (!runs.isEmpty())
+        text += QStringLiteral("%1 has been imported into this company before:\n").arg(jobName);
+    for (const journal::RunEntry &run : runs) {
+        QStringList created;
+        for (const journal::RecordEntry &record :
+             run.changed(journal::Change::Created, QStringLiteral("Estimate")))
+            created.append(QStringLiteral("estimate ") + record.name);
+        for (const journal::RecordEntry &record :
+             run.changed(journal::Change::Created, QStringLiteral("PurchaseOrder")))
+            created.append(QStringLiteral("purchase order %1 (%2)").arg(record.name, record.party));
+        text += QStringLiteral("  Run %1 (%2): %3\n")
+                    .arg(run.number)
+                    .arg(run.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                         created.isEmpty() ? QStringLiteral("no estimate or purchase order")
+                                           : created.join(QStringLiteral(", ")));
+    }
+    QStringList estimateNumbers;
+    for (const qbxml::ExistingTransaction &estimate : estimates)
+        estimateNumbers.append(estimate.refNumber);
+    QStringList orderNumbers;
+    for (const qbxml::ExistingTransaction &order : purchaseOrders)
+        orderNumbers.append(QStringLiteral("%1 (%2)").arg(order.refNumber, order.party));
+    QStringList held;
+    if (!estimateNumbers.isEmpty())
+        held.append(transactionList(QStringLiteral("estimate"),
+                                    QStringLiteral("estimates"),
+                                    estimateNumbers));
+    if (!orderNumbers.isEmpty())
+        held.append(transactionList(QStringLiteral("purchase order"),
+                                    QStringLiteral("purchase orders"),
+                                    orderNumbers));
+    text += held.isEmpty()
+        ? QStringLiteral("QuickBooks holds no estimate or purchase order of it now.\n")
+        : QStringLiteral("QuickBooks holds for %1: %2\n")
+              .arg(jobName, held.join(QStringLiteral("; ")));
+    return text;
+}
+
+EarlierImports findEarlierImports(const journal::Journal &journal,
+                                  const processor::RequestProcessorFactory &factory,
+                                  qbxml::JobState &state,
+                                  common::UserInterface &ui)
+{
+    const qbxml::CustomerRecord &customer = state.records.customers[qbxml::customerIndex];
+    EarlierImports earlier;
+    const QList<journal::RunEntry> runs
+        = journal.importsOfJob(customer.jobFullName, state.openCompanyFile);
+    QSet<QString> created;
+    for (const journal::RunEntry &run : runs) {
+        for (const journal::RecordEntry &record : run.records) {
+            if (record.change == journal::Change::Created)
+                created.insert(record.id);
+        }
+        if (!journal.undoneBy(run.number))
+            earlier.runs.append(run);
+    }
+
+    state.queryRequest.clear();
+    state.queryResponse.clear();
+    {
+        qbxml::ExchangeSession session(factory,
+                                       state.settings.companyFile,
+                                       state,
+                                       qbxml::Channel::Query);
+        // Numbered on their own: the import's requests keep the ids they have without this look.
+        qint64 lookCounter = 0;
+        qbxml::RequestDocument document(lookCounter);
+        qbxml::addEstimateQuery(document);
+        qbxml::addPOQuery(document);
+        session.send(document, ui);
+    }
+    earlier.estimates = qbxml::parseExistingEstimates(state.queryResponse, customer.jobFullName);
+    earlier.purchaseOrders = qbxml::parseExistingPOs(state.queryResponse,
+                                                     state.records.vendors,
+                                                     customer.name,
+                                                     customer.jobFullName);
+    // Where the journal knows the job here, only what its runs created counts: another job of the
+    // same customer and vendor has purchase orders of the same look.
+    if (!runs.isEmpty()) {
+        earlier.purchaseOrders.removeIf([&created](const qbxml::ExistingTransaction &order) {
+            return !created.contains(order.txnId);
+        });
+    }
+    return earlier;
+}
+
+std::optional<journal::RunEntry> lastImportOfJob(const journal::Journal &journal,
+                                                 const QString &jobName)
+{
+    const QList<journal::RunEntry> runs = journal.importsOfJob(jobName);
+    if (runs.isEmpty())
+        return std::nullopt;
+    return runs.last();
+}
+
+} // namespace importing

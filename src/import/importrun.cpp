@@ -1,0 +1,430 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "importrun.h"
+
+#include "common/userinterface.h"
+#include "earlierimports.h"
+#include "jobcheck.h"
+#include "journal/importrecord.h"
+#include "journal/journal.h"
+#include "qbxml/documentguard.h"
+#include "qbxml/exchange.h"
+#include "qbxml/existingqueries.h"
+#include "qbxml/failurereport.h"
+#include "qbxml/jobpreparation.h"
+#include "qbxml/jobstate.h"
+#include "qbxml/requestdocument.h"
+#include "qbxml/requests/customfields.h"
+#include "qbxml/requests/datetext.h"
+#include "qbxml/requests/estimate.h"
+#include "qbxml/requests/items.h"
+#include "qbxml/requests/lists.h"
+#include "qbxml/requests/purchaseorders.h"
+#include "qbxml/responseparser.h"
+#include "settings/settingskeys.h"
+#include "settings/settingsstore.h"
+#include "settings/settingstable.h"
+#include "source/bidloreader.h"
+
+#include <QFileInfo>
+
+namespace importing {
+
+namespace {
+
+namespace keys = settings::keys;
+
+// A step of the run that cannot go on; its description reaches the run's error handler like a
+// failure of QuickBooks.
+struct RunFailure
+{
+    QString description;
+};
+
+void require(const common::Status &status)
+{
+    if (!status.ok())
+        throw RunFailure{status.error()};
+}
+
+} // namespace
+
+ImportRun::ImportRun(qbxml::JobState &state,
+                     settings::SettingsStore &store,
+                     common::UserInterface &ui,
+                     processor::RequestProcessorFactory processorFactory)
+    : m_state(state)
+    , m_store(store)
+    , m_ui(ui)
+    , m_processorFactory(std::move(processorFactory))
+{}
+
+ImportOutcome ImportRun::start(const QString &selectedFileName, const QString &path)
+{
+    if (!passesStartChecks(selectedFileName, path))
+        return ImportOutcome::Refused;
+    return run(path);
+}
+
+bool ImportRun::passesStartChecks(const QString &selectedFileName, const QString &path)
+{
+    if (selectedFileName.isEmpty()) {
+        m_ui.showMessage(QStringLiteral("Please select a file to import"),
+                         common::MessageIcon::Information);
+        return false;
+    }
+    if (!QFileInfo::exists(path)) {
+        m_ui.showMessage(QStringLiteral("ERROR: ") + path + QStringLiteral(" DOES NOT EXIST!"),
+                         common::MessageIcon::Critical);
+        return false;
+    }
+    if (!source::isBidloFile(path)) {
+        m_ui.showMessage(QStringLiteral("ERROR: Not a valid Bidlo Import File!"),
+                         common::MessageIcon::Critical);
+        return false;
+    }
+    // The settings window stores the word True, older settings "1": either asks for a tax name.
+    const bool useExistingTax
+        = settings::isTrue(settings::readProgramSetting(m_store, keys::useExistingTax));
+    if (useExistingTax && m_store.read(keys::programSettings, keys::existingTaxName).isEmpty()) {
+        m_ui.showMessage(QStringLiteral(
+                             "Please specify your existing tax name under program settings."),
+                         common::MessageIcon::Information);
+        m_ui.openSettingsWindow();
+        return false;
+    }
+    return true;
+}
+
+void ImportRun::setJournal(std::shared_ptr<journal::Journal> journal)
+{
+    m_journal = std::move(journal);
+}
+
+ImportOutcome ImportRun::run(const QString &path)
+{
+    m_state.results.clear();
+    m_documentHandedOver = false;
+    m_declined = false;
+    m_earlier.reset();
+    m_importMissingOnly = false;
+    m_rerunChoice.clear();
+    m_valuesBefore.clear();
+    m_customValuesBefore.clear();
+    m_recordedRun = 0;
+    m_ui.openStatusWindow();
+
+    if (!approveJob(path)) {
+        m_ui.closeStatusWindow();
+        return ImportOutcome::Stopped;
+    }
+    if (!source::readBidloFile(path, m_state.jobTable, m_ui)) {
+        m_ui.closeStatusWindow();
+        return ImportOutcome::NotSent;
+    }
+
+    try {
+        buildAndSend();
+    } catch (const processor::ProcessorError &error) {
+        handleError(error.description());
+    } catch (const RunFailure &failure) {
+        handleError(failure.description);
+    }
+    // Whatever QuickBooks answered, once the document went out the run goes into the journal.
+    if (m_documentHandedOver)
+        recordInJournal(path);
+    if (m_declined)
+        return ImportOutcome::Declined;
+    return m_documentHandedOver ? ImportOutcome::Completed : ImportOutcome::NotSent;
+}
+
+// The job's check reads the file and the settings before the run reads the file into the
+// program's state and before anything is sent: what it finds is shown, and an error, or a user
+// who does not go ahead, ends the run there.
+bool ImportRun::approveJob(const QString &path)
+{
+    const importing::JobCheck report
+        = importing::checkJob(path,
+                              m_state.settings,
+                              m_store,
+                              m_companyCheck ? &m_processorFactory : nullptr);
+    if (m_approval)
+        return m_approval(report);
+    if (!report.hasErrors())
+        return true;
+    // Without a preview the errors are shown in one message.
+    QString text = QStringLiteral("ERROR: The job cannot be imported; nothing was sent to "
+                                  "QuickBooks.");
+    for (const importing::Problem &problem : report.problems) {
+        if (problem.severity == importing::Severity::Error)
+            text += QLatin1Char('\n') + importing::problemText(problem);
+    }
+    m_ui.showMessage(text, common::MessageIcon::Critical);
+    return false;
+}
+
+bool ImportRun::stageEnabled(const QString &switchKey) const
+{
+    // On only when exactly "1"; a switch never written takes the import's default.
+    return settings::readProgramSetting(m_store, switchKey) == QLatin1String("1");
+}
+
+void ImportRun::buildAndSend()
+{
+    m_state.importRequest.clear();
+    m_state.importResponse.clear();
+    m_state.estimateNumber.clear();
+
+    // The session stays open while the document is built; leaving this scope by an error still
+    // ends it and closes the connection.
+    qbxml::ExchangeSession session(m_processorFactory,
+                                   m_state.settings.companyFile,
+                                   m_state,
+                                   qbxml::Channel::Import);
+    qbxml::RequestDocument document(m_state.requestCounter);
+    document.writeCompletedRequests();
+    qbxml::JobRecords &records = m_state.records;
+    const settings::ProgramSettings &programSettings = m_state.settings;
+
+    m_ui.setStatus(QStringLiteral("Gathering Account info..."));
+    qbxml::gatherAccounts(records, programSettings);
+    m_ui.setStatus(QStringLiteral("Gathering Customer info..."));
+    qbxml::gatherCustomers(records, m_state.jobTable);
+    m_ui.setStatus(QStringLiteral("Gathering Vendor info..."));
+    qbxml::gatherVendors(records, m_state.jobTable);
+    m_ui.setStatus(QStringLiteral("Gathering Custom Def info..."));
+    qbxml::gatherCustomFieldNames(records, programSettings, m_store);
+    m_ui.setStatus(QStringLiteral("Gathering Items info..."));
+    require(qbxml::gatherItems(records, m_state.jobTable, programSettings, m_store));
+    if (programSettings.newTax)
+        qbxml::gatherSalesTax(records, programSettings);
+
+    if (m_journal && !checkEarlierImports()) {
+        m_declined = true;
+        m_ui.closeStatusWindow();
+        return;
+    }
+
+    if (stageEnabled(keys::importAccounts)) {
+        m_ui.setStatus(QStringLiteral("Creating Account Requests..."));
+        for (const qbxml::AccountRecord &account : records.accounts)
+            qbxml::addAccount(document, account);
+    }
+    if (stageEnabled(keys::importCustomers)) {
+        m_ui.setStatus(QStringLiteral("Creating Customer Requests..."));
+        for (const qbxml::CustomerRecord &customer : records.customers)
+            qbxml::addCustomer(document, customer);
+    }
+    if (stageEnabled(keys::importVendors)) {
+        m_ui.setStatus(QStringLiteral("Creating Vendor Requests..."));
+        for (const qbxml::VendorRecord &vendor : std::as_const(records.vendors))
+            qbxml::addVendor(document, vendor);
+    }
+    if (programSettings.newTax)
+        qbxml::addSalesTaxItem(document, records.salesTax);
+    // Items QuickBooks already holds are looked up in an exchange of their own, inside this
+    // session, and go out as modifications.
+    if (stageEnabled(keys::modExistingItems)) {
+        qbxml::requestExistingItems(m_processorFactory, m_state, m_ui);
+        // What the items held before this run changes them, for the journal (and an undo).
+        if (m_journal)
+            m_valuesBefore = journal::itemValuesBefore(m_state.queryResponse);
+    }
+    if (stageEnabled(keys::importItems)) {
+        m_ui.setStatus(QStringLiteral("Creating Item Requests..."));
+        for (const qbxml::ItemRecord &item : std::as_const(records.items))
+            qbxml::addItemRequest(document, item);
+    }
+    m_ui.setStatus(QStringLiteral("Creating Custom Def Request..."));
+    qbxml::addDataExtDefs(document, records);
+    m_ui.setStatus(QStringLiteral("Creating Custom Data Request..."));
+    // Values an earlier import of the job set are changed, removed where the job's is now empty
+    // (QuickBooks clears a value only that way), or left when they are the same, rather than
+    // added a second time (which QuickBooks refuses).
+    qbxml::ValueChoice valueChoice;
+    if (m_earlier) {
+        valueChoice = [this](const qbxml::CustomValue &value) {
+            const std::optional<QString> held
+                = m_earlier->customValue(value.fieldName, value.itemFullName);
+            if (!held)
+                return qbxml::ValueRequest::Add;
+            if (*held == value.value)
+                return qbxml::ValueRequest::Skip;
+            // What the item held, for the journal (and an undo).
+            m_customValuesBefore.insert(journal::customValueName(value.fieldName,
+                                                                 value.itemFullName),
+                                        *held);
+            return value.value.isEmpty() ? qbxml::ValueRequest::Delete
+                                         : qbxml::ValueRequest::Modify;
+        };
+    }
+    qbxml::addDataExtValues(document, records, valueChoice);
+    // Importing what is missing sends no second estimate, and no second purchase order for a
+    // vendor, where one from an earlier run still exists.
+    const bool keepEarlierEstimate = m_importMissingOnly && m_earlier->holdsEstimate();
+    if (!keepEarlierEstimate && stageEnabled(keys::importEstimate)) {
+        m_ui.setStatus(QStringLiteral("Creating Estimate Request..."));
+        require(qbxml::addEstimateRequest(document,
+                                          qbxml::estimateCustomerReference(records),
+                                          qbxml::estimateDateText(m_state.jobTable.value(0, 2)),
+                                          records.customers[qbxml::customerIndex],
+                                          records,
+                                          programSettings));
+    }
+    if (stageEnabled(keys::createPOs)) {
+        m_ui.setStatus(QStringLiteral("Creating PO Request(s)..."));
+        for (const qbxml::VendorRecord &vendor : std::as_const(records.vendors)) {
+            if (m_importMissingOnly && m_earlier->holdsPurchaseOrderFor(vendor.name))
+                continue;
+            // Today's date is taken anew for every purchase order.
+            require(qbxml::addPurchaseOrderRequest(document,
+                                                   vendor,
+                                                   records.customers[qbxml::customerIndex],
+                                                   qbxml::todayDateText(),
+                                                   records));
+        }
+    }
+
+    m_ui.setStatus(QStringLiteral("Importing Data into Quickbooks..."));
+    // The document's tree takes several times the memory of its text: a large job's requests are
+    // written out as they are completed, and the tree is let go before the exchange.
+    QString text = document.takeText();
+    // The last guard: QuickBooks refuses a whole document for one value that breaks the schema.
+    const QList<qbxml::GuardFinding> findings = qbxml::guardRequestText(text);
+    if (!findings.isEmpty()) {
+        throw RunFailure{QStringLiteral("The request document breaks the qbXML schema, so "
+                                        "QuickBooks would refuse all of it; nothing was sent.\n")
+                         + findings.first().content + QLatin1Char('/') + findings.first().path
+                         + QStringLiteral(": ") + findings.first().message};
+    }
+    try {
+        session.sendText(std::move(text), m_ui);
+    } catch (...) {
+        // A request log that cannot be written ends the exchange before QuickBooks has seen it.
+        m_documentHandedOver = session.handedOver();
+        throw;
+    }
+    m_documentHandedOver = true;
+
+    if (qbxml::parseAddResponses(m_state)) {
+        reportEstimate();
+    } else {
+        qbxml::ResultRecord &failure = m_state.results.last();
+        failure.kind = qbxml::ResultKind::Error;
+        failure.message = QStringLiteral("Program Error: Error while parsing response XML!");
+    }
+    m_ui.closeStatusWindow();
+}
+
+bool ImportRun::checkEarlierImports()
+{
+    const QString jobName = m_state.records.customers[qbxml::customerIndex].jobFullName;
+    // The company guard: the job's last import went into another company file.
+    if (const std::optional<journal::RunEntry> last
+        = importing::lastImportOfJob(*m_journal, jobName);
+        last && !last->companyFile.isEmpty() && !m_state.openCompanyFile.isEmpty()
+        && last->companyFile.compare(m_state.openCompanyFile, Qt::CaseInsensitive) != 0) {
+        const QString text
+            = QStringLiteral("The last import of %1 (run %2) went into the company file\n%3\n\n"
+                             "QuickBooks has another company file open now:\n%4\n\n"
+                             "Import the job into the company that is open now?")
+                  .arg(jobName,
+                       QString::number(last->number),
+                       last->companyFile,
+                       m_state.openCompanyFile);
+        if (m_ui.choose(common::Question::CompanyChanged,
+                        text,
+                        {QStringLiteral("Import into this company"), QStringLiteral("Cancel")})
+            != 0)
+            return false;
+    }
+
+    // Nothing of an estimate or a purchase order would go out twice when neither is sent.
+    if (!stageEnabled(keys::importEstimate) && !stageEnabled(keys::createPOs))
+        return true;
+    m_ui.setStatus(QStringLiteral("Looking for earlier imports of the job..."));
+    auto earlier = std::make_shared<importing::EarlierImports>(
+        importing::findEarlierImports(*m_journal, m_processorFactory, m_state, m_ui));
+    if (!earlier->isRerun())
+        return true;
+    const QString text = earlier->description(jobName)
+        + QStringLiteral("\nImport what is missing (no second estimate, and no second purchase "
+                         "order for a vendor that has one), import everything again, or cancel?");
+    const int answer = m_ui.choose(common::Question::Rerun,
+                                   text,
+                                   {QStringLiteral("Import what is missing"),
+                                    QStringLiteral("Import everything again"),
+                                    QStringLiteral("Cancel")});
+    if (answer != 0 && answer != 1)
+        return false;
+    m_earlier = earlier;
+    m_importMissingOnly = answer == 0;
+    m_rerunChoice = m_importMissingOnly ? QStringLiteral("missing") : QStringLiteral("all");
+    return true;
+}
+
+void ImportRun::recordInJournal(const QString &path)
+{
+    if (!m_journal)
+        return;
+    journal::RunFacts facts;
+    facts.kind = journal::RunKind::Import;
+    facts.jobPath = QFileInfo(path).absoluteFilePath();
+    facts.jobName = m_state.records.customers[qbxml::customerIndex].jobFullName;
+    facts.companyFile = m_state.openCompanyFile;
+    facts.companyName = QFileInfo(m_state.openCompanyFile).completeBaseName();
+    facts.settings = journal::settingsRecord(m_state.settings, m_store, m_rerunChoice);
+    journal::RunEntry entry = journal::runEntry(facts,
+                                                m_state.importRequest,
+                                                m_state.importResponse,
+                                                m_valuesBefore,
+                                                m_customValuesBefore);
+    // The checksum is the copy's, which holds the queued bytes; the path is the one the user
+    // knows.
+    if (m_queuedJob) {
+        entry.serviceJob = m_queuedJob;
+        if (!m_queuedPath.isEmpty())
+            entry.jobPath = m_queuedPath;
+    }
+    if (const common::Status written = m_journal->recordRun(entry); !written) {
+        // The import happened; only its record is missing. The user must know that an undo of it
+        // will not be offered.
+        m_ui.showMessage(written.error(), common::MessageIcon::Exclamation, QStringLiteral("Error"));
+        m_state.results.append({qbxml::ResultKind::Warning, written.error()});
+        return;
+    }
+    m_recordedRun = entry.number;
+}
+
+void ImportRun::reportEstimate()
+{
+    if (!stageEnabled(keys::importEstimate))
+        return;
+    if (m_importMissingOnly && m_earlier->holdsEstimate()) {
+        m_ui.showMessage(QStringLiteral("No second estimate was created: estimate #")
+                             + m_earlier->estimates.first().refNumber
+                             + QStringLiteral(" of an earlier import is still in QuickBooks."),
+                         common::MessageIcon::None,
+                         QStringLiteral("Success"));
+        return;
+    }
+    if (!m_state.estimateNumber.isEmpty()) {
+        m_ui.showMessage(QStringLiteral("Estimate #") + m_state.estimateNumber
+                             + QStringLiteral(" has been sucessfully created"),
+                         common::MessageIcon::None,
+                         QStringLiteral("Success"));
+    } else {
+        m_ui.showMessage(QStringLiteral(
+                             "Could not locate Estimate #.\nThis may have been the result "
+                             "of possible errors during import\nPlease check the status "
+                             "log for more details."),
+                         common::MessageIcon::Exclamation);
+    }
+}
+
+void ImportRun::handleError(const QString &description)
+{
+    qbxml::reportExchangeFailure(description, m_state.settings.companyFile, m_state.results, m_ui);
+    m_ui.closeStatusWindow();
+}
+
+} // namespace importing

@@ -1,0 +1,394 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "documentguard.h"
+
+#include <QDate>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+#include <QXmlStreamReader>
+
+namespace qbxml {
+
+namespace {
+
+// The value types of qbXML that the import writes (qbxmltypes: STRTYPE with a length per
+// element, AMTTYPE, PRICETYPE, QUANTYPE, PERCENTTYPE, DATETYPE, BOOLTYPE, GUIDTYPE, IDTYPE and
+// the enumerations).
+enum class ValueType { Text, Amount, Price, Quantity, Percent, Date, Truth, Guid, Enumeration };
+
+struct Rule
+{
+    ValueType type = ValueType::Text;
+    int maxLength = 0;       // Text: 0 for no limit
+    QStringList values = {}; // Enumeration
+};
+
+Rule text(int maxLength)
+{
+    return {ValueType::Text, maxLength};
+}
+
+const QStringList accountTypes{QStringLiteral("AccountsPayable"),
+                               QStringLiteral("AccountsReceivable"),
+                               QStringLiteral("Bank"),
+                               QStringLiteral("CostOfGoodsSold"),
+                               QStringLiteral("CreditCard"),
+                               QStringLiteral("Equity"),
+                               QStringLiteral("Expense"),
+                               QStringLiteral("FixedAsset"),
+                               QStringLiteral("Income"),
+                               QStringLiteral("LongTermLiability"),
+                               QStringLiteral("NonPosting"),
+                               QStringLiteral("OtherAsset"),
+                               QStringLiteral("OtherCurrentAsset"),
+                               QStringLiteral("OtherCurrentLiability"),
+                               QStringLiteral("OtherExpense"),
+                               QStringLiteral("OtherIncome")};
+
+// An address block's lines, as every address type of the schema has them.
+void addAddress(QHash<QString, Rule> &rules, const QString &prefix)
+{
+    for (const char *line : {"Addr1", "Addr2", "Addr3", "Addr4"})
+        rules.insert(prefix + QLatin1String(line), text(41));
+    rules.insert(prefix + QStringLiteral("City"), text(31));
+    rules.insert(prefix + QStringLiteral("State"), text(21));
+    rules.insert(prefix + QStringLiteral("PostalCode"), text(13));
+}
+
+// Every element the import's builders write, by content element and path.
+QHash<QString, Rule> makeRules()
+{
+    QHash<QString, Rule> rules;
+    const Rule truth{ValueType::Truth};
+    const Rule price{ValueType::Price};
+
+    rules.insert(QStringLiteral("AccountAdd/Name"), text(31));
+    rules.insert(QStringLiteral("AccountAdd/IsActive"), truth);
+    rules.insert(QStringLiteral("AccountAdd/ParentRef/FullName"), text(0));
+    rules.insert(QStringLiteral("AccountAdd/AccountType"),
+                 {ValueType::Enumeration, 0, accountTypes});
+    rules.insert(QStringLiteral("AccountAdd/Desc"), text(200));
+
+    for (const QString &content : {QStringLiteral("CustomerAdd"), QStringLiteral("VendorAdd")}) {
+        rules.insert(content + QStringLiteral("/Name"), text(41));
+        rules.insert(content + QStringLiteral("/IsActive"), truth);
+        rules.insert(content + QStringLiteral("/CompanyName"), text(41));
+        rules.insert(content + QStringLiteral("/FirstName"), text(25));
+        rules.insert(content + QStringLiteral("/LastName"), text(25));
+        rules.insert(content + QStringLiteral("/Phone"), text(21));
+        rules.insert(content + QStringLiteral("/Fax"), text(21));
+    }
+    rules.insert(QStringLiteral("CustomerAdd/ParentRef/FullName"), text(0));
+    addAddress(rules, QStringLiteral("CustomerAdd/BillAddress/"));
+    addAddress(rules, QStringLiteral("CustomerAdd/ShipAddress/"));
+    addAddress(rules, QStringLiteral("VendorAdd/VendorAddress/"));
+
+    rules.insert(QStringLiteral("ItemSalesTaxAdd/Name"), text(31));
+    rules.insert(QStringLiteral("ItemSalesTaxAdd/IsActive"), truth);
+    rules.insert(QStringLiteral("ItemSalesTaxAdd/ItemDesc"), text(4095));
+    rules.insert(QStringLiteral("ItemSalesTaxAdd/TaxRate"), {ValueType::Percent});
+    rules.insert(QStringLiteral("ItemSalesTaxAdd/TaxVendorRef/FullName"), text(41));
+
+    for (const QString &content :
+         {QStringLiteral("ItemNonInventoryAdd"), QStringLiteral("ItemNonInventoryMod")}) {
+        const bool mod = content.endsWith(QLatin1String("Mod"));
+        const QString suffix = mod ? QStringLiteral("Mod") : QString();
+        rules.insert(content + QStringLiteral("/Name"), text(31));
+        rules.insert(content + QStringLiteral("/IsActive"), truth);
+        rules.insert(content + QStringLiteral("/ParentRef/FullName"), text(0));
+        rules.insert(content + QStringLiteral("/SalesTaxCodeRef/FullName"), text(3));
+        rules.insert(content + QStringLiteral("/SalesOrPurchase") + suffix
+                         + QStringLiteral("/Price"),
+                     price);
+        const QString both = content + QStringLiteral("/SalesAndPurchase") + suffix;
+        rules.insert(both + QStringLiteral("/SalesDesc"), text(4095));
+        rules.insert(both + QStringLiteral("/SalesPrice"), price);
+        rules.insert(both + QStringLiteral("/PurchaseDesc"), text(4095));
+        rules.insert(both + QStringLiteral("/PurchaseCost"), price);
+        rules.insert(both + QStringLiteral("/PrefVendorRef/FullName"), text(41));
+        if (mod) {
+            rules.insert(content + QStringLiteral("/ListID"), text(36));
+            rules.insert(content + QStringLiteral("/EditSequence"), text(16));
+        } else {
+            rules.insert(content + QStringLiteral("/SalesOrPurchase/AccountRef/FullName"),
+                         text(159));
+            rules.insert(both + QStringLiteral("/IncomeAccountRef/FullName"), text(159));
+            rules.insert(both + QStringLiteral("/ExpenseAccountRef/FullName"), text(159));
+        }
+    }
+
+    const Rule owner{ValueType::Guid};
+    rules.insert(QStringLiteral("DataExtDefAdd/OwnerID"), owner);
+    rules.insert(QStringLiteral("DataExtDefAdd/DataExtName"), text(31));
+    rules.insert(QStringLiteral("DataExtDefAdd/DataExtType"),
+                 {ValueType::Enumeration,
+                  0,
+                  {QStringLiteral("AMTTYPE"),
+                   QStringLiteral("DATETIMETYPE"),
+                   QStringLiteral("INTTYPE"),
+                   QStringLiteral("PERCENTTYPE"),
+                   QStringLiteral("PRICETYPE"),
+                   QStringLiteral("QUANTYPE"),
+                   QStringLiteral("STR1024TYPE"),
+                   QStringLiteral("STR255TYPE")}});
+    rules.insert(QStringLiteral("DataExtDefAdd/AssignToObject"),
+                 {ValueType::Enumeration, 0, {QStringLiteral("Item")}});
+    // A value is added, or changed or removed where an earlier import of the job set another one.
+    for (const QString &value : {QStringLiteral("DataExtAdd/"),
+                                 QStringLiteral("DataExtMod/"),
+                                 QStringLiteral("DataExtDel/")}) {
+        rules.insert(value + QStringLiteral("OwnerID"), owner);
+        rules.insert(value + QStringLiteral("DataExtName"), text(31));
+        rules.insert(value + QStringLiteral("ListDataExtType"),
+                     {ValueType::Enumeration, 0, {QStringLiteral("Item")}});
+        rules.insert(value + QStringLiteral("ListObjRef/FullName"), text(159));
+    }
+    rules.insert(QStringLiteral("DataExtAdd/DataExtValue"), text(0));
+    rules.insert(QStringLiteral("DataExtMod/DataExtValue"), text(0));
+
+    rules.insert(QStringLiteral("EstimateAdd/CustomerRef/FullName"), text(209));
+    rules.insert(QStringLiteral("EstimateAdd/TxnDate"), {ValueType::Date});
+    addAddress(rules, QStringLiteral("EstimateAdd/BillAddress/"));
+    rules.insert(QStringLiteral("EstimateAdd/ItemSalesTaxRef/FullName"), text(31));
+    rules.insert(QStringLiteral("EstimateAdd/Memo"), text(4095));
+    rules.insert(QStringLiteral("PurchaseOrderAdd/VendorRef/FullName"), text(41));
+    rules.insert(QStringLiteral("PurchaseOrderAdd/TxnDate"), {ValueType::Date});
+    rules.insert(QStringLiteral("PurchaseOrderAdd/Memo"), text(4095));
+    for (const QString &line : {QStringLiteral("EstimateAdd/EstimateLineAdd/"),
+                                QStringLiteral("PurchaseOrderAdd/PurchaseOrderLineAdd/")}) {
+        rules.insert(line + QStringLiteral("ItemRef/FullName"), text(0));
+        rules.insert(line + QStringLiteral("Desc"), text(4095));
+        rules.insert(line + QStringLiteral("Quantity"), {ValueType::Quantity});
+        rules.insert(line + QStringLiteral("Rate"), price);
+        rules.insert(line + QStringLiteral("Amount"), {ValueType::Amount});
+    }
+    rules.insert(QStringLiteral("EstimateAdd/EstimateLineAdd/MarkupRate"), price);
+    rules.insert(QStringLiteral("PurchaseOrderAdd/PurchaseOrderLineAdd/CustomerRef/FullName"),
+                 text(209));
+    return rules;
+}
+
+const QHash<QString, Rule> &rules()
+{
+    static const QHash<QString, Rule> table = makeRules();
+    return table;
+}
+
+// The elements each request must hold (its content element's direct children).
+QStringList requiredElements(const QString &content)
+{
+    // Which value of which item; an added or changed value gives the value too.
+    static const QStringList valueTarget{QStringLiteral("OwnerID"),
+                                         QStringLiteral("DataExtName"),
+                                         QStringLiteral("ListDataExtType"),
+                                         QStringLiteral("ListObjRef")};
+    static const QStringList valueElements
+        = valueTarget + QStringList{QStringLiteral("DataExtValue")};
+    static const QHash<QString, QStringList> required{
+        {QStringLiteral("AccountAdd"), {QStringLiteral("Name"), QStringLiteral("AccountType")}},
+        {QStringLiteral("CustomerAdd"), {QStringLiteral("Name")}},
+        {QStringLiteral("VendorAdd"), {QStringLiteral("Name")}},
+        {QStringLiteral("ItemSalesTaxAdd"), {QStringLiteral("Name")}},
+        {QStringLiteral("ItemNonInventoryAdd"), {QStringLiteral("Name")}},
+        {QStringLiteral("ItemNonInventoryMod"),
+         {QStringLiteral("ListID"), QStringLiteral("EditSequence")}},
+        {QStringLiteral("DataExtDefAdd"),
+         {QStringLiteral("OwnerID"),
+          QStringLiteral("DataExtName"),
+          QStringLiteral("DataExtType"),
+          QStringLiteral("AssignToObject")}},
+        {QStringLiteral("DataExtAdd"), valueElements},
+        {QStringLiteral("DataExtMod"), valueElements},
+        {QStringLiteral("DataExtDel"), valueTarget},
+        {QStringLiteral("EstimateAdd"), {QStringLiteral("CustomerRef")}},
+        {QStringLiteral("PurchaseOrderAdd"), {}},
+    };
+    return required.value(content);
+}
+
+QString shortened(const QString &value)
+{
+    constexpr int shown = 60;
+    return value.size() > shown ? value.left(shown) + QStringLiteral("...") : value;
+}
+
+bool matches(const QRegularExpression &pattern, const QString &value)
+{
+    return pattern.match(value).hasMatch();
+}
+
+// What is wrong with the value under the rule; empty when nothing is.
+QString violation(const Rule &rule, const QString &value)
+{
+    // Patterns of qbxmltypes; each may also be empty.
+    static const QRegularExpression amount(
+        QStringLiteral("\\A(?:[+\\-]?[0-9]{1,13}(?:\\.[0-9]{2})?)?\\z"));
+    static const QRegularExpression decimal(
+        QStringLiteral("\\A(?:[+\\-]?[0-9]{1,10}(?:\\.[0-9]{1,5})?)?\\z"));
+    static const QRegularExpression date(QStringLiteral("\\A([0-9]{4})-([0-9]{2})-([0-9]{2})\\z"));
+    static const QRegularExpression guid(
+        QStringLiteral("\\A(?:0|\\{[0-9a-fA-F]{8}(?:-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}\\})\\z"));
+
+    switch (rule.type) {
+    case ValueType::Text: {
+        const qsizetype length = value.toUcs4().size();
+        if (rule.maxLength > 0 && length > rule.maxLength)
+            return QStringLiteral("is %1 characters long; QuickBooks takes at most %2 here.")
+                .arg(length)
+                .arg(rule.maxLength);
+        return QString();
+    }
+    case ValueType::Amount:
+        return matches(amount, value)
+            ? QString()
+            : QStringLiteral("is not an amount QuickBooks reads (at most 13 digits before the "
+                             "point and exactly 2 after it).");
+    case ValueType::Price:
+    case ValueType::Quantity:
+    case ValueType::Percent:
+        return matches(decimal, value)
+            ? QString()
+            : QStringLiteral("is not a number. Write it with digits and a point only (at most "
+                             "10 digits before the point and 5 after it), without a currency "
+                             "sign, percent sign, unit or words.");
+    case ValueType::Date: {
+        if (value.isEmpty())
+            return QString();
+        const QRegularExpressionMatch found = date.match(value);
+        if (found.hasMatch()
+            && QDate(found.captured(1).toInt(), found.captured(2).toInt(), found.captured(3).toInt())
+                   .isValid())
+            return QString();
+        return QStringLiteral("is not a date QuickBooks reads (YYYY-MM-DD).");
+    }
+    case ValueType::Truth: {
+        static const QStringList truthValues{QString(),
+                                             QStringLiteral("0"),
+                                             QStringLiteral("1"),
+                                             QStringLiteral("true"),
+                                             QStringLiteral("false")};
+        return truthValues.contains(value.trimmed())
+            ? QString()
+            : QStringLiteral("is not a truth value (true, false, 1 or 0).");
+    }
+    case ValueType::Guid:
+        return matches(guid, value) ? QString() : QStringLiteral("is not an owner id.");
+    case ValueType::Enumeration:
+        return rule.values.contains(value) ? QString()
+                                           : QStringLiteral("is not one of QuickBooks' values: %1.")
+                                                 .arg(rule.values.join(QStringLiteral(", ")));
+    }
+    return QString();
+}
+
+} // namespace
+
+int maxTextLength(const QString &content, const QString &path)
+{
+    const Rule rule = rules().value(content + QLatin1Char('/') + path);
+    return rule.type == ValueType::Text ? rule.maxLength : 0;
+}
+
+QList<GuardFinding> guardRequestText(const QString &requestText)
+{
+    // Depths below the document element: QBXML (1), QBXMLMsgsRq (2), the request (3), its
+    // content (4), then the content's elements.
+    constexpr int requestDepth = 3;
+    constexpr int contentDepth = 4;
+
+    QList<GuardFinding> findings;
+    QXmlStreamReader reader(requestText);
+    QStringList stack;
+    QString value;
+    bool hadChild = false;
+    int request = -1;
+    int lineIndex = -1;
+    QString content;
+    QSet<QString> present;
+
+    auto finish = [&]() {
+        if (content.isEmpty())
+            return;
+        for (const QString &name : requiredElements(content)) {
+            if (!present.contains(name))
+                findings.append({request,
+                                 content,
+                                 name,
+                                 -1,
+                                 QString(),
+                                 QStringLiteral("The element %1, which QuickBooks requires, is "
+                                                "missing.")
+                                     .arg(name)});
+        }
+        content.clear();
+    };
+
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            const QString name = reader.name().toString();
+            stack.append(name);
+            hadChild = false;
+            value.clear();
+            const int depth = int(stack.size());
+            if (depth == requestDepth) {
+                finish();
+                ++request;
+                lineIndex = -1;
+            } else if (depth == contentDepth) {
+                content = name;
+                present.clear();
+            } else if (depth == contentDepth + 1) {
+                present.insert(name);
+                if (name.endsWith(QLatin1String("LineAdd")))
+                    ++lineIndex;
+            }
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            value += reader.text();
+            break;
+        case QXmlStreamReader::EndElement: {
+            const int depth = int(stack.size());
+            if (depth > contentDepth && !hadChild) {
+                const QString path = stack.mid(contentDepth).join(QLatin1Char('/'));
+                const bool inLine = depth > contentDepth + 1
+                    && stack.at(contentDepth).endsWith(QLatin1String("LineAdd"));
+                const auto rule = rules().constFind(content + QLatin1Char('/') + path);
+                const QString message = rule == rules().constEnd()
+                    ? QStringLiteral("The element %1 is not one the import writes; the document "
+                                     "cannot be checked.")
+                          .arg(path)
+                    : violation(*rule, value);
+                if (!message.isEmpty()) {
+                    // A value's own fault reads after the value: "two" is not a number.
+                    const QString text = rule == rules().constEnd()
+                        ? message
+                        : QLatin1Char('"') + shortened(value) + QStringLiteral("\" ") + message;
+                    findings.append({request, content, path, inLine ? lineIndex : -1, value, text});
+                }
+            }
+            stack.removeLast();
+            hadChild = true;
+            value.clear();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    finish();
+    if (reader.hasError()) {
+        findings.append({request,
+                         content,
+                         QString(),
+                         -1,
+                         QString(),
+                         QStringLiteral("The request document is not well-formed XML: %1")
+                             .arg(reader.errorString())});
+    }
+    return findings;
+}
+
+} // namespace qbxml

@@ -1,0 +1,321 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "existingqueries.h"
+
+#include "common/userinterface.h"
+#include "exchange.h"
+#include "jobrecords.h"
+#include "jobstate.h"
+#include "piecewisefeeder.h"
+#include "requestdocument.h"
+#include "requests/queries.h"
+#include "responseparser.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QDomNodeList>
+#include <QHash>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace qbxml {
+
+namespace {
+
+// The text of the named child element; empty when there is none.
+QString childText(const QDomElement &parent, const QString &name)
+{
+    return parent.firstChildElement(name).text();
+}
+
+// The full name a reference element such as CustomerRef holds.
+QString referenceFullName(const QDomElement &parent, const QString &referenceName)
+{
+    return parent.firstChildElement(referenceName)
+        .firstChildElement(QStringLiteral("FullName"))
+        .text();
+}
+
+// Every element of that name in the response, in document order; none when it does not load.
+QList<QDomElement> responseElements(const QString &response, const QString &name)
+{
+    QList<QDomElement> elements;
+    QDomDocument document;
+    if (!qbxml::loadResponse(response, document))
+        return elements;
+    const QDomNodeList nodes = document.elementsByTagName(name);
+    for (int index = 0; index < nodes.size(); ++index)
+        elements.append(nodes.at(index).toElement());
+    return elements;
+}
+
+qbxml::ExistingTransaction transactionOf(const QDomElement &ret, const QString &partyReference)
+{
+    return {childText(ret, QStringLiteral("TxnID")),
+            childText(ret, QStringLiteral("RefNumber")),
+            childText(ret, QStringLiteral("TxnDate")),
+            referenceFullName(ret, partyReference),
+            childText(ret, QStringLiteral("TotalAmount"))};
+}
+
+// Names compare as QuickBooks compares them: the whole name, without letter case.
+bool sameName(const QString &left, const QString &right)
+{
+    return left.compare(right, Qt::CaseInsensitive) == 0;
+}
+
+// One exchange on the query channel: the kept query texts emptied, the document built and sent,
+// the session closed again (also when building or sending fails).
+template<typename Build>
+void exchangeQuery(const processor::RequestProcessorFactory &factory,
+                   qbxml::JobState &state,
+                   common::UserInterface &ui,
+                   Build build)
+{
+    state.queryRequest.clear();
+    state.queryResponse.clear();
+    qbxml::ExchangeSession session(factory,
+                                   state.settings.companyFile,
+                                   state,
+                                   qbxml::Channel::Query);
+    qbxml::RequestDocument document(state.requestCounter);
+    build(document);
+    session.send(document, ui);
+}
+
+} // namespace
+
+void recordQueryStatuses(qbxml::ExchangeState &state)
+{
+    if (qbxml::parseQueryResponses(state))
+        return;
+    qbxml::ResultRecord &failure = state.results.last();
+    failure.kind = qbxml::ResultKind::Error;
+    failure.message = QStringLiteral("Program Error: Error while parsing REQ response XML (During "
+                                     "Request for existing QB Items!");
+}
+
+namespace {
+
+// What an ItemNonInventoryRet tells of the item.
+struct ExistingItem
+{
+    QString fullName;
+    QString listId;
+    QString editSequence;
+};
+
+// The ItemNonInventoryRet elements of the response in one pass without a tree, fed in pieces:
+// a query for a large job's items is answered by thousands of them. Nothing when the text holds
+// what this pass does not read exactly as the document parser: a document not well-formed, a
+// document type declaration, an entity reference, a Ret within a Ret, a text of blanks only in
+// one of the three fields (the document parser drops such texts).
+std::optional<QList<ExistingItem>> streamExistingItems(const QString &response)
+{
+    QXmlStreamReader reader;
+    reader.setNamespaceProcessing(false);
+    qbxml::PiecewiseFeeder feeder(response, reader);
+    feeder.feed();
+
+    QList<ExistingItem> found;
+    int depth = 0;
+    int retDepth = -1;        // depth of the Ret being read, -1 outside one
+    QString *field = nullptr; // the field of the Ret being read, begun at fieldDepth
+    int fieldDepth = -1;
+    bool seen[3] = {false, false, false};
+    bool seenElement = false;
+    for (;;) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::Invalid) {
+            if (reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+                return std::nullopt;
+            if (feeder.feed())
+                continue;
+            if (!seenElement || depth != 0)
+                return std::nullopt;
+            return found;
+        }
+        switch (token) {
+        case QXmlStreamReader::EndDocument:
+            return found;
+        case QXmlStreamReader::StartElement: {
+            seenElement = true;
+            ++depth;
+            const QStringView name = reader.qualifiedName();
+            if (name == QLatin1String("ItemNonInventoryRet")) {
+                if (retDepth >= 0)
+                    return std::nullopt;
+                retDepth = depth;
+                found.append(ExistingItem());
+                seen[0] = seen[1] = seen[2] = false;
+            } else if (retDepth >= 0 && depth == retDepth + 1 && !field) {
+                // The first child of each name counts, as firstChildElement finds it.
+                static const std::array<QLatin1String, 3> names = {QLatin1String("FullName"),
+                                                                   QLatin1String("ListID"),
+                                                                   QLatin1String("EditSequence")};
+                for (std::size_t index = 0; index < names.size(); ++index) {
+                    if (name == names[index] && !seen[index]) {
+                        seen[index] = true;
+                        ExistingItem &item = found.last();
+                        field = index == 0 ? &item.fullName
+                            : index == 1   ? &item.listId
+                                           : &item.editSequence;
+                        fieldDepth = depth;
+                    }
+                }
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            if (field && depth == fieldDepth)
+                field = nullptr;
+            if (depth == retDepth)
+                retDepth = -1;
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (field) {
+                if (reader.isWhitespace() && !reader.isCDATA())
+                    return std::nullopt;
+                *field += reader.text();
+            }
+            break;
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::EntityReference:
+            return std::nullopt;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+bool parseExistingItems(const QString &response,
+                        QList<qbxml::ItemRecord> &items,
+                        qbxml::ResponseReading reading)
+{
+    // The first item of each full name takes what QuickBooks holds under that name; looked up
+    // by name, so that a job of thousands of items is not searched once per answer.
+    QHash<QString, qsizetype> firstByFullName;
+    firstByFullName.reserve(items.size());
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        if (!firstByFullName.contains(items.at(index).fullName))
+            firstByFullName.insert(items.at(index).fullName, index);
+    }
+    QList<ExistingItem> existing;
+    std::optional<QList<ExistingItem>> streamed;
+    if (reading != qbxml::ResponseReading::TreeOnly)
+        streamed = streamExistingItems(response);
+    if (streamed) {
+        existing = std::move(*streamed);
+    } else if (reading == qbxml::ResponseReading::StreamOnly) {
+        return false;
+    } else {
+        for (const QDomElement &ret :
+             responseElements(response, QStringLiteral("ItemNonInventoryRet"))) {
+            existing.append({childText(ret, QStringLiteral("FullName")),
+                             childText(ret, QStringLiteral("ListID")),
+                             childText(ret, QStringLiteral("EditSequence"))});
+        }
+    }
+    for (const ExistingItem &ret : std::as_const(existing)) {
+        const auto found = firstByFullName.constFind(ret.fullName);
+        if (found == firstByFullName.constEnd())
+            continue;
+        qbxml::ItemRecord &item = items[found.value()];
+        item.listId = ret.listId;
+        item.editSequence = ret.editSequence;
+    }
+    return true;
+}
+
+QList<qbxml::ExistingTransaction> parseExistingEstimates(const QString &response,
+                                                         const QString &jobFullName)
+{
+    QList<qbxml::ExistingTransaction> estimates;
+    for (const QDomElement &ret : responseElements(response, QStringLiteral("EstimateRet"))) {
+        if (sameName(referenceFullName(ret, QStringLiteral("CustomerRef")), jobFullName))
+            estimates.append(transactionOf(ret, QStringLiteral("CustomerRef")));
+    }
+    return estimates;
+}
+
+QList<qbxml::ExistingTransaction> parseExistingPOs(const QString &response,
+                                                   const QList<qbxml::VendorRecord> &vendors,
+                                                   const QString &customerName,
+                                                   const QString &jobFullName)
+{
+    QList<qbxml::ExistingTransaction> orders;
+    for (const QDomElement &ret : responseElements(response, QStringLiteral("PurchaseOrderRet"))) {
+        const QString vendorName = referenceFullName(ret, QStringLiteral("VendorRef"));
+        const bool jobVendor = std::any_of(vendors.cbegin(),
+                                           vendors.cend(),
+                                           [&vendorName](const qbxml::VendorRecord &vendor) {
+                                               return sameName(vendor.name, vendorName);
+                                           });
+        if (!jobVendor)
+            continue;
+        // Every line names the job's customer (or the job itself); an order without lines is
+        // nobody's in particular and is left alone.
+        bool linesOfJob = false;
+        for (QDomElement line = ret.firstChildElement(QStringLiteral("PurchaseOrderLineRet"));
+             !line.isNull();
+             line = line.nextSiblingElement(QStringLiteral("PurchaseOrderLineRet"))) {
+            const QString customer = referenceFullName(line, QStringLiteral("CustomerRef"));
+            linesOfJob = sameName(customer, customerName) || sameName(customer, jobFullName);
+            if (!linesOfJob)
+                break;
+        }
+        if (linesOfJob)
+            orders.append(transactionOf(ret, QStringLiteral("VendorRef")));
+    }
+    return orders;
+}
+
+void requestExistingItems(const processor::RequestProcessorFactory &factory,
+                          qbxml::JobState &state,
+                          common::UserInterface &ui)
+{
+    ui.setStatus(QStringLiteral("Gathering QB Items Info..."));
+    // All items travel in one document; QuickBooks goes on after an item it does not hold.
+    exchangeQuery(factory, state, ui, [&state](qbxml::RequestDocument &document) {
+        for (const qbxml::ItemRecord &item : std::as_const(state.records.items))
+            addItemQuery(document, item);
+    });
+    parseExistingItems(state.queryResponse, state.records.items);
+    recordQueryStatuses(state);
+}
+
+void requestExistingEstimates(const processor::RequestProcessorFactory &factory,
+                              qbxml::JobState &state,
+                              common::UserInterface &ui)
+{
+    // A failed exchange leaves no list of an earlier job or query behind to delete from.
+    state.existingEstimates.clear();
+    exchangeQuery(factory, state, ui, [](qbxml::RequestDocument &document) {
+        addEstimateQuery(document);
+    });
+    state.existingEstimates
+        = parseExistingEstimates(state.queryResponse,
+                                 state.records.customers[qbxml::customerIndex].jobFullName);
+    recordQueryStatuses(state);
+}
+
+void requestExistingPOs(const processor::RequestProcessorFactory &factory,
+                        qbxml::JobState &state,
+                        common::UserInterface &ui)
+{
+    state.existingPOs.clear();
+    exchangeQuery(factory, state, ui, addPOQuery);
+    const qbxml::CustomerRecord &customer = state.records.customers[qbxml::customerIndex];
+    state.existingPOs = parseExistingPOs(state.queryResponse,
+                                         state.records.vendors,
+                                         customer.name,
+                                         customer.jobFullName);
+    recordQueryStatuses(state);
+}
+
+} // namespace qbxml

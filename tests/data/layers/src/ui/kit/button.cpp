@@ -1,0 +1,2 @@
+// The kit knows no window.
+#include "ui/window.h"

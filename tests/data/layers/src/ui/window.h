@@ -1,0 +1,4 @@
+#pragma once
+
+// A window may use the kit below it.
+#include "ui/kit/button.h"

@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// A generated job of 200 lines (bench/jobgenerator.h, fixed seed, custom fields on with two
+// slots) imported twice into a fresh sandbox company: the first import adds everything, the
+// second finds the items and sends them as modifications. Every log file and the result records
+// of both imports must equal, byte for byte, the golden texts in tests/data/largejob/<run>/, made
+// by the code before the import road was made faster, so that no speed-up can change a byte of
+// what goes out, comes back or is reported. Only what changes from run to run is masked first:
+// today's date, time stamps and the seconds in ListIDs, TxnIDs and edit sequences.
+//
+// When a text differs, the masked text is written to the temporary folder, and the failure names
+// both files and where they first differ, for a diff.
+#include "import/importrun.h"
+#include "jobgenerator.h"
+#include "processor/processorfactory.h"
+#include "qbxml/jobstate.h"
+#include "qbxml/requests/datetext.h"
+#include "settings/settingsstore.h"
+#include "support/recordinguserinterface.h"
+#include "support/testfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The text with what differs between runs replaced by fixed words.
+QByteArray masked(QByteArray text)
+{
+    static const QRegularExpression timeStamp(
+        QStringLiteral(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)"));
+    static const QRegularExpression seconds(QStringLiteral(R"(\b\d{10}\b)"));
+    // Logs are Windows-1252; Latin-1 maps every byte to one character and back unchanged.
+    QString latin1 = QString::fromLatin1(text);
+    latin1.replace(timeStamp, QStringLiteral("TIME"));
+    latin1.replace(seconds, QStringLiteral("SECONDS"));
+    latin1.replace(qbxml::todayDateText(), QStringLiteral("TODAY"));
+    return latin1.toLatin1();
+}
+
+// Where two texts first differ: line and column (from 1), and a little of each text from there.
+// The logs hold long lines (a request document is one line), so the place is spelled out.
+QString firstDifference(const QByteArray &expected, const QByteArray &actual)
+{
+    const qsizetype length = std::min(expected.size(), actual.size());
+    qsizetype index = 0;
+    while (index < length && expected.at(index) == actual.at(index))
+        ++index;
+    const qsizetype lineStart = expected.lastIndexOf('\n', index - 1) + 1;
+    const auto excerpt = [index](const QByteArray &text) {
+        return QString::fromLatin1(text.mid(index, 60));
+    };
+    return QStringLiteral("line %1, column %2: expected \"%3\", found \"%4\"")
+        .arg(expected.left(index).count('\n') + 1)
+        .arg(index - lineStart + 1)
+        .arg(excerpt(expected), excerpt(actual));
+}
+
+} // namespace
+
+class tst_LargeJob : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void importsAddThenModifyExactlyAsBefore();
+
+private:
+    // One import of the job; the result records and messages as text, one line each, and the
+    // number of error records.
+    QByteArray importJob(int &errors);
+    // Compares the masked bytes with the golden text <run>/<name> of tests/data/largejob/; a
+    // difference is noted, with the masked bytes kept.
+    void compareGolden(const QString &run, const QString &name, const QByteArray &bytes);
+    void compareLog(const QString &run, const char *name)
+    {
+        compareGolden(run, QLatin1String(name), readBytes(m_home->filePath(QLatin1String(name))));
+    }
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    QString m_job;
+    QStringList m_differences;
+};
+
+void tst_LargeJob::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    qputenv("CORVIX_HOME", QFile::encodeName(m_home->path()));
+    qputenv("CORVIX_PROCESSOR", "sandbox");
+    const QString settings
+        = testsupport::writeFile(*m_home, "large-job.ini", bench::largeJobSettings());
+    qputenv("CORVIX_SETTINGS", QFile::encodeName(settings));
+    m_job = testsupport::writeFile(*m_home, "large-job.txt", bench::generateJob(200));
+}
+
+void tst_LargeJob::cleanup()
+{
+    qunsetenv("CORVIX_HOME");
+    qunsetenv("CORVIX_SETTINGS");
+    qunsetenv("CORVIX_PROCESSOR");
+}
+
+QByteArray tst_LargeJob::importJob(int &errors)
+{
+    errors = 0;
+    settings::SettingsStore store;
+    qbxml::JobState state;
+    state.settings.load(store);
+    testsupport::RecordingUserInterface ui;
+    const auto factory = processor::requestProcessorFactory(QStringLiteral("sandbox"));
+    if (!factory)
+        return "no sandbox";
+    importing::ImportRun run(state, store, ui, factory.value());
+    if (run.run(m_job) != importing::ImportOutcome::Completed)
+        return "not completed";
+    QByteArray lines;
+    for (const qbxml::ResultRecord &record : std::as_const(state.results)) {
+        if (record.kind == qbxml::ResultKind::Error)
+            ++errors;
+        lines += QByteArray::number(int(record.kind)) + ' ' + record.message.toUtf8() + '\n';
+    }
+    for (const testsupport::RecordingUserInterface::Message &message : std::as_const(ui.messages))
+        lines += "message: " + message.text.toUtf8() + '\n';
+    return lines;
+}
+
+void tst_LargeJob::compareGolden(const QString &run, const QString &name, const QByteArray &bytes)
+{
+    const QByteArray text = masked(bytes);
+    const QString golden = testsupport::dataPath(QStringLiteral("largejob/%1/%2").arg(run, name));
+    const QByteArray expected = readBytes(golden);
+    if (text == expected)
+        return;
+    const QString kept = QDir::temp().filePath(QStringLiteral("tst_largejob-%1-%2").arg(run, name));
+    QFile file(kept);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text);
+    m_differences.append(
+        QStringLiteral("%1 differs from %2 at %3; masked text in %4")
+            .arg(run + QLatin1Char('/') + name, golden, firstDifference(expected, text), kept));
+}
+
+void tst_LargeJob::importsAddThenModifyExactlyAsBefore()
+{
+    const QString first = QStringLiteral("first");
+    const QString second = QStringLiteral("second");
+    int errors = -1;
+    const QByteArray firstResults = importJob(errors);
+    // Every record of the job is new to the company, so nothing of the first import may fail.
+    QCOMPARE(errors, 0);
+    QVERIFY(firstResults.contains("Add Custom Data"));
+    compareGolden(first, QStringLiteral("results.txt"), firstResults);
+    compareLog(first, "XMLreq.log");
+    compareLog(first, "XMLres.log");
+    compareLog(first, "REQ_XMLreq.log");
+    compareLog(first, "REQ_XMLres.log");
+
+    const QByteArray secondResults = importJob(errors);
+    // The items are there now: every one goes out as a modification.
+    const QByteArray request = readBytes(m_home->filePath("XMLreq.log"));
+    QCOMPARE(request.count("<ItemNonInventoryAddRq"), 0);
+    QVERIFY(request.count("<ItemNonInventoryModRq") > 200);
+    compareGolden(second, QStringLiteral("results.txt"), secondResults);
+    compareLog(second, "XMLreq.log");
+    compareLog(second, "XMLres.log");
+    compareLog(second, "REQ_XMLreq.log");
+    compareLog(second, "REQ_XMLres.log");
+
+    QVERIFY2(m_differences.isEmpty(), qPrintable(m_differences.join(QLatin1Char('\n'))));
+}
+
+QTEST_GUILESS_MAIN(tst_LargeJob)
+#include "tst_largejob.moc"
