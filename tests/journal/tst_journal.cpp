@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // The run journal through corvix-cli and the sandbox company: what an import records, removal
-// that touches only its own job, re-runs that do not duplicate, undo, and the company guard.
+// that touches only its own job, re-runs that do not duplicate, and the company guard.
 #include "journal/journal.h"
 #include "processor/sandbox/companyfile.h"
-#include "support/clirunner.h"
+#include "support/journalfixture.h"
 #include "undo/undo.h"
 
 #include <QFile>
@@ -16,137 +16,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using processor::sandbox::CompanyFile;
+using testsupport::cli;
 using testsupport::CliOutcome;
+using testsupport::diagnosis;
 
-namespace {
-
-const QByteArray exampleVendors[] = {"Bright Spark Electric",
-                                     "Lincoln Plumbing Supply",
-                                     "Midwest Cabinet Co.",
-                                     "Prairie Lumber & Supply",
-                                     "Stone Crafters Countertops"};
-
-QByteArray exampleJob()
-{
-    QFile file(QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel.txt"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-CliOutcome cli(QStringList arguments)
-{
-    return testsupport::runCli(QStringList{QStringLiteral("--processor"), QStringLiteral("sandbox")}
-                               + arguments);
-}
-
-QString diagnosis(const CliOutcome &outcome)
-{
-    return QStringLiteral("status %1\n--- out\n%2\n--- err\n%3")
-        .arg(outcome.status)
-        .arg(outcome.out, outcome.err);
-}
-
-} // namespace
-
-class tst_Journal : public QObject
+class tst_Journal
+    : public QObject
+    , private testsupport::JournalFixture
 {
     Q_OBJECT
 
-private:
-    std::unique_ptr<QTemporaryDir> m_home;
-
-    // The example job with another customer, job name and one vendor for every line.
-    QString writeJob(const QString &fileName,
-                     const QByteArray &customer,
-                     const QByteArray &job,
-                     const QByteArray &vendor)
-    {
-        QByteArray text = exampleJob();
-        text.replace("\"Henderson Kitchen Remodel\"", '"' + job + '"');
-        text.replace("\"Ren\xe9"
-                     "e Henderson\"",
-                     '"' + customer + '"');
-        for (const QByteArray &name : exampleVendors)
-            text.replace('"' + name + '"', '"' + vendor + '"');
-        return writeFile(fileName, text);
-    }
-
-    // Writes the text to a file of the program folder and returns its path.
-    QString writeFile(const QString &fileName, const QByteArray &text) const
-    {
-        const QString path = m_home->filePath(fileName);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
-    }
-
-    QString exampleJobPath() const
-    {
-        return m_home->filePath(QStringLiteral("kitchen-remodel.txt"));
-    }
-
-    std::unique_ptr<CompanyFile> company() const
-    {
-        return CompanyFile::open(m_home->filePath(QStringLiteral("Sandbox Company.qbsx")));
-    }
-
-    QStringList txnIds(const QString &type) const
-    {
-        QStringList ids;
-        for (const processor::sandbox::TxnRecord &txn : company()->txns(type))
-            ids.append(txn.txnId);
-        return ids;
-    }
-
-    QJsonObject runJson(qint64 number) const
-    {
-        const CliOutcome outcome = cli({QStringLiteral("history"),
-                                        QString::number(number),
-                                        QStringLiteral("--format"),
-                                        QStringLiteral("json")});
-        return QJsonDocument::fromJson(outcome.out.toUtf8()).object();
-    }
-
-    // The public custom values the company's item of that full name holds, by field name.
-    QHash<QString, QString> customValues(const QString &itemFullName) const
-    {
-        const std::unique_ptr<CompanyFile> held = company();
-        QHash<QString, QString> values;
-        for (const auto &item : held->listRecords({QStringLiteral("ItemNonInventory")})) {
-            if (item.fullName != itemFullName)
-                continue;
-            for (const auto &value : held->dataExtValues(item.listId, {QStringLiteral("0")}))
-                values.insert(value.name, value.value);
-        }
-        return values;
-    }
-
-    // Ids of the records of a run that it created, of one type.
-    static QStringList createdIds(const QJsonObject &run, const QString &type)
-    {
-        QStringList ids;
-        for (const QJsonValue &record : run.value(QStringLiteral("records")).toArray()) {
-            const QJsonObject object = record.toObject();
-            if (object.value(QStringLiteral("type")).toString() == type
-                && object.value(QStringLiteral("change")).toString() == QLatin1String("created"))
-                ids.append(object.value(QStringLiteral("id")).toString());
-        }
-        return ids;
-    }
-
 private slots:
-    void init()
-    {
-        m_home = std::make_unique<QTemporaryDir>();
-        qputenv("CORVIX_HOME", m_home->path().toLocal8Bit());
-        const QString settings = m_home->filePath(QStringLiteral("settings.ini"));
-        qputenv("CORVIX_SETTINGS", settings.toLocal8Bit());
-        QFile::copy(QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel.ini"), settings);
-        QFile(settings).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        QFile::copy(QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel.txt"),
-                    exampleJobPath());
-    }
+    void init() { setUpProgramFolder(); }
 
     void importIsRecordedWithTheCompanysIds()
     {
@@ -272,146 +153,6 @@ private slots:
         QVERIFY2(all.status == 0, qPrintable(diagnosis(all)));
         QCOMPARE(txnIds(QStringLiteral("Estimate")).size(), 2);
         QCOMPARE(txnIds(QStringLiteral("PurchaseOrder")).size(), 10);
-    }
-
-    void undoLeavesAFreshCompany()
-    {
-        QCOMPARE(cli({QStringLiteral("import"), exampleJobPath()}).status, 0);
-        const CliOutcome undo = cli({QStringLiteral("undo"), QStringLiteral("--yes")});
-        QVERIFY2(undo.out.contains(QStringLiteral("Deleted estimate 1")),
-                 qPrintable(diagnosis(undo)));
-        QVERIFY(undo.out.contains(QStringLiteral("Deleted item Prairie Lumber & Supply:Framing")));
-        QVERIFY(undo.out.contains(QStringLiteral("Recorded as run 2 in the journal.")));
-
-        // Nothing the import made is left: a fresh company holds only its sales-tax codes (and
-        // the estimate and purchase-order templates the company made for itself).
-        const std::unique_ptr<CompanyFile> held = company();
-        QCOMPARE(held->txns(QStringLiteral("Estimate")).size(), 0);
-        QCOMPARE(held->txns(QStringLiteral("PurchaseOrder")).size(), 0);
-        QCOMPARE(held->listRecords({QStringLiteral("ItemNonInventory")}).size(), 0);
-
-        // Once only.
-        const CliOutcome again
-            = cli({QStringLiteral("undo"), QStringLiteral("1"), QStringLiteral("--yes")});
-        QCOMPARE(again.status, 1);
-        QVERIFY2(again.err.contains(QStringLiteral("undone already")), qPrintable(again.err));
-        QVERIFY(cli({QStringLiteral("history")}).out.contains(QStringLiteral("undo of run 1")));
-
-        QVERIFY2(undo.status == 0, qPrintable(diagnosis(undo)));
-        for (const char *type : {"Account", "Customer", "Vendor", "ItemSalesTax"})
-            QCOMPARE(held->listRecords({QLatin1String(type)}).size(), 0);
-    }
-
-    void undoPutsAModifiedPriceBack()
-    {
-        QCOMPARE(cli({QStringLiteral("import"), exampleJobPath()}).status, 0);
-        // The stud's price goes from 5.40 to 6.10 in a fixed file imported again.
-        QByteArray text = exampleJob();
-        text.replace(",4.15,5.40,", ",4.15,6.10,");
-        const QString fixed = writeFile(QStringLiteral("fixed.txt"), text);
-        const CliOutcome second = cli(
-            {QStringLiteral("import"), fixed, QStringLiteral("--rerun"), QStringLiteral("missing")});
-        QVERIFY2(second.status == 0, qPrintable(diagnosis(second)));
-        const auto price = [this] {
-            for (const auto &item : company()->listRecords({QStringLiteral("ItemNonInventory")})) {
-                if (item.name == QLatin1String("2x4 Stud 92-5/8"))
-                    return item.fields.section(QStringLiteral("<SalesPrice>"), 1).section(u'<', 0, 0);
-            }
-            return QString();
-        };
-        QCOMPARE(price(), QStringLiteral("6.10"));
-
-        const CliOutcome undo = cli({QStringLiteral("undo"), QStringLiteral("--yes")});
-        QVERIFY2(undo.status == 0, qPrintable(diagnosis(undo)));
-        QCOMPARE(price(), QStringLiteral("5.40"));
-        // The first run's estimate and orders stay: the undone run made none.
-        QCOMPARE(txnIds(QStringLiteral("Estimate")).size(), 1);
-    }
-
-    // An import that changed, removed and added custom values of items an earlier import made:
-    // its undo sets each back as it was, except one changed in QuickBooks since.
-    void undoTakesCustomValuesBack()
-    {
-        QVERIFY(testsupport::mapCustomField(1, QStringLiteral("Cost Code"), 2));
-        QCOMPARE(cli({QStringLiteral("import"), exampleJobPath()}).status, 0);
-
-        // The second import changes the studs' cost code, empties the framing's, and adds a
-        // second field (the vendor of the line) to every item.
-        QVERIFY(testsupport::mapCustomField(2, QStringLiteral("Supplier"), 5));
-        QByteArray text = exampleJob();
-        text.replace("\"06-110\"", "\"06-111\"");
-        text.replace("\"06-100\"", "\"\"");
-        const QString second = writeFile(QStringLiteral("second.txt"), text);
-        const CliOutcome changed = cli({QStringLiteral("import"),
-                                        second,
-                                        QStringLiteral("--rerun"),
-                                        QStringLiteral("missing")});
-        QVERIFY2(changed.status == 0, qPrintable(diagnosis(changed)));
-
-        const QString stud = QStringLiteral("Prairie Lumber & Supply:Framing:2x4 Stud 92-5/8");
-        const QString framing = QStringLiteral("Prairie Lumber & Supply:Framing");
-        const QString drywall = QStringLiteral("Prairie Lumber & Supply:Framing:1/2 Drywall 4x8");
-        QCOMPARE(customValues(stud).value(QStringLiteral("Cost Code")), QStringLiteral("06-111"));
-        QVERIFY(!customValues(framing).contains(QStringLiteral("Cost Code")));
-        QCOMPARE(customValues(drywall).value(QStringLiteral("Supplier")),
-                 QStringLiteral("Prairie Lumber & Supply"));
-
-        // Somebody changes the studs' supplier in QuickBooks.
-        const QString request
-            = writeFile(QStringLiteral("supplier.xml"),
-                        QStringLiteral(
-                            "<?xml version=\"1.0\"?><?qbxml version=\"13.0\"?><QBXML>"
-                            "<QBXMLMsgsRq onError=\"stopOnError\"><DataExtModRq><DataExtMod>"
-                            "<OwnerID>0</OwnerID><DataExtName>Supplier</DataExtName>"
-                            "<ListDataExtType>Item</ListDataExtType><ListObjRef><FullName>%1"
-                            "</FullName></ListObjRef><DataExtValue>Acme</DataExtValue>"
-                            "</DataExtMod></DataExtModRq></QBXMLMsgsRq></QBXML>")
-                            .arg(stud.toHtmlEscaped())
-                            .toUtf8());
-        const CliOutcome sent = cli({QStringLiteral("sandbox"), QStringLiteral("send"), request});
-        QVERIFY2(sent.status == 0 && sent.out.contains(QStringLiteral("statusCode=\"0\"")),
-                 qPrintable(diagnosis(sent)));
-
-        const CliOutcome undo = cli({QStringLiteral("undo"), QStringLiteral("--yes")});
-        QVERIFY2(undo.status == 0, qPrintable(diagnosis(undo)));
-        QVERIFY2(undo.out.contains(QStringLiteral("Put back custom value Cost Code of ") + stud),
-                 qPrintable(undo.out));
-        QVERIFY(undo.out.contains(
-            QStringLiteral("Left custom value Supplier of %1: changed in QuickBooks since run 2")
-                .arg(stud)));
-        QCOMPARE(customValues(stud),
-                 (QHash<QString, QString>{{QStringLiteral("Cost Code"), QStringLiteral("06-110")},
-                                          {QStringLiteral("Supplier"), QStringLiteral("Acme")}}));
-        QCOMPARE(customValues(framing),
-                 (QHash<QString, QString>{{QStringLiteral("Cost Code"), QStringLiteral("06-100")}}));
-        QCOMPARE(customValues(drywall).keys(), QStringList{QStringLiteral("Cost Code")});
-    }
-
-    void undoKeepsWhatOthersUseAndWhatChanged()
-    {
-        const QString jobA = writeJob(QStringLiteral("a.txt"), "Smith", "Kitchen", "Acme Lumber");
-        const QString jobB = writeJob(QStringLiteral("b.txt"), "Smith", "Kitchen 2", "Acme Lumber");
-        QCOMPARE(cli({QStringLiteral("import"), jobA}).status, 0);
-        QCOMPARE(cli({QStringLiteral("import"), jobB}).status, 0);
-
-        const CliOutcome undo
-            = cli({QStringLiteral("undo"), QStringLiteral("1"), QStringLiteral("--yes")});
-        // A's own job and transactions go; the customer and vendor B uses stay, and so do the
-        // items B's import modified since.
-        QVERIFY2(undo.out.contains(QStringLiteral("Deleted estimate 1")),
-                 qPrintable(diagnosis(undo)));
-        QVERIFY(undo.out.contains(QStringLiteral("Deleted purchase order 1")));
-        QVERIFY(undo.out.contains(
-            QStringLiteral("Left customer Smith: kept: still used by customer Smith:Kitchen 2")));
-        QVERIFY(undo.out.contains(QStringLiteral("Left vendor Acme Lumber: kept: still used by ")));
-        QVERIFY(undo.out.contains(QStringLiteral(": changed in QuickBooks since run 1")));
-        const std::unique_ptr<CompanyFile> held = company();
-        QCOMPARE(held->txns(QStringLiteral("Estimate")).size(), 1);
-        QCOMPARE(held->txns(QStringLiteral("PurchaseOrder")).size(), 1);
-        QVERIFY2(undo.out.contains(QStringLiteral("Deleted job Smith:Kitchen")),
-                 qPrintable(undo.out));
-        QCOMPARE(held->listRecords({QStringLiteral("Customer")}).size(), 2);
-        QCOMPARE(undo.status, 0);
     }
 
     void anotherCompanyAsksFirst()
