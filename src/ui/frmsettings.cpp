@@ -614,7 +614,7 @@ void FrmSettings::showHelp(int group)
     const QString document = m_store.read(settings::keys::help,
                                           QStringLiteral("File"),
                                           common::programFilePath(QStringLiteral("help/help.htm")));
-    ui::openDocument(document + helpAnchors[group]);
+    ui::openDocumentOrSay(this, document + helpAnchors[group]);
 }
 
 bool FrmSettings::eventFilter(QObject *watched, QEvent *event)

@@ -25,6 +25,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -703,16 +704,21 @@ void tst_FrmSettings::helpPicturesOpenTheirAnchors()
     QVERIFY(picture);
     QCOMPARE(picture->toolTip(), toolTip);
     QTest::mouseClick(picture, Qt::LeftButton);
-    // The help document of the program folder, unless the store names another one.
-    const QUrl expected = QUrl::fromLocalFile(m_home->filePath(QStringLiteral("help/help.htm")));
+    // The help document of the program folder (CORVIX_HOME holds none of its own), unless the
+    // store names another one.
+    const QUrl expected = QUrl::fromLocalFile(QCoreApplication::applicationDirPath()
+                                              + QStringLiteral("/help/help.htm"));
     QCOMPARE(m_openedDocuments.size(), 1);
     QCOMPARE(m_openedDocuments.first().adjusted(QUrl::RemoveFragment), expected);
     QCOMPARE(m_openedDocuments.first().fragment(), anchor);
 
-    m_store->write(keys::help, QStringLiteral("File"), QStringLiteral("/manuals/corvix.htm"));
+    const QString manual
+        = testsupport::writeFile(*m_home, QStringLiteral("corvix.htm"), "<html></html>");
+    m_store->write(keys::help, QStringLiteral("File"), manual);
     QTest::mouseClick(picture, Qt::LeftButton);
-    QCOMPARE(m_openedDocuments.last().toLocalFile(), QStringLiteral("/manuals/corvix.htm"));
+    QCOMPARE(m_openedDocuments.last().toLocalFile(), manual);
     QCOMPARE(m_openedDocuments.last().fragment(), anchor);
+    QVERIFY(MessageBox::shownMessages().isEmpty());
 
     // The anchor is one the help document has.
     QFile document(QStringLiteral(CORVIX_SOURCE_DIR "/resources/help/help.htm"));
