@@ -105,6 +105,7 @@ void moveMouseOver(QWidget *widget)
 int renderScreenshots(qbxml::JobState &state,
                       settings::SettingsStore &store,
                       const processor::RequestProcessorFactory &processorFactory,
+                      const QString &backendName,
                       const QString &outputFolder,
                       const QString &jobFile)
 {
@@ -119,6 +120,7 @@ int renderScreenshots(qbxml::JobState &state,
     ui::MessageBox::setAutoAnswer(QMessageBox::Ok);
 
     ui::FrmMain main(state, store, processorFactory);
+    main.setBackendName(backendName);
     main.startUp();
     // tools/screenshots starts the program in the job's folder, which a first start shows.
     if (QDir(main.folderPath()) != job.absoluteDir())

@@ -5,6 +5,7 @@
 #include "removal/removaljournal.h"
 #include "ui/kit/messagebox.h"
 #include "ui/kit/uiresources.h"
+#include "ui/kit/windowplacement.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -100,6 +101,7 @@ FrmDelItems::FrmDelItems(qbxml::JobState &state,
     ui::initResources();
     setObjectName(QStringLiteral("FrmDelItems"));
     setWindowTitle(QStringLiteral("Remove QB Items..."));
+    closeOnEscape(this);
     setWindowIcon(parent ? parent->window()->windowIcon() : ui::applicationIcon());
     setFont(ui::formFont());
 

@@ -5,6 +5,7 @@
 #include "import/jobcheck.h"
 #include "qbxml/jobstate.h"
 #include "ui/kit/uiresources.h"
+#include "ui/kit/windowplacement.h"
 #include "ui/kit/xmlview.h"
 
 #include <QComboBox>
@@ -68,6 +69,7 @@ public:
     {
         setObjectName(QStringLiteral("FrmRequestPair"));
         setAttribute(Qt::WA_DeleteOnClose);
+        closeOnEscape(this);
         setWindowIcon(applicationIcon());
         setFont(formFont());
         auto *splitter = new QSplitter(this);
@@ -114,6 +116,7 @@ FrmResults::FrmResults(const qbxml::JobState &state, QWidget *parent)
     setObjectName(QStringLiteral("FrmResults"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Import Results..."));
+    closeOnEscape(this);
     setWindowIcon(applicationIcon());
     setFont(formFont());
 

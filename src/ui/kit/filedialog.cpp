@@ -24,11 +24,14 @@ std::optional<QString> answerFromSeam(FileDialog::Kind kind,
 
 } // namespace
 
-QString FileDialog::getOpenFileName(QWidget *parent, const QString &title, const QString &filter)
+QString FileDialog::getOpenFileName(QWidget *parent,
+                                    const QString &title,
+                                    const QString &filter,
+                                    const QString &folder)
 {
     if (const std::optional<QString> answer = answerFromSeam(Kind::Open, title, filter))
         return *answer;
-    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    return QFileDialog::getOpenFileName(parent, title, folder, filter);
 }
 
 QString FileDialog::getSaveFileName(QWidget *parent, const QString &title, const QString &filter)
