@@ -15,7 +15,6 @@
 #include "qbxml/requests/items.h"
 #include "qbxml/requests/lists.h"
 #include "qbxml/requests/purchaseorders.h"
-#include "qbxml/responsekinds.h"
 #include "settings/programsettings.h"
 #include "settings/settingscheck.h"
 #include "settings/settingskeys.h"
@@ -28,7 +27,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 
@@ -38,8 +36,6 @@ namespace {
 
 namespace keys = settings::keys;
 
-// The numeric value of a computed line number; 0 when it cannot be computed (the document's
-// building reports that).
 // Whether a value the job sends equals the one QuickBooks holds: numbers by their value ("12" and
 // "12.00" are one price), names without letter case (as QuickBooks compares them), other texts as
 // they stand.
@@ -89,6 +85,8 @@ QList<ValueChange> itemChanges(const qbxml::ItemRecord &item, const QHash<QStrin
     return changes;
 }
 
+// The numeric value of a computed line number; 0 when it cannot be computed (the document's
+// building reports that).
 double computedValue(const common::Result<QString> &text)
 {
     return text ? common::numericValue(text.value()) : 0.0;
@@ -960,52 +958,6 @@ QString actionName(Action action)
         return QStringLiteral("use");
     }
     return QString();
-}
-
-QString summaryLine(const ImportCounts &counts)
-{
-    QStringList created;
-    for (const auto &[kind, count] : counts.created) {
-        if (count > 0)
-            created.append(QStringLiteral("%1 %2%3").arg(count).arg(kind,
-                                                                    count == 1
-                                                                        ? QString()
-                                                                        : QStringLiteral("s")));
-    }
-    return QStringLiteral("Created %1; modified %2; %3 failed.")
-        .arg(created.isEmpty() ? QStringLiteral("nothing") : created.join(QStringLiteral(", ")))
-        .arg(counts.modified)
-        .arg(counts.failed);
-}
-
-ImportCounts countImport(const QString &responseText)
-{
-    ImportCounts counts;
-    for (const QString &kind : qbxml::createdRecordKinds())
-        counts.created.append({kind, 0});
-    QXmlStreamReader reader(responseText);
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const QXmlStreamAttributes attributes = reader.attributes();
-        if (!attributes.hasAttribute(QLatin1String("statusCode")))
-            continue;
-        const QStringView code = attributes.value(QLatin1String("statusCode"));
-        const QStringView severity = attributes.value(QLatin1String("statusSeverity"));
-        const QStringView name = reader.name();
-        if (severity == QLatin1String("Error") && code != QLatin1String("3100")) {
-            ++counts.failed;
-        } else if (code == QLatin1String("0")) {
-            if (qbxml::isModification(name))
-                ++counts.modified;
-            const QString kind = qbxml::createdRecordKind(name);
-            for (auto &created : counts.created) {
-                if (!kind.isEmpty() && created.first == kind)
-                    ++created.second;
-            }
-        }
-    }
-    return counts;
 }
 
 } // namespace importing
