@@ -203,6 +203,10 @@ void FrmMain::buildFolderPickers()
             &QItemSelectionModel::currentChanged,
             this,
             [this](const QModelIndex &current) {
+                // Only the user moves the folder: the model also moves the current entry when
+                // folders beside it come and go, which must not change the folder shown.
+                if (!m_folders->hasFocus())
+                    return;
                 const QString folder = m_folderModel->filePath(current);
                 if (!folder.isEmpty() && QDir::cleanPath(folder) != m_folder)
                     setFolderPath(folder);

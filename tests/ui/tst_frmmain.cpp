@@ -645,7 +645,16 @@ void tst_FrmMain::fileListFollowsTheFolder()
     QVERIFY(window->setFolderPath(other.path()));
     writeJob(QStringLiteral("later.txt"));
     QTest::qWait(400);
-    QVERIFY(listedFiles(*window).isEmpty());
+    QCOMPARE(window->folderPath(), QDir::toNativeSeparators(other.path()));
+    QCOMPARE(listedFiles(*window), QStringList());
+
+    // The user moving in the folder tree moves the folder; the tree's own updates do not.
+    auto *folders = window->findChild<QTreeView *>(QStringLiteral("Dir1"));
+    auto *model = qobject_cast<QFileSystemModel *>(folders->model());
+    folders->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(folders->hasFocus());
+    folders->setCurrentIndex(model->index(m_jobs->path()));
+    QCOMPARE(window->folderPath(), QDir::toNativeSeparators(m_jobs->path()));
 }
 
 void tst_FrmMain::keyboardReachesEveryButton()
