@@ -198,7 +198,8 @@ int renderScreenshots(qbxml::JobState &state,
     auto *tree = results->findChild<QTreeWidget *>(QStringLiteral("TV"));
     for (int row = 0; row < tree->topLevelItemCount(); ++row) {
         QTreeWidgetItem *line = tree->topLevelItem(row);
-        if (line->childCount() == 0 && line->text(0).contains(QLatin1String("[RequestID:"))) {
+        // The lines of requests carry their request id.
+        if (line->childCount() == 0 && line->data(0, Qt::UserRole + 1).toLongLong() > 0) {
             emit tree->itemActivated(line, 0);
             break;
         }
