@@ -70,6 +70,19 @@ void WidgetUserInterface::processEvents()
         runPendingEvents();
 }
 
+void WidgetUserInterface::setRequestProgress(qint64 requestsDone, qint64 requestCount)
+{
+    if (m_panel && m_panel->isRunning())
+        m_panel->setCount(requestsDone, requestCount);
+    if (m_status)
+        m_status->setCount(requestsDone, requestCount);
+    // The first and the last count show at once; those between as often as events run.
+    if (requestsDone == 0 || requestsDone == requestCount)
+        runPendingEvents();
+    else
+        processEvents();
+}
+
 void WidgetUserInterface::openStatusWindow()
 {
     FrmStatus *status = ensureStatusWindow();

@@ -39,6 +39,9 @@ public:
     // User input waits until the work is done, so that a click cannot start a second import in
     // the middle of the first one.
     void processEvents() override;
+    // The count, and the time since the work began, in the main window's status bar; the
+    // progress window's bar follows the count.
+    void setRequestProgress(qint64 requestsDone, qint64 requestCount) override;
     void openStatusWindow() override;
     // Closes and destroys the progress window: the next one starts again with "Ready...".
     void closeStatusWindow() override;

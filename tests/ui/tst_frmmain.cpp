@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -370,6 +371,11 @@ void tst_FrmMain::importFromTheWindowIntoTheSandbox()
     QVERIFY(QFile::exists(m_home->filePath(QStringLiteral("XMLreq.log"))));
     QVERIFY2(window->lastImportText().startsWith(QLatin1String("Last import: run 1, ")),
              qPrintable(window->lastImportText()));
+    // The status bar counted the requests while the sandbox carried them out.
+    const QString requests = QLocale().toString(m_state->importNotes.size());
+    QCOMPARE(window->progressPanel()->text(),
+             QStringLiteral("Sending %1 of %1 requests").arg(requests));
+    QVERIFY(window->progressPanel()->elapsedText().contains(QLatin1Char(':')));
 
     // The results open by themselves on the run's records.
     auto *results = window->findChild<ui::FrmResults *>();
