@@ -369,6 +369,9 @@ void tst_FrmMain::importFromTheWindowIntoTheSandbox()
              qPrintable(shown.last().text));
     QVERIFY(m_state->importRequest.contains(QLatin1String("Henderson Kitchen Remodel")));
     QVERIFY(QFile::exists(m_home->filePath(QStringLiteral("XMLreq.log"))));
+    // No work copy is left in the job's folder.
+    QCOMPARE(QDir(m_jobs->path()).entryList(QDir::Files),
+             QStringList{QStringLiteral("kitchen-remodel.txt")});
     QVERIFY2(window->lastImportText().startsWith(QLatin1String("Last import: run 1, ")),
              qPrintable(window->lastImportText()));
     // The status bar counted the requests while the sandbox carried them out.
