@@ -278,9 +278,9 @@ int renderScreenshots(qbxml::JobState &state,
         // The job's records in the sandbox after the import, a few of them marked.
         auto *removal = ui::FrmDelItems::showFor(
             state, store, processorFactory, [&main] { return main.sourcePath(); }, &main);
-        for (QListWidget *list : removal->findChildren<QListWidget *>()) {
-            if (list->count() > 0)
-                list->item(0)->setSelected(true);
+        for (QTreeWidget *list : removal->findChildren<QTreeWidget *>()) {
+            if (list->topLevelItemCount() > 0)
+                list->topLevelItem(0)->setCheckState(0, Qt::Checked);
         }
         camera.take(removal, QStringLiteral("FrmDelItems"));
         removal->close();
