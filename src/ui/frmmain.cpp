@@ -66,6 +66,7 @@ namespace {
 // The recent jobs are kept apart from the program's settings: they are not part of a settings
 // export.
 const QString recentSection = QStringLiteral("Recent Jobs");
+const QString lastFileKey = QStringLiteral("Last File");
 constexpr int recentCount = 8;
 
 // The columns of the file list.
@@ -564,10 +565,12 @@ void FrmMain::restoreFolder()
         if (folder.isEmpty() || !setDrivePath(drive))
             setFolderPath(QDir::currentPath());
     }
-    // The last job worked on is selected again when it is in that folder.
+    // The file selected at the last close (or else the last job worked on) is selected again
+    // when it is in that folder.
     const QStringList recent = recentJobs();
-    if (!recent.isEmpty() && QFileInfo(recent.first()).absolutePath() == m_folder)
-        selectFile(QFileInfo(recent.first()).fileName());
+    const QString last = m_store.read(recentSection, lastFileKey, recent.value(0));
+    if (!last.isEmpty() && QFileInfo(last).absolutePath() == m_folder)
+        selectFile(QFileInfo(last).fileName());
 }
 
 QString FrmMain::drivePath() const
@@ -1217,6 +1220,9 @@ void FrmMain::closeEvent(QCloseEvent *event)
     }
     m_store.write(keys::programSettings, keys::drivePath, drivePath());
     m_store.write(keys::programSettings, keys::dirPath, folderPath());
+    m_store.write(recentSection,
+                  lastFileKey,
+                  selectedFileName().isEmpty() ? QString() : sourcePath());
     m_store.flush();
 
     // Closing the main window ends the program: every other window goes with it.

@@ -516,6 +516,7 @@ void tst_FrmMain::driveAndFolderAreRestoredAtTheNextStart()
         auto window = makeWindow();
         window->startUp();
         QVERIFY(window->setFolderPath(m_jobs->path()));
+        QVERIFY(window->selectFile(QStringLiteral("second.txt")));
         QVERIFY(window->close());
     }
     m_store->flush();
@@ -528,6 +529,8 @@ void tst_FrmMain::driveAndFolderAreRestoredAtTheNextStart()
     QCOMPARE(restarted->folderPath(), QDir::toNativeSeparators(m_jobs->path()));
     QCOMPARE(listedFiles(*restarted),
              QStringList({QStringLiteral("first.txt"), QStringLiteral("second.txt")}));
+    // The file selected at the close is selected again.
+    QCOMPARE(restarted->selectedFileName(), QStringLiteral("second.txt"));
 
     // A drive that is gone is passed over; the stored folder still comes back.
     m_store->write(keys::programSettings, keys::drivePath, QStringLiteral("Q:\\"));

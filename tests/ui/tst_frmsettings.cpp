@@ -220,8 +220,12 @@ void tst_FrmSettings::freshStoreShowsTheInitialValues()
 
     auto *incomeType = control<QComboBox>(*window, "CboIncomeType");
     QCOMPARE(incomeType->count(), 16);
-    QCOMPARE(incomeType->itemText(0), QStringLiteral("AccountsPayable"));
-    QCOMPARE(incomeType->itemText(15), QStringLiteral("NonPosting"));
+    // In words, as QuickBooks' own windows name them; the type itself is what is stored.
+    QCOMPARE(incomeType->itemText(0), QStringLiteral("Accounts Payable"));
+    QCOMPARE(incomeType->itemData(0).toString(), QStringLiteral("AccountsPayable"));
+    QCOMPARE(incomeType->itemText(3), QStringLiteral("Cost of Goods Sold"));
+    QCOMPARE(incomeType->itemText(11), QStringLiteral("Other Current Asset"));
+    QCOMPARE(incomeType->itemText(15), QStringLiteral("Non-Posting"));
     QVERIFY(!incomeType->isEditable());
     QCOMPARE(incomeType->currentText(), QStringLiteral("Income"));
     QCOMPARE(control<QComboBox>(*window, "CboExpenseType")->currentText(),
@@ -409,7 +413,7 @@ void tst_FrmSettings::accountTypesMatchExactly()
              qPrintable(messageTexts().first()));
     QCOMPARE(stored(keys::incomeAccountType), absent);
 
-    control<QComboBox>(*window, "CboIncomeType")->setCurrentText(QStringLiteral("OtherIncome"));
+    control<QComboBox>(*window, "CboIncomeType")->setCurrentText(QStringLiteral("Other Income"));
     QVERIFY(window->save());
     QCOMPARE(stored(keys::incomeAccountType), QStringLiteral("OtherIncome"));
     QCOMPARE(stored(keys::expenseAccountType), QStringLiteral("CostOfGoodsSold"));
@@ -752,8 +756,9 @@ void tst_FrmSettings::exportWritesUnsavedValues()
     clickBox(control<QCheckBox>(*window, "ChkCreatePO"));
     control<QLineEdit>(*window, "TxtIncome")->setText(QStringLiteral("Unsaved Income"));
 
+    // A name typed without an extension gets ".cvx".
     const QString path = m_home->filePath(QStringLiteral("export.cvx"));
-    FileDialog::setNextFileName(path);
+    FileDialog::setNextFileName(m_home->filePath(QStringLiteral("export")));
     QTest::mouseClick(control<QPushButton>(*window, "CmdExport"), Qt::LeftButton);
 
     QCOMPARE(FileDialog::askedDialogs().size(), 1);

@@ -30,7 +30,12 @@ public:
                                    const QString &title,
                                    const QString &filter,
                                    const QString &folder = {});
-    static QString getSaveFileName(QWidget *parent, const QString &title, const QString &filter);
+    // A name chosen without an extension gets the default suffix ("cvx") when one is given; the
+    // question before replacing a file is about the name with it.
+    static QString getSaveFileName(QWidget *parent,
+                                   const QString &title,
+                                   const QString &filter,
+                                   const QString &defaultSuffix = {});
 
     // Test seam.
     static void setNextFileName(const QString &fileName);
