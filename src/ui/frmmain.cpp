@@ -668,10 +668,10 @@ void FrmMain::folderChanged()
             item->setToolTip(JobColumn, job.jobName);
             item->setToolTip(CustomerColumn, job.customerName);
         } else {
-            // Other text files stay in the list, greyed, with the reason they are no job.
+            // Other text files stay in the list, greyed, with the reason they are no job (the
+            // whole reason in the tooltip and, once selected, in the status bar).
             const QString reason = QStringLiteral("Not a Bidlo import file: ") + job.reason;
-            item->setText(JobColumn, reason);
-            item->setFirstColumnSpanned(false);
+            item->setText(JobColumn, QStringLiteral("Not a Bidlo import file"));
             for (int column = FileNameColumn; column <= DateColumn; ++column) {
                 item->setForeground(column, muted);
                 item->setToolTip(column, reason);
@@ -847,19 +847,23 @@ void FrmMain::refreshCompany()
         else
             company = processor::sandbox::defaultCompanyPath();
     }
+    // The name fits the status bar; the whole path is the tooltip.
+    const QString name = QFileInfo(company).completeBaseName();
     QString text;
+    QString tip = QDir::toNativeSeparators(company);
     if (m_sandbox) {
         text = company.isEmpty()
             ? QStringLiteral("Sandbox company: none is open")
-            : QStringLiteral("Sandbox company: %1 (practice books, not QuickBooks)")
-                  .arg(QDir::toNativeSeparators(company));
+            : QStringLiteral("Sandbox company %1 (practice books, not QuickBooks)").arg(name);
     } else {
-        text = company.isEmpty()
-            ? QStringLiteral("QuickBooks company: the one QuickBooks has open")
-            : QStringLiteral("QuickBooks company: %1").arg(QDir::toNativeSeparators(company));
+        text = company.isEmpty() ? QStringLiteral("QuickBooks: the company it has open")
+                                 : QStringLiteral("QuickBooks company %1").arg(name);
+        if (company.isEmpty())
+            tip = QStringLiteral("The company file setting is empty: jobs go into the company "
+                                 "QuickBooks has open.");
     }
     m_company->setText(text);
-    m_company->setToolTip(text);
+    m_company->setToolTip(tip);
     m_sandboxMark->setVisible(m_sandbox);
     m_ui.setCompanyNote(m_sandbox ? QStringLiteral("The job went into the sandbox company %1, "
                                                    "not into QuickBooks.")
@@ -873,6 +877,8 @@ void FrmMain::refreshLastImport()
     QString text;
     const source::JobSummary job
         = path.isEmpty() ? source::JobSummary{} : source::summarizeJobFile(path);
+    if (!path.isEmpty() && !job.isBidloFile)
+        text = QStringLiteral("Not a Bidlo import file: ") + job.reason;
     if (job.isBidloFile) {
         std::optional<journal::RunEntry> last;
         if (const auto journal = openJournal()) {
@@ -1097,13 +1103,20 @@ void FrmMain::checkFile()
     window->setRerunFacts(m_ui.rerunFacts(report, openJournal().get()));
     window->setLineOpener(
         [this, path](int line, const QString &field) { viewFileLine(path, line, field); });
-    // Import from the check: the file's import, with this check as its decision.
+    // Import from the check: the file's import, with this check as its decision. It starts once
+    // the window has closed: the import's message boxes run event loops of their own, in which
+    // the closed window is deleted.
     connect(window, &FrmCheck::importChosen, this, [this, window, fileName, path] {
-        const importing::JobCheck approved = window->report();
-        m_ui.setRerunAnswer(window->rerunAnswer());
+        auto approved = std::make_shared<importing::JobCheck>(window->report());
+        const int rerunAnswer = window->rerunAnswer();
         window->close();
-        if (selectFile(fileName) || QFileInfo(path).isFile())
-            runImport(fileName, path, &approved);
+        QTimer::singleShot(0, this, [this, approved, rerunAnswer, fileName, path] {
+            if (m_importRunning)
+                return;
+            selectFile(fileName);
+            m_ui.setRerunAnswer(rerunAnswer);
+            runImport(fileName, path, approved.get());
+        });
     });
     window->show();
     window->raise();

@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -75,6 +76,7 @@ private slots:
     void menuBarHoldsEveryCommand();
     void jobFilesArePickedEveryWay();
     void escapeClosesTheWindows();
+    void checkWindowImportsTheJob();
 
 private:
     std::unique_ptr<ui::FrmMain> makeWindow(processor::RequestProcessorFactory factory = {});
@@ -180,8 +182,12 @@ void tst_FrmMain::listsOnlyTxtFilesInFileListOrder()
     QCOMPARE(job->text(2), QString::fromUtf8("Ren\u00e9e Henderson"));
     QCOMPARE(job->text(3), QStringLiteral("11/30/2026"));
     const QTreeWidgetItem *notes = list->topLevelItem(0);
-    QCOMPARE(notes->text(1),
-             QStringLiteral("Not a Bidlo import file: it does not begin with a master record (M)"));
+    QCOMPARE(notes->text(1), QStringLiteral("Not a Bidlo import file"));
+    const QString reason
+        = QStringLiteral("Not a Bidlo import file: it does not begin with a master record (M)");
+    QCOMPARE(notes->toolTip(1), reason);
+    QVERIFY(window->selectFile(QStringLiteral("A.TXT")));
+    QCOMPARE(window->lastImportText(), reason);
     QCOMPARE(notes->foreground(0).color(),
              window->palette().color(QPalette::Disabled, QPalette::Text));
     QVERIFY(job->foreground(0).color() != notes->foreground(0).color());
@@ -345,8 +351,9 @@ void tst_FrmMain::importFromTheWindowIntoTheSandbox()
     QVERIFY(window->setFolderPath(m_jobs->path()));
     QVERIFY(window->selectFile(QStringLiteral("kitchen-remodel.txt")));
     // The status bar says where jobs go, with the sandbox marked.
-    QVERIFY2(window->companyText().startsWith(QLatin1String("[SANDBOX] Sandbox company: ")),
-             qPrintable(window->companyText()));
+    QCOMPARE(window->companyText(),
+             QStringLiteral(
+                 "[SANDBOX] Sandbox company Sandbox Company (practice books, not QuickBooks)"));
     QCOMPARE(window->lastImportText(), QStringLiteral("Not imported yet"));
 
     QTest::mouseClick(window->findChild<QWidget *>(QStringLiteral("PicGo")), Qt::LeftButton);
@@ -876,6 +883,46 @@ void tst_FrmMain::escapeClosesTheWindows()
                      qPrintable(opened->objectName() + QLatin1Char(' ')
                                 + (focused ? focused->objectName() : QString())));
     }
+}
+
+void tst_FrmMain::checkWindowImportsTheJob()
+{
+    useExampleSettings();
+    writeJob(QStringLiteral("kitchen-remodel.txt"));
+    auto window = makeWindow();
+    window->setBackendName(QStringLiteral("sandbox"));
+    window->startUp();
+    QVERIFY(window->setFolderPath(m_jobs->path()));
+    QVERIFY(window->selectFile(QStringLiteral("kitchen-remodel.txt")));
+    window->checkFile();
+    QPointer<ui::FrmCheck> check = window->findChild<ui::FrmCheck *>();
+    QVERIFY(check && check->isVisible());
+    QCOMPARE(check->windowTitle(), QStringLiteral("Check File - kitchen-remodel.txt"));
+    QVERIFY(m_state->importRequest.isEmpty());
+
+    // Real message boxes this time, each closed as soon as it is up: their event loops are
+    // where a window closed too early would be deleted under the import.
+    MessageBox::setAutoAnswer(QMessageBox::NoButton);
+    QTimer closer;
+    QStringList boxes;
+    connect(&closer, &QTimer::timeout, this, [&boxes] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxes.append(box->text());
+            box->accept();
+        }
+    });
+    closer.start(20);
+    // The check is the decision: no preview comes up.
+    ui::FrmCheck::setAutoAnswer(ui::FrmCheck::AutoAnswer::Cancel);
+    QTest::mouseClick(check->findChild<QPushButton *>(QStringLiteral("CmdImport")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(m_state->importResponse.contains(QLatin1String("EstimateAddRs")),
+                             20000);
+    QTRY_VERIFY(!window->isImportRunning());
+    closer.stop();
+    QVERIFY(!check);
+    QVERIFY2(!boxes.isEmpty() && boxes.last().startsWith(QLatin1String("Estimate #1 has been")),
+             qPrintable(boxes.join(QLatin1Char('|'))));
+    QVERIFY(window->findChild<ui::FrmResults *>());
 }
 
 QTEST_MAIN(tst_FrmMain)
