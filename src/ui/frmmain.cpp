@@ -545,6 +545,8 @@ void FrmMain::startUp()
     restoreFolder();
     m_state.settings.loadAccountSettings(m_store);
     refreshCompany();
+    // The keyboard starts on the job files: Enter imports the selected one.
+    m_files->setFocus(Qt::OtherFocusReason);
 }
 
 void FrmMain::emptySharedLists()
@@ -927,6 +929,8 @@ void FrmMain::setWorking(bool working)
     for (QAction *action : {m_openAction, m_historyAction, m_settingsAction})
         action->setEnabled(!working);
     m_browse->setEnabled(!working);
+    // The progress takes the last import's place in the status bar while work runs.
+    m_lastImport->setVisible(!working);
     selectionChanged();
 }
 

@@ -15,9 +15,11 @@
 namespace ui {
 
 FrmStatus::FrmStatus(QWidget *parent)
-    : QWidget(parent, Qt::Window)
+    : QWidget(parent, Qt::Window | Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName(QStringLiteral("FrmStatus"));
+    // It only shows what goes on: the keyboard stays where the user is, also once it is gone.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("Import Status..."));
     setWindowIcon(applicationIcon());
     setFont(formFont());

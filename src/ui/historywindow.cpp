@@ -263,12 +263,18 @@ void HistoryWindow::showRecords()
     if (!run)
         return;
     for (const journal::RecordEntry &record : run->records) {
+        QString happened = journal::changeName(record.change);
+        if (record.isError())
+            happened = QStringLiteral("failed");
+        else if (record.change == journal::Change::None)
+            happened = record.statusCode == QLatin1String("3100")
+                ? QStringLiteral("already in QuickBooks, used")
+                : QStringLiteral("no change");
         auto *item = new QTreeWidgetItem(m_records,
                                          {record.requestKind,
                                           recordTypeText(record.objectType),
                                           record.name,
-                                          record.isError() ? QStringLiteral("failed")
-                                                           : journal::changeName(record.change),
+                                          happened,
                                           record.statusMessage});
         if (record.isError())
             item->setIcon(3, pictureIcon(QStringLiteral("error")));

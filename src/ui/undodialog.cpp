@@ -233,6 +233,7 @@ void UndoDialog::showOutcome(const QStringList &lines, qint64 undoRun)
     m_summary->setText(text);
 
     m_table->clear();
+    m_table->setColumnCount(2);
     m_table->setHeaderLabels({QStringLiteral("What was done"), QStringLiteral("Record")});
     for (const QString &verb : outcomeVerbs) {
         const QStringList records = byVerb.value(verb);
