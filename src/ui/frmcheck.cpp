@@ -185,7 +185,8 @@ QString FrmCheck::verdictText() const
         + QStringLiteral(". ");
     if (errors > 0)
         text += QStringLiteral("The import cannot start until the errors are corrected; "
-                               "double-click a problem to see its cell in the file.");
+                               "double-click a problem (or select it and press Enter) to see its "
+                               "cell in the file.");
     else if (m_mode == Mode::Preview)
         text += QStringLiteral("Nothing has been sent to QuickBooks yet: choose Import to go "
                                "ahead.");

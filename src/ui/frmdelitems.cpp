@@ -120,6 +120,7 @@ FrmDelItems::FrmDelItems(qbxml::JobState &state,
     setObjectName(QStringLiteral("FrmDelItems"));
     setWindowTitle(QStringLiteral("Remove QB Items..."));
     closeOnEscape(this);
+    openOverParent(this);
     setWindowIcon(parent ? parent->window()->windowIcon() : ui::applicationIcon());
     setFont(ui::formFont());
 

@@ -27,6 +27,7 @@
 #include "ui/kit/uiresources.h"
 #include "ui/kit/windowplacement.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
@@ -287,7 +288,7 @@ void FrmMain::buildActions()
                             QKeySequence(Qt::CTRL | Qt::Key_I),
                             &FrmMain::startImport);
     m_removeAction = action("MnuRemovefromQB",
-                            QStringLiteral("&Remove Items from Quickbooks..."),
+                            QStringLiteral("Re&move Items from Quickbooks..."),
                             {},
                             &FrmMain::removeFromQuickbooks);
     m_removeAction->setEnabled(false);
@@ -856,10 +857,10 @@ void FrmMain::refreshCompany()
     if (m_sandbox) {
         text = company.isEmpty()
             ? QStringLiteral("Sandbox company: none is open")
-            : QStringLiteral("Sandbox company %1 (practice books, not QuickBooks)").arg(name);
+            : QStringLiteral("Company: %1 (sandbox, not QuickBooks)").arg(name);
     } else {
-        text = company.isEmpty() ? QStringLiteral("QuickBooks: the company it has open")
-                                 : QStringLiteral("QuickBooks company %1").arg(name);
+        text = company.isEmpty() ? QStringLiteral("Company: the one QuickBooks has open")
+                                 : QStringLiteral("Company: %1 (QuickBooks)").arg(name);
         if (company.isEmpty())
             tip = QStringLiteral("The company file setting is empty: jobs go into the company "
                                  "QuickBooks has open.");
@@ -895,11 +896,16 @@ void FrmMain::refreshLastImport()
                 }
             }
             if (last) {
-                text = QStringLiteral("Last import: run %1, %2, %3")
+                // Short for the status bar: the outcome only when it is not the plain one.
+                text = QStringLiteral("Last import: run %1, %2")
                            .arg(last->number)
-                           .arg(timeText(last->time), last->outcome);
-                if (const qint64 undo = journal->undoneBy(last->number))
-                    text += QStringLiteral(" (undone by run %1)").arg(undo);
+                           .arg(timeText(last->time));
+                if (journal->undoneBy(last->number))
+                    text += QStringLiteral(", undone");
+                else if (last->outcome != QLatin1String("completed"))
+                    text += QStringLiteral(", ") + last->outcome;
+                m_lastImport->setToolTip(
+                    QStringLiteral("Run %1 of the journal: %2").arg(last->number).arg(last->outcome));
             } else {
                 text = QStringLiteral("Not imported yet");
             }
@@ -1069,11 +1075,15 @@ void FrmMain::viewBidloFile()
 
 void FrmMain::viewFileLine(const QString &path, int line, const QString &field)
 {
+    // Opened from another window (the decision window's problem), the viewer stands beside it.
+    QWidget *from = QApplication::activeWindow();
     if (!m_viewer) {
         m_viewer = new ui::FrmViewBidloFile(m_state.jobTable, m_ui, this);
         rememberPlacement(m_viewer, m_store);
     }
     m_viewer->setWindowTitle(QStringLiteral("View Bidlo File - ") + QFileInfo(path).fileName());
+    if (line > 0 && from && from != this && from != m_viewer)
+        placeBeside(m_viewer, from);
     m_viewer->show();
     m_viewer->raise();
     m_viewer->activateWindow();

@@ -352,8 +352,7 @@ void tst_FrmMain::importFromTheWindowIntoTheSandbox()
     QVERIFY(window->selectFile(QStringLiteral("kitchen-remodel.txt")));
     // The status bar says where jobs go, with the sandbox marked.
     QCOMPARE(window->companyText(),
-             QStringLiteral(
-                 "[SANDBOX] Sandbox company Sandbox Company (practice books, not QuickBooks)"));
+             QStringLiteral("[SANDBOX] Company: Sandbox Company (sandbox, not QuickBooks)"));
     QCOMPARE(window->lastImportText(), QStringLiteral("Not imported yet"));
 
     QTest::mouseClick(window->findChild<QWidget *>(QStringLiteral("PicGo")), Qt::LeftButton);

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QWidget>
 
 namespace ui {
@@ -103,6 +104,36 @@ private:
 void openOverParent(QWidget *window)
 {
     new ParentCentrer(window);
+}
+
+void placeBeside(QWidget *window, const QWidget *other)
+{
+    const QScreen *screen = other->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QRect beside = other->frameGeometry();
+    // The free bands around the other window; the window takes the roomiest one that it fits in
+    // at a useful size, shrunk to the band where it is larger.
+    const QList<QRect> bands = {
+        QRect(QPoint(beside.right() + 1, room.top()), room.bottomRight()),
+        QRect(room.topLeft(), QPoint(beside.left() - 1, room.bottom())),
+        QRect(QPoint(room.left(), beside.bottom() + 1), room.bottomRight()),
+        QRect(room.topLeft(), QPoint(room.right(), beside.top() - 1)),
+    };
+    const QSize useful(400, 250);
+    const QSize frameExtra = window->frameGeometry().size() - window->size();
+    QRect best;
+    for (const QRect &band : bands) {
+        if (band.width() >= useful.width() && band.height() >= useful.height()
+            && qint64(band.width()) * band.height() > qint64(best.width()) * best.height())
+            best = band;
+    }
+    if (best.isEmpty())
+        return;
+    const QSize size = window->frameGeometry().size().boundedTo(best.size());
+    window->resize(size - frameExtra);
+    window->move(best.topLeft());
 }
 
 void closeOnEscape(QWidget *window)

@@ -25,6 +25,10 @@ void rememberPlacement(QWidget *window, settings::SettingsStore &store);
 // do, rather than wherever the window system puts it.
 void openOverParent(QWidget *window);
 
+// Moves the window next to another one (to its right, else its left, below or above, where the
+// screen has room), so that both can be seen; where none has room it is left where it is.
+void placeBeside(QWidget *window, const QWidget *other);
+
 // Escape closes the window when nothing in it takes the key first (a find bar, an open list).
 void closeOnEscape(QWidget *window);
 
