@@ -3,6 +3,7 @@
 #include "import/jobcheck.h"
 #include "ui/frmcheck.h"
 
+#include "journal/journal.h"
 #include "qbxml/jobstate.h"
 #include "ui/frmabout.h"
 #include "ui/frmcustomfields.h"
@@ -14,10 +15,13 @@
 #include "ui/frmstatus.h"
 #include "ui/frmupdate.h"
 #include "ui/frmviewbidlofile.h"
+#include "ui/historywindow.h"
 #include "ui/kit/messagebox.h"
 #include "ui/kit/picturebutton.h"
+#include "ui/kit/progresspanel.h"
 #include "ui/kit/xmlview.h"
 #include "ui/mapcolnum.h"
+#include "ui/undodialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -29,6 +33,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -100,6 +105,36 @@ void moveMouseOver(QWidget *widget)
     QCoreApplication::sendEvent(widget, &move);
 }
 
+// A copy of the job in the folder with one text of it replaced; empty when it cannot be made.
+QString changedCopy(const QFileInfo &job,
+                    const QTemporaryDir &folder,
+                    const QByteArray &from,
+                    const QByteArray &to)
+{
+    QFile original(job.absoluteFilePath());
+    QFile copy(folder.filePath(job.fileName()));
+    if (!folder.isValid() || !original.open(QIODevice::ReadOnly) || !copy.open(QIODevice::WriteOnly))
+        return {};
+    QByteArray bytes = original.readAll();
+    const qsizetype at = bytes.indexOf(from);
+    if (at >= 0)
+        bytes.replace(at, from.size(), to);
+    copy.write(bytes);
+    return copy.fileName();
+}
+
+// Shows a menu of the menu bar under its title, as a click on the title opens it.
+void takeMenu(Camera &camera, QMenuBar *bar, const QString &name, const QString &picture)
+{
+    auto *menu = bar->findChild<QMenu *>(name);
+    if (!menu)
+        return;
+    emit menu->aboutToShow();
+    menu->adjustSize();
+    camera.take(menu, picture);
+    menu->hide();
+}
+
 } // namespace
 
 int renderScreenshots(qbxml::JobState &state,
@@ -132,6 +167,10 @@ int renderScreenshots(qbxml::JobState &state,
     camera.take(&main, QStringLiteral("FrmMain"));
     main.resetPics();
 
+    // The menus of the menu bar, and the selected file's pop-up menu.
+    takeMenu(camera, main.menuBar(), QStringLiteral("MnuFile"), QStringLiteral("MnuFile"));
+    takeMenu(camera, main.menuBar(), QStringLiteral("MnuTools"), QStringLiteral("MnuTools"));
+    takeMenu(camera, main.menuBar(), QStringLiteral("MnuHelp"), QStringLiteral("MnuHelp"));
     auto *menu = main.findChild<QMenu *>(QStringLiteral("MnuHidden"));
     menu->adjustSize();
     camera.take(menu, QStringLiteral("MnuHidden"));
@@ -141,31 +180,42 @@ int renderScreenshots(qbxml::JobState &state,
         ui::FrmStatus status(&main);
         status.setStatusText(QStringLiteral("Reading Bidlo File...67%"));
         camera.take(&status, QStringLiteral("FrmStatus"));
+        status.setStatusText(QStringLiteral("Importing Data into Quickbooks..."));
+        status.setCount(1204, 3080);
+        camera.take(&status, QStringLiteral("FrmStatus-Sending"));
     }
+    // The main window's sign of life while a large job is sent.
+    main.progressPanel()->start(QStringLiteral("Importing Data into Quickbooks..."));
+    main.progressPanel()->setCount(1204, 3080);
+    camera.take(&main, QStringLiteral("FrmMain-Sending"));
+    main.progressPanel()->finish();
 
     {
         // The import's preview as the run shows it before anything is sent, and the same job with
-        // a quantity that is not a number.
+        // a quantity that is not a number, with the file viewer on the bad cell.
         const importing::JobCheck report
             = importing::checkJob(job.absoluteFilePath(), state.settings, store, &processorFactory);
         ui::FrmCheck preview(report, job.fileName(), ui::FrmCheck::Mode::Preview, &main);
         camera.take(&preview, QStringLiteral("FrmCheck"));
 
         QTemporaryDir folder;
-        QFile original(job.absoluteFilePath());
-        QFile spoiled(folder.filePath(job.fileName()));
-        if (folder.isValid() && original.open(QIODevice::ReadOnly)
-            && spoiled.open(QIODevice::WriteOnly)) {
-            QByteArray bytes = original.readAll();
-            const qsizetype at = bytes.indexOf(",48,");
-            if (at >= 0)
-                bytes.replace(at, 4, ",\"two\",");
-            spoiled.write(bytes);
-            spoiled.close();
+        const QString spoiled = changedCopy(job, folder, ",48,", ",\"two\",");
+        if (!spoiled.isEmpty()) {
             const importing::JobCheck bad
-                = importing::checkJob(spoiled.fileName(), state.settings, store, &processorFactory);
+                = importing::checkJob(spoiled, state.settings, store, &processorFactory);
             ui::FrmCheck errors(bad, job.fileName(), ui::FrmCheck::Mode::Preview, &main);
             camera.take(&errors, QStringLiteral("FrmCheck-Error"));
+            for (const importing::Problem &problem : bad.problems) {
+                if (problem.severity == importing::Severity::Error && problem.line > 0) {
+                    main.viewFileLine(spoiled, problem.line, problem.field);
+                    break;
+                }
+            }
+            if (auto *viewer = main.findChild<ui::FrmViewBidloFile *>()) {
+                viewer->resize(1000, 460);
+                camera.take(viewer, QStringLiteral("FrmViewBidloFile-Cell"));
+                viewer->close();
+            }
         }
     }
     ui::FrmCheck::setAutoAnswer(ui::FrmCheck::AutoAnswer::Import);
@@ -177,25 +227,34 @@ int renderScreenshots(qbxml::JobState &state,
         camera.take(box, QStringLiteral("MessageBox"));
         delete box;
     }
+    camera.take(&main, QStringLiteral("FrmMain-Imported"));
 
+    // The import opened its results.
     main.showResults();
     auto *results = main.findChild<ui::FrmResults *>();
-    camera.take(results, QStringLiteral("FrmResults"));
-    auto *document = results->findChild<ui::XmlView *>(QStringLiteral("TxtView"));
     results->resize(900, 560);
+    camera.take(results, QStringLiteral("FrmResults"));
+    auto *tree = results->findChild<QTreeWidget *>(QStringLiteral("TV"));
+    // The estimate's line selected: the request view opens at its request.
+    for (int row = 0; row < tree->topLevelItemCount(); ++row) {
+        if (tree->topLevelItem(row)->text(0).startsWith(QLatin1String("Estimate"))) {
+            tree->setCurrentItem(tree->topLevelItem(row));
+            break;
+        }
+    }
+    auto *document = results->findChild<ui::XmlView *>(QStringLiteral("TxtView"));
     results->viewRequest();
-    waitFor([document] { return !document->isLayingOut(); });
-    document->openFindBar();
-    document->find(QStringLiteral("Henderson"));
-    waitFor([document] { return !document->isSearching(); });
+    waitFor([document] { return !document->isLayingOut() && !document->isSearching(); });
     camera.take(results, QStringLiteral("FrmResults-Request"));
     results->viewResponse();
-    waitFor([document] { return !document->isLayingOut(); });
+    waitFor([document] { return !document->isLayingOut() && !document->isSearching(); });
     camera.take(results, QStringLiteral("FrmResults-Response"));
     results->viewMessages();
+    results->setFilter(0, QStringLiteral("cabinet"));
+    camera.take(results, QStringLiteral("FrmResults-Search"));
+    results->setFilter(0, QString());
 
-    // The first result that names a request, opened as a double click opens it.
-    auto *tree = results->findChild<QTreeWidget *>(QStringLiteral("TV"));
+    // The first line that names a request, opened as a double click opens it.
     for (int row = 0; row < tree->topLevelItemCount(); ++row) {
         QTreeWidgetItem *line = tree->topLevelItem(row);
         // The lines of requests carry their request id.
@@ -213,9 +272,40 @@ int renderScreenshots(qbxml::JobState &state,
 
     main.viewBidloFile();
     auto *viewer = main.findChild<ui::FrmViewBidloFile *>();
-    viewer->resize(1100, 440);
+    viewer->resize(1100, 480);
     camera.take(viewer, QStringLiteral("FrmViewBidloFile"));
     viewer->close();
+
+    {
+        // The job again, with a price changed since: the decision window offers what to send
+        // again and says what each modification changes.
+        QTemporaryDir folder;
+        const QString revised = changedCopy(job, folder, ",5.40,", ",5.95,");
+        const importing::JobCheck report
+            = importing::checkJob(revised, state.settings, store, &processorFactory);
+        ui::FrmCheck rerun(report, job.fileName(), ui::FrmCheck::Mode::Preview, &main);
+        if (const auto journal = journal::Journal::open())
+            rerun.setRerunFacts(main.userInterface().rerunFacts(report, journal.value().get()));
+        // The modified item in view.
+        auto *plan = rerun.findChild<QTreeWidget *>(QStringLiteral("LvPlan"));
+        for (int row = 0; row < plan->topLevelItemCount(); ++row) {
+            if (plan->topLevelItem(row)->text(3).contains(QLatin1String("5.95"))) {
+                plan->scrollToItem(plan->topLevelItem(row), QAbstractItemView::PositionAtCenter);
+                plan->setCurrentItem(plan->topLevelItem(row));
+                break;
+            }
+        }
+        camera.take(&rerun, QStringLiteral("FrmCheck-Rerun"));
+    }
+
+    // The same job imported again, everything of it already there: no warnings.
+    ui::FrmCheck::setAutoAnswer(ui::FrmCheck::AutoAnswer::Import);
+    main.startImport();
+    if (auto *again = main.findChild<ui::FrmResults *>()) {
+        again->resize(900, 560);
+        camera.take(again, QStringLiteral("FrmResults-Reimport"));
+        again->close();
+    }
 
     {
         ui::MapColNum columns(&main);
@@ -275,7 +365,7 @@ int renderScreenshots(qbxml::JobState &state,
     }
 
     {
-        // The job's records in the sandbox after the import, a few of them marked.
+        // The job's records in the sandbox after the import, a few of them ticked.
         auto *removal = ui::FrmDelItems::showFor(
             state, store, processorFactory, [&main] { return main.sourcePath(); }, &main);
         for (QTreeWidget *list : removal->findChildren<QTreeWidget *>()) {
@@ -284,6 +374,25 @@ int renderScreenshots(qbxml::JobState &state,
         }
         camera.take(removal, QStringLiteral("FrmDelItems"));
         removal->close();
+    }
+
+    // The history of the two imports, and the undo of the second: its plan, then what it did.
+    main.showHistory();
+    if (auto *history = main.findChild<ui::HistoryWindow *>()) {
+        history->resize(1040, 560);
+        camera.take(history, QStringLiteral("HistoryWindow"));
+        history->selectRun(2);
+        history->undoSelected();
+        if (ui::UndoDialog *undo = history->undoDialog()) {
+            if (undo->table()->topLevelItemCount() > 0)
+                undo->table()->topLevelItem(0)->setExpanded(true);
+            camera.take(undo, QStringLiteral("UndoDialog"));
+            emit undo->undoChosen();
+            camera.take(undo, QStringLiteral("UndoDialog-Outcome"));
+            undo->close();
+        }
+        camera.take(history, QStringLiteral("HistoryWindow-Undone"));
+        history->close();
     }
 
     main.close();

@@ -101,6 +101,8 @@ void fitColumns(QTreeWidget *list)
 {
     for (int column = 0; column < list->columnCount(); ++column)
         list->resizeColumnToContents(column);
+    // A long name gives way to the columns beside it; its whole text is its tooltip.
+    list->setColumnWidth(0, qMin(list->columnWidth(0), 300));
 }
 
 } // namespace

@@ -382,6 +382,8 @@ void FrmMain::buildStatusBar()
     m_lastImport = new QLabel(bar);
     m_lastImport->setObjectName(QStringLiteral("LblLastImport"));
     m_progress = new ProgressPanel(bar);
+    // The progress takes the last import's place in the status bar while work runs.
+    connect(m_progress, &ProgressPanel::runningChanged, m_lastImport, &QLabel::setHidden);
     bar->addWidget(m_sandboxMark);
     bar->addWidget(m_company, 1);
     bar->addWidget(m_progress);
@@ -855,9 +857,8 @@ void FrmMain::refreshCompany()
     QString text;
     QString tip = QDir::toNativeSeparators(company);
     if (m_sandbox) {
-        text = company.isEmpty()
-            ? QStringLiteral("Sandbox company: none is open")
-            : QStringLiteral("Company: %1 (sandbox, not QuickBooks)").arg(name);
+        text = company.isEmpty() ? QStringLiteral("Sandbox company: none is open")
+                                 : QStringLiteral("%1, not QuickBooks").arg(name);
     } else {
         text = company.isEmpty() ? QStringLiteral("Company: the one QuickBooks has open")
                                  : QStringLiteral("Company: %1 (QuickBooks)").arg(name);
@@ -935,8 +936,6 @@ void FrmMain::setWorking(bool working)
     for (QAction *action : {m_openAction, m_historyAction, m_settingsAction})
         action->setEnabled(!working);
     m_browse->setEnabled(!working);
-    // The progress takes the last import's place in the status bar while work runs.
-    m_lastImport->setVisible(!working);
     selectionChanged();
 }
 

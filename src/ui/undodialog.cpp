@@ -116,8 +116,6 @@ UndoDialog::UndoDialog(const undo::UndoPlan &plan, QWidget *parent)
 
 void UndoDialog::fillPlan()
 {
-    const qsizetype changes
-        = m_plan.deletions.size() + m_plan.restorations.size() + m_plan.customValues.size();
     QString text = QStringLiteral("Undoing %1 ").arg(runText(m_plan.run));
     if (m_plan.isEmpty()) {
         text += QStringLiteral("has nothing to delete or put back.");
@@ -140,16 +138,16 @@ void UndoDialog::fillPlan()
                                    QStringLiteral("custom value"),
                                    QStringLiteral("custom values")));
         text += parts.join(QStringLiteral(", ")) + QLatin1Char('.');
-        Q_UNUSED(changes);
     }
     if (!m_plan.left.isEmpty())
         text += QStringLiteral(" %1 as it is (see below why).")
                     .arg(m_plan.left.size() == 1
                              ? QStringLiteral("One record is left")
                              : QStringLiteral("%1 records are left").arg(m_plan.left.size()));
+    if (!m_plan.deletions.isEmpty())
+        text += QStringLiteral("\nDeleted records cannot be brought back.");
     if (!m_plan.isEmpty())
-        text
-            += QStringLiteral("\nDeleted records cannot be brought back. Choose Undo to go ahead.");
+        text += QStringLiteral(" Choose Undo to go ahead.");
     m_summary->setText(text);
 
     m_table->clear();

@@ -351,8 +351,7 @@ void tst_FrmMain::importFromTheWindowIntoTheSandbox()
     QVERIFY(window->setFolderPath(m_jobs->path()));
     QVERIFY(window->selectFile(QStringLiteral("kitchen-remodel.txt")));
     // The status bar says where jobs go, with the sandbox marked.
-    QCOMPARE(window->companyText(),
-             QStringLiteral("[SANDBOX] Company: Sandbox Company (sandbox, not QuickBooks)"));
+    QCOMPARE(window->companyText(), QStringLiteral("[SANDBOX] Sandbox Company, not QuickBooks"));
     QCOMPARE(window->lastImportText(), QStringLiteral("Not imported yet"));
 
     QTest::mouseClick(window->findChild<QWidget *>(QStringLiteral("PicGo")), Qt::LeftButton);

@@ -30,7 +30,7 @@ ProgressPanel::ProgressPanel(QWidget *parent)
     m_text->setObjectName(QStringLiteral("LblProgress"));
     m_bar = new QProgressBar(this);
     m_bar->setObjectName(QStringLiteral("PrgProgress"));
-    m_bar->setFixedWidth(160);
+    m_bar->setFixedWidth(120);
     m_bar->setMaximumHeight(14);
     m_bar->setTextVisible(false);
     m_elapsed = new QLabel(this);
@@ -56,6 +56,7 @@ void ProgressPanel::start(const QString &text)
     showElapsed();
     m_tick->start();
     show();
+    emit runningChanged(true);
 }
 
 void ProgressPanel::setText(const QString &text)
@@ -86,8 +87,11 @@ void ProgressPanel::setCount(qint64 done, qint64 total)
 void ProgressPanel::finish()
 {
     m_tick->stop();
+    const bool wasRunning = m_clock.isValid();
     m_clock.invalidate();
     hide();
+    if (wasRunning)
+        emit runningChanged(false);
 }
 
 QString ProgressPanel::text() const

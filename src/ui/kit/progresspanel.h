@@ -31,6 +31,12 @@ public:
     void finish();
 
     bool isRunning() const { return m_clock.isValid(); }
+
+signals:
+    // The panel showed (work began) or hid (it ended).
+    void runningChanged(bool running);
+
+public:
     QString text() const;
     QString elapsedText() const;
 
