@@ -153,6 +153,9 @@ bool WidgetUserInterface::approveImport(const importing::JobCheck &report)
     const bool statusShown = m_status && m_status->isVisible();
     if (statusShown)
         m_status->hide();
+    if (m_panel && m_panel->isRunning())
+        m_panel->setText(QStringLiteral("Waiting for the decision on %1...")
+                             .arg(QFileInfo(report.path).fileName()));
     const bool approved = preview.askToImport();
     if (approved)
         m_rerunAnswer = preview.rerunAnswer();

@@ -734,8 +734,14 @@ void tst_FrmMain::windowsKeepTheirSizeAndPlace()
     {
         auto window = makeWindow();
         window->resize(812, 533);
+        window->move(300, 200);
+        // The first time, a window opens over the middle of the main window.
         window->showResults();
-        window->findChild<ui::FrmResults *>()->resize(901, 377);
+        auto *results = window->findChild<ui::FrmResults *>();
+        QTRY_VERIFY(
+            (results->frameGeometry().center() - window->frameGeometry().center()).manhattanLength()
+            < 8);
+        results->resize(901, 377);
         QVERIFY(window->close());
     }
     // Kept in a section of their own, apart from the program's settings.
