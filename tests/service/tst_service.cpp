@@ -281,7 +281,12 @@ private slots:
                              {{QStringLiteral("strUserName"), QStringLiteral("nobody")},
                               {QStringLiteral("strPassword"), password}});
         QCOMPARE(answer.values.value(1), QStringLiteral("nvu"));
-        QVERIFY(service.log().contains(QLatin1String("Refused the Web Connector user \"nobody\"")));
+        // A user name that is no user's may be a password typed into the wrong field: it is not
+        // written down, a known one is.
+        QVERIFY2(service.log().contains(QLatin1String("as an unknown user name")),
+                 qPrintable(service.log()));
+        QVERIFY(!service.log().contains(QLatin1String("nobody")));
+        QVERIFY(service.log().contains(QLatin1String("as the user \"corvix\"")));
         QVERIFY(!service.log().contains(password));
         // The right password with nothing queued.
         answer = client.call(QStringLiteral("authenticate"),
@@ -289,35 +294,41 @@ private slots:
                               {QStringLiteral("strPassword"), password}});
         QCOMPARE(answer.values.value(1), QStringLiteral("none"));
 
+        // A body whose markup is refused while it arrives (a document type declaration) gets
+        // 400; one that is read and refused as a call, a SOAP fault with 500.
         struct Case
         {
             const char *name;
             QByteArray body;
+            int status;
             const char *fault;
         };
         const QList<Case> cases = {
-            {"not XML", "<soap:Envelope", ""},
-            {"not SOAP", "<?xml version=\"1.0\"?><a/>", "not a SOAP 1.1 envelope"},
+            {"not XML", "<soap:Envelope", 500, ""},
+            {"not SOAP", "<?xml version=\"1.0\"?><a/>", 500, "not a SOAP 1.1 envelope"},
             {"entity",
              "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
              "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
              "<getLastError xmlns=\"http://developer.intuit.com/\"><ticket>&e;</ticket>"
              "</getLastError></soap:Body></soap:Envelope>",
+             400,
              "Document type declarations"},
             {"unknown method",
              "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
              "<dropTables xmlns=\"http://developer.intuit.com/\"/></soap:Body></soap:Envelope>",
+             500,
              "Unknown method dropTables"},
             {"unknown ticket",
              "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
              "<sendRequestXML xmlns=\"http://developer.intuit.com/\"><ticket>0123</ticket>"
              "</sendRequestXML></soap:Body></soap:Envelope>",
+             500,
              "Unknown or expired ticket"},
         };
         for (const Case &test : cases) {
             const SoapAnswer fault = client.post(test.body);
             QVERIFY2(fault.fault, test.name);
-            QCOMPARE(fault.httpStatus, 500);
+            QCOMPARE(fault.httpStatus, test.status);
             QVERIFY2(fault.faultString.contains(QLatin1String(test.fault)),
                      qPrintable(fault.faultString));
         }
