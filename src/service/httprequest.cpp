@@ -114,8 +114,8 @@ HttpRequestHead readRequestHead(QByteArrayView head)
                 return refused(400, QStringLiteral("The request gives its length more than once"));
             const bool digits = !value.isEmpty() && value.size() <= longestLength
                 && std::all_of(value.begin(), value.end(), [](char character) {
-                                    return character >= '0' && character <= '9';
-                                });
+                       return character >= '0' && character <= '9';
+                   });
             if (!digits)
                 return refused(400, QStringLiteral("The request's length does not read"));
             request.contentLength = value.toLongLong();

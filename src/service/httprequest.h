@@ -10,7 +10,7 @@ namespace service {
 // Where the head of the request at the start of a buffer ends.
 struct HeadEnd
 {
-    qsizetype length = -1;      // the head's length with its blank line; -1 while incomplete
+    qsizetype length = -1;     // the head's length with its blank line; -1 while incomplete
     bool bareLineFeed = false; // a line ends in LF alone: the request is refused
 };
 

@@ -106,10 +106,10 @@ public:
         });
         if (auto *tls = qobject_cast<QSslSocket *>(m_socket)) {
             connect(tls, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
-                m_server.m_log(QStringLiteral("TLS error with %1: %2")
-                                   .arg(m_address,
-                                        errors.isEmpty() ? QString()
-                                                         : errors.first().errorString()));
+                m_server.m_log(
+                    QStringLiteral("TLS error with %1: %2")
+                        .arg(m_address,
+                             errors.isEmpty() ? QString() : errors.first().errorString()));
             });
         }
         // The first request's head (and the TLS handshake before it) must come in time.
@@ -404,7 +404,7 @@ private:
         }
         m_phase = Phase::Head;
         armTimer(m_pending.isEmpty() && m_socket->bytesAvailable() == 0 ? Timer::Idle
-                                                                         : Timer::Header);
+                                                                        : Timer::Header);
         // A request that arrived while this one was answered.
         QTimer::singleShot(0, this, [this] { readMore(); });
     }

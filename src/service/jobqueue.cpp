@@ -68,15 +68,15 @@ QString reportText(const JobReport &report)
     QJsonArray results;
     for (const qbxml::ResultRecord &record : report.results) {
         if (results.size() >= mostRecords) {
-            results.append(QJsonObject{
-                {QStringLiteral("kind"), int(qbxml::ResultKind::Warning)},
-                {QStringLiteral("message"),
-                 QStringLiteral("%1 further records were not kept")
-                     .arg(report.results.size() - mostRecords)}});
+            results.append(QJsonObject{{QStringLiteral("kind"), int(qbxml::ResultKind::Warning)},
+                                       {QStringLiteral("message"),
+                                        QStringLiteral("%1 further records were not kept")
+                                            .arg(report.results.size() - mostRecords)}});
             break;
         }
-        results.append(QJsonObject{{QStringLiteral("kind"), int(record.kind)},
-                                   {QStringLiteral("message"), capped(record.message, longestText)}});
+        results.append(
+            QJsonObject{{QStringLiteral("kind"), int(record.kind)},
+                        {QStringLiteral("message"), capped(record.message, longestText)}});
     }
     return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("messages"), messages},
                                                        {QStringLiteral("results"), results}})

@@ -61,9 +61,7 @@ SignInThrottle::Failures SignInThrottle::failures(const QString &address,
     return {recent(m_addresses, address, now), recent(m_userNames, key(userName), now)};
 }
 
-qint64 SignInThrottle::delayMilliseconds(const QString &address,
-                                         const QString &userName,
-                                         qint64 now)
+qint64 SignInThrottle::delayMilliseconds(const QString &address, const QString &userName, qint64 now)
 {
     const Failures counts = failures(address, userName, now);
     const int most = std::max(counts.ofAddress, counts.ofUserName);

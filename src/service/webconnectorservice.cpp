@@ -162,8 +162,9 @@ WebConnectorService::~WebConnectorService()
         } else if (!s.finished) {
             const QueuedJob job = s.job;
             m_store.runAndWait([job](JobQueue &queue, PasswordStore &) {
-                queue.release(job.id, QStringLiteral("the service stopped before the job was "
-                                                     "sent; it waits for the next session"));
+                queue.release(job.id,
+                              QStringLiteral("the service stopped before the job was "
+                                             "sent; it waits for the next session"));
             });
             m_log(QStringLiteral("Job %1: the service stopped before it was sent; it waits for "
                                  "the next session")
@@ -181,7 +182,7 @@ void WebConnectorService::onStore(std::function<Value(JobQueue &, PasswordStore 
                                   std::function<void(const Value &)> done)
 {
     m_store.post([this, work = std::move(work), done = std::move(done)](JobQueue &queue,
-                                                                         PasswordStore &passwords) {
+                                                                        PasswordStore &passwords) {
         Value value = work(queue, passwords);
         QMetaObject::invokeMethod(
             this, [done, value = std::move(value)] { done(value); }, Qt::QueuedConnection);
@@ -566,11 +567,11 @@ void WebConnectorService::pump(const QString &ticket)
                 s.marking = true;
                 s.markedRequest = std::move(request->answer);
                 const qint64 id = s.job.id;
-                onStore<common::Result<bool>>(
-                    [id](JobQueue &queue, PasswordStore &) { return queue.markSent(id); },
-                    [this, ticket](const common::Result<bool> &marked) {
-                        requestMarked(ticket, marked);
-                    });
+                onStore<common::Result<bool>>([id](JobQueue &queue,
+                                                   PasswordStore &) { return queue.markSent(id); },
+                                              [this, ticket](const common::Result<bool> &marked) {
+                                                  requestMarked(ticket, marked);
+                                              });
                 return;
             }
         }
@@ -687,12 +688,15 @@ void WebConnectorService::runFinished(const QString &ticket, bool waitForStore)
             s.lastError = QStringLiteral("Corvix: job %1 (%2): %3")
                               .arg(id)
                               .arg(s.job.fileName, failureText(report));
-        s.closingMessage = QStringLiteral("Corvix: job %1 (%2) was %3").arg(id).arg(s.job.fileName, text);
+        s.closingMessage
+            = QStringLiteral("Corvix: job %1 (%2) was %3").arg(id).arg(s.job.fileName, text);
         m_log(QStringLiteral("Job %1: %2").arg(id).arg(text));
     } else if (s.conversation->cancelled() && !s.sent) {
         const QString text = QStringLiteral("the session ended before the job was sent; it "
                                             "waits for the next one");
-        record = [id, text](JobQueue &queue) { return queue.release(id, text); };
+        record = [id, text](JobQueue &queue) {
+            return queue.release(id, text);
+        };
         m_log(QStringLiteral("Job %1: %2").arg(id).arg(text));
     } else if (outcome == importing::ImportOutcome::Completed && documentAnswered) {
         const QString text = summary(report, estimateNumber);
@@ -727,22 +731,21 @@ void WebConnectorService::runFinished(const QString &ticket, bool waitForStore)
     }
     // The call waiting for the run's end is answered once the end is on record.
     s.recording = true;
-    onStore<common::Status>(
-        [record](JobQueue &queue, PasswordStore &) { return record(queue); },
-        [this, ticket](const common::Status &recorded) {
-            if (!recorded)
-                m_log(recorded.error());
-            const auto session = m_sessions.find(ticket);
-            if (session == m_sessions.end())
-                return;
-            session->second->recording = false;
-            if (session->second->closed) {
-                rememberClosed(ticket, session->second->closingMessage);
-                m_sessions.erase(session);
-                return;
-            }
-            pump(ticket);
-        });
+    onStore<common::Status>([record](JobQueue &queue, PasswordStore &) { return record(queue); },
+                            [this, ticket](const common::Status &recorded) {
+                                if (!recorded)
+                                    m_log(recorded.error());
+                                const auto session = m_sessions.find(ticket);
+                                if (session == m_sessions.end())
+                                    return;
+                                session->second->recording = false;
+                                if (session->second->closed) {
+                                    rememberClosed(ticket, session->second->closingMessage);
+                                    m_sessions.erase(session);
+                                    return;
+                                }
+                                pump(ticket);
+                            });
 }
 
 void WebConnectorService::release(const QueuedJob &job,
@@ -750,16 +753,16 @@ void WebConnectorService::release(const QueuedJob &job,
                                   std::function<void()> recorded)
 {
     const qint64 id = job.id;
-    onStore<common::Status>(
-        [id, outcome](JobQueue &queue, PasswordStore &) { return queue.release(id, outcome); },
-        [this, id, outcome, recorded](const common::Status &released) {
-            if (!released)
-                m_log(released.error());
-            else
-                m_log(QStringLiteral("Job %1: %2").arg(id).arg(outcome));
-            if (recorded)
-                recorded();
-        });
+    onStore<common::Status>([id, outcome](JobQueue &queue,
+                                          PasswordStore &) { return queue.release(id, outcome); },
+                            [this, id, outcome, recorded](const common::Status &released) {
+                                if (!released)
+                                    m_log(released.error());
+                                else
+                                    m_log(QStringLiteral("Job %1: %2").arg(id).arg(outcome));
+                                if (recorded)
+                                    recorded();
+                            });
 }
 
 void WebConnectorService::endSession(Session &session,

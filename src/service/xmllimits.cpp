@@ -67,8 +67,8 @@ bool XmlLimitScanner::step(char16_t unit)
             m_declaration.clear();
         } else {
             if (++m_elements > m_limits.maxElements)
-                return fail(QStringLiteral("The text has more than %1 elements")
-                                .arg(m_limits.maxElements));
+                return fail(
+                    QStringLiteral("The text has more than %1 elements").arg(m_limits.maxElements));
             m_state = State::StartTag;
             m_attributes = 0;
             m_previous = unit;
