@@ -175,6 +175,12 @@ common::Status Journal::prepare()
     };
     if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
         return failure(QStringLiteral("its folder cannot be made."));
+    // Readable by its owner only (a journal made before is set so); SQLite gives its rollback
+    // journal the same permissions.
+    if (QFile file(m_path); file.open(QIODevice::ReadWrite, QFile::ReadOwner | QFile::WriteOwner)) {
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
     m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_database.setDatabaseName(m_path);
     // Two programs writing at once (the service's runs beside the desktop program's) wait for
