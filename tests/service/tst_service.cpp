@@ -839,6 +839,61 @@ private slots:
         QCOMPARE(stateOf(1), QStringLiteral("done"));
     }
 
+    // The service killed after QuickBooks carried out the import document, before its answer
+    // came back: the run is in the journal already, with what it was about to create, so the
+    // recovery the job's report names (--retry N --rerun missing) asks QuickBooks what the run
+    // left and creates nothing twice. Also when the job was imported into the company before.
+    void killedAfterQuickBooksCarriedItOut()
+    {
+        const QString company = freshCompany(QStringLiteral("company.qbsx"));
+        auto held = [&company](const char *kind) {
+            return runCli({QStringLiteral("sandbox"),
+                           QStringLiteral("list"),
+                           QLatin1String(kind),
+                           QStringLiteral("--company"),
+                           company})
+                       .out.count(QLatin1Char('\n'))
+                - 1;
+        };
+        for (int id = 1; id <= 2; ++id) {
+            // The second time, the job was imported (and is on record) before.
+            QStringList queue{QStringLiteral("queue"), m_job};
+            if (id == 2)
+                queue += {QStringLiteral("--rerun"), QStringLiteral("all")};
+            QCOMPARE(runCli(queue).status, 0);
+            {
+                ServiceProcess service;
+                QVERIFY(service.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
+                WebConnectorClient client(service.url);
+                client.answerFilter = [&service](const QString &request, const QString &answer) {
+                    if (request.contains(QLatin1String("EstimateAddRq")))
+                        service.kill();
+                    return answer;
+                };
+                client.runSession(userName, password, company);
+            }
+            QCOMPARE(stateOf(id), QStringLiteral("sent"));
+            QCOMPARE(held("estimates"), id);
+            QCOMPARE(held("pos"), 5 * id);
+
+            QCOMPARE(runCli({QStringLiteral("queue"),
+                             QStringLiteral("--retry"),
+                             QString::number(id),
+                             QStringLiteral("--rerun"),
+                             QStringLiteral("missing")})
+                         .status,
+                     0);
+            ServiceProcess restarted;
+            QVERIFY(restarted.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
+            WebConnectorClient client(restarted.url);
+            const WebConnectorSession again = client.runSession(userName, password, company);
+            QCOMPARE(again.percentages.value(again.percentages.size() - 1), 100);
+            QCOMPARE(stateOf(id), QStringLiteral("done"));
+            QCOMPARE(held("estimates"), id);
+            QCOMPARE(held("pos"), 5 * id);
+        }
+    }
+
     // Two Web Connectors at once, each with its own company, each get a job of their own. Either
     // may be recorded first, so each job may go into another company than the job's last import.
     void twoClientsAtOnce()
