@@ -5,14 +5,18 @@
 // keeps of texts that came from outside.
 #include "service/conversation.h"
 #include "service/httprequest.h"
+#include "service/httpserver.h"
 #include "service/jobqueue.h"
 #include "service/logtext.h"
 #include "service/servicedatabase.h"
 #include "service/signinthrottle.h"
 #include "service/soapmessage.h"
+#include "service/webconnectorservice.h"
 #include "service/xmllimits.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -37,6 +41,29 @@ QByteArray call(const QByteArray &method, const QByteArray &parameters)
            "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><"
         + method + " xmlns=\"http://developer.intuit.com/\">" + parameters + "</" + method
         + "></soap:Body></soap:Envelope>";
+}
+
+// A connection to the server under test, from the given loopback address.
+std::unique_ptr<QTcpSocket> connectFrom(const QString &source, quint16 port)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->bind(QHostAddress(source));
+    socket->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    return socket;
+}
+
+QByteArray postHead(qint64 length)
+{
+    return "POST /qbwc HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(length)
+        + "\r\n\r\n";
+}
+
+// serverVersion, padded after its envelope to the given size.
+QByteArray paddedCall(qsizetype size)
+{
+    QByteArray body = call("serverVersion", QByteArray());
+    body.append(QByteArray(size - body.size(), ' '));
+    return body;
 }
 
 } // namespace
@@ -386,6 +413,114 @@ private slots:
                                 {},
                                 {}});
         QVERIFY_THROWS_EXCEPTION(processor::ProcessorError, wideHost.hostQueryResponse());
+    }
+
+    // The HTTP side's limits, with small figures: a head that does not arrive in time and a body
+    // that stops arriving get 408, while an idle connection lives past the head's time; each
+    // address's share and the whole make room by closing idle connections, and refuse when none
+    // is idle; a body that does not fit the memory budget waits until another lets go.
+    void httpServerLimits()
+    {
+        QTemporaryDir folder;
+        QStringList log;
+        auto logLine = [&log](const QString &line) {
+            log.append(line);
+        };
+        service::WebConnectorService webConnector(folder.filePath(QStringLiteral("service.sqlite")),
+                                                  logLine);
+        QVERIFY(webConnector.start().ok());
+        // Waits (at most 10 s) for the start of an answer.
+        auto answered = [](QTcpSocket &socket, const QByteArray &status) {
+            QElapsedTimer clock;
+            clock.start();
+            QByteArray bytes;
+            while (!bytes.contains("\r\n") && clock.elapsed() < 10000) {
+                QTest::qWait(20);
+                bytes += socket.readAll();
+            }
+            return bytes.startsWith("HTTP/1.1 " + status);
+        };
+
+        // The timers.
+        service::HttpLimits limits;
+        limits.headerTimeoutMilliseconds = 300;
+        limits.bodyStallMilliseconds = 300;
+        limits.idleTimeoutMilliseconds = 4000;
+        service::HttpServer timed(webConnector, std::nullopt, logLine, limits);
+        QVERIFY(timed.listen(QHostAddress(QHostAddress::LocalHost), 0));
+        auto slowHead = connectFrom(QStringLiteral("127.0.0.1"), timed.serverPort());
+        QVERIFY(slowHead->waitForConnected(5000));
+        slowHead->write("POST /qbwc HTTP/1.1\r\nHost: x\r\n");
+        QVERIFY(answered(*slowHead, "408"));
+        auto stalled = connectFrom(QStringLiteral("127.0.0.1"), timed.serverPort());
+        QVERIFY(stalled->waitForConnected(5000));
+        stalled->write(postHead(100) + "<soap:");
+        QVERIFY(answered(*stalled, "408"));
+        // Idle after an answer: still open well past the head's time.
+        auto idle = connectFrom(QStringLiteral("127.0.0.1"), timed.serverPort());
+        QVERIFY(idle->waitForConnected(5000));
+        idle->write("GET /support HTTP/1.1\r\nHost: x\r\n\r\n");
+        QVERIFY(answered(*idle, "200"));
+        QTest::qWait(1000);
+        QCOMPARE(idle->state(), QAbstractSocket::ConnectedState);
+        idle->abort();
+
+        // Shares and the budget, on a server whose timers leave them alone.
+        limits = service::HttpLimits();
+        limits.maxConnectionsPerAddress = 2;
+        limits.maxConnections = 3;
+        limits.memoryBudget = 300 * 1024;
+        service::HttpServer server(webConnector, std::nullopt, logLine, limits);
+        QVERIFY(server.listen(QHostAddress(QHostAddress::LocalHost), 0));
+        const quint16 port = server.serverPort();
+
+        // The address's share: a third connection from it closes its oldest idle one.
+        auto first = connectFrom(QStringLiteral("127.0.0.1"), port);
+        QVERIFY(first->waitForConnected(5000));
+        QTRY_COMPARE(server.connectionCount(), 1);
+        QTest::qWait(50);
+        auto second = connectFrom(QStringLiteral("127.0.0.1"), port);
+        QVERIFY(second->waitForConnected(5000));
+        QTRY_COMPARE(server.connectionCount(), 2);
+        QTest::qWait(50);
+        auto third = connectFrom(QStringLiteral("127.0.0.1"), port);
+        QVERIFY(third->waitForConnected(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(first->state(), QAbstractSocket::UnconnectedState, 10000);
+        // The whole: another address's connection closes the oldest idle one of all.
+        auto other = connectFrom(QStringLiteral("127.0.0.2"), port);
+        QVERIFY(other->waitForConnected(5000));
+        QTRY_COMPARE(server.connectionCount(), 3);
+        auto fourth = connectFrom(QStringLiteral("127.0.0.3"), port);
+        QVERIFY(fourth->waitForConnected(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(second->state(), QAbstractSocket::UnconnectedState, 10000);
+        QCOMPARE(server.connectionCount(), 3);
+        // None idle (each in the middle of a head): a new one is refused.
+        for (QTcpSocket *busy : {third.get(), other.get(), fourth.get()})
+            busy->write("GET /support HTTP/1.1\r\n");
+        QTest::qWait(100);
+        auto refused = connectFrom(QStringLiteral("127.0.0.4"), port);
+        QTRY_COMPARE_WITH_TIMEOUT(refused->state(), QAbstractSocket::UnconnectedState, 10000);
+        QVERIFY(log.join(QLatin1Char('\n')).contains(QLatin1String("all 3 connections are busy")));
+        for (QTcpSocket *busy : {third.get(), other.get(), fourth.get()})
+            busy->abort();
+        QTRY_COMPARE_WITH_TIMEOUT(server.connectionCount(), 0, 10000);
+
+        // Two bodies of 200 KB within a budget of 300 KB: the second waits for the first.
+        const QByteArray body = paddedCall(200 * 1024);
+        auto holding = connectFrom(QStringLiteral("127.0.0.1"), port);
+        QVERIFY(holding->waitForConnected(5000));
+        holding->write(postHead(body.size()) + body.left(1000));
+        QTRY_VERIFY(server.heldBytes() >= body.size());
+        auto waiting = connectFrom(QStringLiteral("127.0.0.2"), port);
+        QVERIFY(waiting->waitForConnected(5000));
+        waiting->write(postHead(body.size()) + body);
+        QTest::qWait(500);
+        QCOMPARE(waiting->bytesAvailable(), 0);
+        QVERIFY(server.heldBytes() <= limits.memoryBudget);
+        holding->write(body.mid(1000));
+        QVERIFY(answered(*holding, "200"));
+        QVERIFY(answered(*waiting, "200"));
+        QTRY_COMPARE(server.heldBytes(), 0);
     }
 
     // A forged answer's texts are kept only so long; and the queue's file is its owner's alone,
