@@ -236,6 +236,11 @@ private slots:
         }
         QCOMPARE(txnIds(QStringLiteral("Estimate")).size(), 2);
         QCOMPARE(txnIds(QStringLiteral("PurchaseOrder")).size(), 10);
+        // An undo would not know what to take back.
+        const CliOutcome undo
+            = cli({QStringLiteral("undo"), QStringLiteral("2"), QStringLiteral("--yes")});
+        QCOMPARE(undo.status, 1);
+        QVERIFY2(undo.err.contains(QLatin1String("never recorded")), qPrintable(diagnosis(undo)));
 
         const CliOutcome missing = cli(
             {QStringLiteral("import"), job, QStringLiteral("--rerun"), QStringLiteral("missing")});
