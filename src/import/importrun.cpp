@@ -104,6 +104,7 @@ ImportOutcome ImportRun::run(const QString &path)
 {
     m_state.results.clear();
     m_documentHandedOver = false;
+    m_responseRead = false;
     m_declined = false;
     m_earlier.reset();
     m_importMissingOnly = false;
@@ -290,6 +291,14 @@ void ImportRun::buildAndSend()
     // written out as they are completed, and the tree is let go before the exchange.
     QString text = document.takeText();
     m_state.importNotes = document.takeNotes();
+    // What the records held before this run changes them, for the journal (and an undo).
+    for (qbxml::RequestNote &note : m_state.importNotes) {
+        if (note.requestKind == QLatin1String("ItemNonInventoryMod"))
+            note.before = m_valuesBefore.value(note.recordId);
+        else if (note.requestKind == QLatin1String("DataExtMod")
+                 || note.requestKind == QLatin1String("DataExtDel"))
+            note.before = m_customValuesBefore.value(note.recordName);
+    }
     // The last guard: QuickBooks refuses a whole document for one value that breaks the schema.
     const QList<qbxml::GuardFinding> findings = qbxml::guardRequestText(text);
     if (!findings.isEmpty()) {
@@ -307,7 +316,8 @@ void ImportRun::buildAndSend()
     }
     m_documentHandedOver = true;
 
-    if (qbxml::parseAddResponses(m_state)) {
+    m_responseRead = qbxml::parseAddResponses(m_state);
+    if (m_responseRead) {
         reportEstimate();
     } else {
         qbxml::ResultRecord &failure = m_state.results.last();
@@ -375,11 +385,8 @@ void ImportRun::recordInJournal(const QString &path)
     facts.companyFile = m_state.openCompanyFile;
     facts.companyName = QFileInfo(m_state.openCompanyFile).completeBaseName();
     facts.settings = journal::settingsRecord(m_state.settings, m_store, m_rerunChoice);
-    journal::RunEntry entry = journal::runEntry(facts,
-                                                m_state.importRequest,
-                                                m_state.importResponse,
-                                                m_valuesBefore,
-                                                m_customValuesBefore);
+    journal::RunEntry entry
+        = journal::runEntry(facts, m_state.importNotes, m_state.results, m_responseRead);
     // The checksum is the copy's, which holds the queued bytes; the path is the one the user
     // knows.
     if (m_queuedJob) {

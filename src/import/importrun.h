@@ -105,6 +105,7 @@ private:
     common::UserInterface &m_ui;
     processor::RequestProcessorFactory m_processorFactory;
     bool m_documentHandedOver = false;
+    bool m_responseRead = false;
     bool m_companyCheck = false;
     Approval m_approval;
     bool m_declined = false;
