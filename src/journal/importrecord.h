@@ -46,9 +46,7 @@ QHash<QString, QString> itemValuesBefore(const QString &itemQueryResponse);
 // QuickBooks gave: one record per request, in request order, with its status and what QuickBooks
 // answered (ids, edit sequence, a transaction's number, party, date and total). A response that
 // does not read gives records of requests without status, and the outcome says so.
-RunEntry runEntry(const RunFacts &facts,
-                  const QString &requestText,
-                  const QString &responseText);
+RunEntry runEntry(const RunFacts &facts, const QString &requestText, const QString &responseText);
 
 // The journal entry of an import from what the run already holds: the notes its request writer
 // kept (one record per request, in request order, with what the request was about and the values
