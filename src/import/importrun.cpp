@@ -3,6 +3,7 @@
 
 #include "common/userinterface.h"
 #include "earlierimports.h"
+#include "importdocument.h"
 #include "jobcheck.h"
 #include "journal/importrecord.h"
 #include "journal/journal.h"
@@ -13,12 +14,6 @@
 #include "qbxml/jobpreparation.h"
 #include "qbxml/jobstate.h"
 #include "qbxml/requestdocument.h"
-#include "qbxml/requests/customfields.h"
-#include "qbxml/requests/datetext.h"
-#include "qbxml/requests/estimate.h"
-#include "qbxml/requests/items.h"
-#include "qbxml/requests/lists.h"
-#include "qbxml/requests/purchaseorders.h"
 #include "qbxml/responseparser.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsstore.h"
@@ -206,45 +201,32 @@ void ImportRun::buildAndSend()
         return;
     }
 
-    if (stageEnabled(keys::importAccounts)) {
-        m_ui.setStatus(QStringLiteral("Creating Account Requests..."));
-        for (const qbxml::AccountRecord &account : records.accounts)
-            qbxml::addAccount(document, account);
-    }
-    if (stageEnabled(keys::importCustomers)) {
-        m_ui.setStatus(QStringLiteral("Creating Customer Requests..."));
-        for (const qbxml::CustomerRecord &customer : records.customers)
-            qbxml::addCustomer(document, customer);
-    }
-    if (stageEnabled(keys::importVendors)) {
-        m_ui.setStatus(QStringLiteral("Creating Vendor Requests..."));
-        for (const qbxml::VendorRecord &vendor : std::as_const(records.vendors))
-            qbxml::addVendor(document, vendor);
-    }
-    if (programSettings.newTax)
-        qbxml::addSalesTaxItem(document, records.salesTax);
+    DocumentStages stages;
+    stages.accounts = stageEnabled(keys::importAccounts);
+    stages.customers = stageEnabled(keys::importCustomers);
+    stages.vendors = stageEnabled(keys::importVendors);
+    stages.items = stageEnabled(keys::importItems);
+    stages.estimate = stageEnabled(keys::importEstimate);
+    stages.purchaseOrders = stageEnabled(keys::createPOs);
+    DocumentHooks hooks;
+    hooks.status = [this](const QString &text) {
+        m_ui.setStatus(text);
+    };
     // Items QuickBooks already holds are looked up in an exchange of their own, inside this
     // session, and go out as modifications.
     if (stageEnabled(keys::modExistingItems)) {
-        qbxml::requestExistingItems(m_processorFactory, m_state, m_ui);
-        // What the items held before this run changes them, for the journal (and an undo).
-        if (m_journal)
-            m_valuesBefore = journal::itemValuesBefore(m_state.queryResponse);
+        hooks.beforeItems = [this] {
+            qbxml::requestExistingItems(m_processorFactory, m_state, m_ui);
+            // What the items held before this run changes them, for the journal (and an undo).
+            if (m_journal)
+                m_valuesBefore = journal::itemValuesBefore(m_state.queryResponse);
+        };
     }
-    if (stageEnabled(keys::importItems)) {
-        m_ui.setStatus(QStringLiteral("Creating Item Requests..."));
-        for (const qbxml::ItemRecord &item : std::as_const(records.items))
-            qbxml::addItemRequest(document, item);
-    }
-    m_ui.setStatus(QStringLiteral("Creating Custom Def Request..."));
-    qbxml::addDataExtDefs(document, records);
-    m_ui.setStatus(QStringLiteral("Creating Custom Data Request..."));
     // Values an earlier import of the job set are changed, removed where the job's is now empty
     // (QuickBooks clears a value only that way), or left when they are the same, rather than
     // added a second time (which QuickBooks refuses).
-    qbxml::ValueChoice valueChoice;
     if (m_earlier) {
-        valueChoice = [this](const qbxml::CustomValue &value) {
+        hooks.valueChoice = [this](const qbxml::CustomValue &value) {
             const std::optional<QString> held
                 = m_earlier->customValue(value.fieldName, value.itemFullName);
             if (!held)
@@ -258,33 +240,24 @@ void ImportRun::buildAndSend()
             return value.value.isEmpty() ? qbxml::ValueRequest::Delete
                                          : qbxml::ValueRequest::Modify;
         };
-    }
-    qbxml::addDataExtValues(document, records, valueChoice);
-    // Importing what is missing sends no second estimate, and no second purchase order for a
-    // vendor, where one from an earlier run still exists.
-    const bool keepEarlierEstimate = m_importMissingOnly && m_earlier->holdsEstimate();
-    if (!keepEarlierEstimate && stageEnabled(keys::importEstimate)) {
-        m_ui.setStatus(QStringLiteral("Creating Estimate Request..."));
-        require(qbxml::addEstimateRequest(document,
-                                          qbxml::estimateCustomerReference(records),
-                                          qbxml::estimateDateText(m_state.jobTable.value(0, 2)),
-                                          records.customers[qbxml::customerIndex],
-                                          records,
-                                          programSettings));
-    }
-    if (stageEnabled(keys::createPOs)) {
-        m_ui.setStatus(QStringLiteral("Creating PO Request(s)..."));
-        for (const qbxml::VendorRecord &vendor : std::as_const(records.vendors)) {
-            if (m_importMissingOnly && m_earlier->holdsPurchaseOrderFor(vendor.name))
-                continue;
-            // Today's date is taken anew for every purchase order.
-            require(qbxml::addPurchaseOrderRequest(document,
-                                                   vendor,
-                                                   records.customers[qbxml::customerIndex],
-                                                   qbxml::todayDateText(),
-                                                   records));
+        // Importing what is missing sends no second estimate, and no second purchase order for a
+        // vendor, where one from an earlier run still exists.
+        if (m_importMissingOnly) {
+            hooks.keepEarlierEstimate = m_earlier->holdsEstimate();
+            hooks.keepEarlierPurchaseOrder = [this](const QString &vendorName) {
+                return m_earlier->holdsPurchaseOrderFor(vendorName);
+            };
         }
     }
+    hooks.failed = [](DocumentPart, int, const QString &reason) {
+        throw RunFailure{reason};
+    };
+    writeImportDocument(document,
+                        records,
+                        m_state.jobTable.value(0, 2),
+                        programSettings,
+                        stages,
+                        hooks);
 
     m_ui.setStatus(QStringLiteral("Importing Data into Quickbooks..."));
     // The document's tree takes several times the memory of its text: a large job's requests are
