@@ -290,6 +290,9 @@ void ImportRun::buildAndSend()
     m_documentHandedOver = true;
 
     m_responseRead = qbxml::parseAddResponses(m_state);
+    // The response is in its log and its statuses in the result records.
+    if (!m_state.keepImportTexts)
+        m_state.importResponse = QString();
     if (m_responseRead) {
         reportEstimate();
     } else {
