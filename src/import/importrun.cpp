@@ -273,7 +273,8 @@ void ImportRun::buildAndSend()
             note.before = m_customValuesBefore.value(note.recordName);
     }
     // The last guard: QuickBooks refuses a whole document for one value that breaks the schema.
-    const QList<qbxml::GuardFinding> findings = qbxml::guardRequestText(text);
+    // Each value was held to its rules as it was written.
+    const QList<qbxml::GuardFinding> findings = document.guardFindings();
     if (!findings.isEmpty()) {
         throw RunFailure{QStringLiteral("The request document breaks the qbXML schema, so "
                                         "QuickBooks would refuse all of it; nothing was sent.\n")

@@ -154,8 +154,8 @@ private:
     bool settingHasError(const QString &setting) const;
     void checkNames();
     void checkItemNames();
-    QString buildDocument();
-    void checkDocument(const QString &text);
+    QList<qbxml::GuardFinding> buildDocument();
+    void checkDocument(const QList<qbxml::GuardFinding> &findings);
     Place placeOf(const qbxml::GuardFinding &finding, QString &prefix) const;
     void askCompany(const processor::RequestProcessorFactory &factory);
     void planTransactions(const CompanyHoldings *holdings);
@@ -442,12 +442,13 @@ void JobChecker::checkItemNames()
 // The document the import would send, written by the import's own writer, each request's source
 // noted. The item query of "Mod Existing Items" is not part of the document, and items go out as
 // additions unless the company says otherwise.
-QString JobChecker::buildDocument()
+QList<qbxml::GuardFinding> JobChecker::buildDocument()
 {
     qint64 counter = 0;
     qbxml::RequestDocument document(counter);
-    // The check needs the text, not the tree: a large job's tree takes several times its memory.
-    document.writeCompletedRequests();
+    // The check needs the guard's findings and no text: a large job's tree takes several times
+    // the memory of its text, and the text is not needed at all.
+    document.dropCompletedRequests();
     DocumentStages stages;
     stages.accounts = stageEnabled(keys::importAccounts);
     stages.customers = stageEnabled(keys::importCustomers);
@@ -468,12 +469,13 @@ QString JobChecker::buildDocument()
                    reason);
     };
     writeImportDocument(document, m_records, m_table.value(0, dateColumn), m_settings, stages, hooks);
-    return document.takeText();
+    // Every value was held to the guard's rules as it was written.
+    return document.guardFindings();
 }
 
-void JobChecker::checkDocument(const QString &text)
+void JobChecker::checkDocument(const QList<qbxml::GuardFinding> &findings)
 {
-    for (const qbxml::GuardFinding &finding : qbxml::guardRequestText(text)) {
+    for (const qbxml::GuardFinding &finding : findings) {
         QString prefix;
         const Place place = placeOf(finding, prefix);
         const bool setting = place.line == 0;
