@@ -100,6 +100,7 @@ ImportOutcome ImportRun::run(const QString &path)
     m_state.results.clear();
     m_documentHandedOver = false;
     m_responseRead = false;
+    m_jobSha256.clear();
     m_declined = false;
     m_earlier.reset();
     m_importMissingOnly = false;
@@ -113,7 +114,8 @@ ImportOutcome ImportRun::run(const QString &path)
         m_ui.closeStatusWindow();
         return ImportOutcome::Stopped;
     }
-    if (!source::readBidloFile(path, m_state.jobTable, m_ui)) {
+    // The checksum the journal keeps is of the bytes this read imports.
+    if (!source::readBidloFile(path, m_state.jobTable, m_ui, &m_jobSha256)) {
         m_ui.closeStatusWindow();
         return ImportOutcome::NotSent;
     }
@@ -358,6 +360,7 @@ void ImportRun::recordInJournal(const QString &path)
     journal::RunFacts facts;
     facts.kind = journal::RunKind::Import;
     facts.jobPath = QFileInfo(path).absoluteFilePath();
+    facts.jobSha256 = m_jobSha256;
     facts.jobName = m_state.records.customers[qbxml::customerIndex].jobFullName;
     facts.companyFile = m_state.openCompanyFile;
     facts.companyName = QFileInfo(m_state.openCompanyFile).completeBaseName();

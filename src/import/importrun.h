@@ -106,6 +106,7 @@ private:
     processor::RequestProcessorFactory m_processorFactory;
     bool m_documentHandedOver = false;
     bool m_responseRead = false;
+    QString m_jobSha256;
     bool m_companyCheck = false;
     Approval m_approval;
     bool m_declined = false;
