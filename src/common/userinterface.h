@@ -37,6 +37,15 @@ public:
     // how often that is worth doing.
     virtual void processEvents() {}
 
+    // How far QuickBooks has come with a request document: requestsDone of requestCount carried
+    // out. Told once with 0 when the document goes out, then as often as the request processor
+    // can tell (QuickBooks itself tells nothing until it answers).
+    virtual void setRequestProgress(qint64 requestsDone, qint64 requestCount)
+    {
+        Q_UNUSED(requestsDone);
+        Q_UNUSED(requestCount);
+    }
+
     // The progress window of an import: shown at the start of the run, closed at its end.
     virtual void openStatusWindow() {}
     virtual void closeStatusWindow() {}

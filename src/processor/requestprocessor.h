@@ -53,7 +53,16 @@ public:
         Q_UNUSED(ticket);
         return {};
     }
+    // Who is told how far processRequest has come. A backend that cannot tell (QuickBooks
+    // answers a document only as a whole) never tells; an empty one ends the telling.
+    virtual void setRequestProgress(std::function<void(qint64 requestsDone)> progress)
+    {
+        Q_UNUSED(progress);
+    }
 };
+
+// Told, while a request document is processed, how many of its requests have been carried out.
+using RequestProgress = std::function<void(qint64 requestsDone)>;
 
 // Makes a fresh request processor for each exchange.
 using RequestProcessorFactory = std::function<std::unique_ptr<RequestProcessor>()>;

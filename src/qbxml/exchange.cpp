@@ -232,12 +232,22 @@ QString ExchangeSession::sendText(QString body, common::UserInterface &ui)
     // character reference.
     keptRequest = latin1CharacterReferences(declareLatin1Encoding(keptRequest));
     m_handedOver = true;
+    // The user sees how far the document has come, as far as the request processor tells.
+    const qint64 requestCount = (import ? m_state.importNotes : m_state.queryNotes).size();
+    if (requestCount > 0) {
+        ui.setRequestProgress(0, requestCount);
+        m_processor->setRequestProgress([&ui, requestCount](qint64 requestsDone) {
+            ui.setRequestProgress(requestsDone, requestCount);
+        });
+    }
     try {
         keptResponse = m_processor->processRequest(m_ticket, keptRequest);
+        m_processor->setRequestProgress({});
         // The request is in its log; only the results window reads the kept text.
         if (import && !m_state.keepImportTexts)
             keptRequest = QString();
     } catch (const processor::ProcessorError &error) {
+        m_processor->setRequestProgress({});
         writeLogQuietly(responseLogName(m_channel),
                         QStringLiteral("No answer from QuickBooks: ") + error.description());
         throw;

@@ -51,6 +51,8 @@ private slots:
     void beginSessionFailures();
     void callsOutOfOrder();
     void sessionsShareACompany();
+    void progressCountsTheRequestsCarriedOut_data();
+    void progressCountsTheRequestsCarriedOut();
     void backendChoice_data();
     void backendChoice();
 };
@@ -220,6 +222,36 @@ void tst_SandboxSession::sessionsShareACompany()
     QCOMPARE(nested.send(document(customerAdd(QStringLiteral("lumber yard")))).first().statusCode(),
              3100);
     QCOMPARE(import.send(document(customerAdd(QStringLiteral("Acme")))).first().statusCode(), 0);
+}
+
+void tst_SandboxSession::progressCountsTheRequestsCarriedOut_data()
+{
+    QTest::addColumn<QString>("onError");
+    // The import's documents are applied as they are read; others are read whole first.
+    QTest::newRow("read as applied") << "continueOnError";
+    QTest::newRow("read whole") << "stopOnError";
+}
+
+void tst_SandboxSession::progressCountsTheRequestsCarriedOut()
+{
+    QFETCH(QString, onError);
+    ProgramFolder home;
+    SandboxProcessor sandbox;
+    sandbox.openConnection(QStringLiteral("330"), QStringLiteral("Corvix"));
+    const QString ticket = sandbox.beginSession(QString(), FileMode::DoNotCare);
+    QList<qint64> told;
+    sandbox.setRequestProgress([&told](qint64 done) { told.append(done); });
+    sandbox.processRequest(ticket,
+                           document(vendorAdd(QStringLiteral("A")) + vendorAdd(QStringLiteral("B"))
+                                        + customerAdd(QStringLiteral("C")),
+                                    onError));
+    QCOMPARE(told, QList<qint64>({1, 2, 3}));
+    // Without a listener nothing is told.
+    sandbox.setRequestProgress({});
+    sandbox.processRequest(ticket, document(vendorAdd(QStringLiteral("D")), onError));
+    QCOMPARE(told.size(), 3);
+    sandbox.endSession(ticket);
+    sandbox.closeConnection();
 }
 
 void tst_SandboxSession::backendChoice_data()
