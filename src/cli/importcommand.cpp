@@ -63,6 +63,8 @@ int runImport(const QStringList &arguments, Console console)
         job->ui.setAnswer(common::Question::CompanyChanged, 0);
 
     const QString path = std::get<QString>(file);
+    // The request and response are in the logs; nothing here shows them again.
+    job->state.keepImportTexts = false;
     importing::ImportRun importRun(job->state, job->store, job->ui, job->factory);
     importRun.setCompanyCheck(true);
     importRun.setApproval(

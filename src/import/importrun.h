@@ -16,7 +16,8 @@ class UserInterface;
 
 namespace journal {
 class Journal;
-}
+struct RunEntry;
+} // namespace journal
 
 namespace qbxml {
 struct JobState;
@@ -94,7 +95,11 @@ public:
 private:
     bool approveJob(const QString &path);
     bool checkEarlierImports();
-    void recordInJournal(const QString &path);
+    // The run's journal entry from the writer's notes and the result records read so far (none
+    // before the answer came back).
+    journal::RunEntry journalEntry(bool responseRead) const;
+    void recordBeforeSending();
+    void recordInJournal();
     bool stageEnabled(const QString &switchKey) const;
     void buildAndSend();
     void handleError(const QString &description);
@@ -105,6 +110,8 @@ private:
     common::UserInterface &m_ui;
     processor::RequestProcessorFactory m_processorFactory;
     bool m_documentHandedOver = false;
+    bool m_responseRead = false;
+    QString m_jobSha256;
     bool m_companyCheck = false;
     Approval m_approval;
     bool m_declined = false;
@@ -117,6 +124,7 @@ private:
     // The custom values this run changes or removes, as they were, by record name.
     QHash<QString, QString> m_customValuesBefore;
     qint64 m_recordedRun = 0;
+    QString m_path; // the job file of the run
     qint64 m_queuedJob = 0;
     QString m_queuedPath;
 };
