@@ -977,9 +977,11 @@ void FrmMain::runImport(const QString &fileName,
     refreshLastImport();
     if (m_history)
         m_history->reload();
-    // What came back is shown at once: the results open after every import that sent something,
-    // on this import's records (an open window keeps the records it opened with).
-    if (outcome == importing::ImportOutcome::Completed) {
+    // What came back is shown at once: the results open after every import that sent something
+    // or failed on the way (its error record), on this import's records (an open window keeps
+    // the records it opened with).
+    if (outcome == importing::ImportOutcome::Completed
+        || (outcome == importing::ImportOutcome::NotSent && !m_state.results.isEmpty())) {
         if (m_results) {
             m_results->close();
             delete m_results.data();

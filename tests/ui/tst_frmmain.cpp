@@ -77,6 +77,7 @@ private slots:
     void jobFilesArePickedEveryWay();
     void escapeClosesTheWindows();
     void checkWindowImportsTheJob();
+    void failedImportShowsItsError();
 
 private:
     std::unique_ptr<ui::FrmMain> makeWindow(processor::RequestProcessorFactory factory = {});
@@ -927,6 +928,37 @@ void tst_FrmMain::checkWindowImportsTheJob()
     QVERIFY2(!boxes.isEmpty() && boxes.last().startsWith(QLatin1String("Estimate #1 has been")),
              qPrintable(boxes.join(QLatin1Char('|'))));
     QVERIFY(window->findChild<ui::FrmResults *>());
+}
+
+void tst_FrmMain::failedImportShowsItsError()
+{
+    // QuickBooks cannot be reached: its message, then the results with the run's error line.
+    struct Unreachable : processor::RequestProcessor
+    {
+        QString processRequest(const QString &, const QString &) override { return {}; }
+        void openConnection(const QString &, const QString &) override
+        {
+            throw processor::ProcessorError(
+                QStringLiteral("Could not start QuickBooks. QuickBooks is not running."));
+        }
+        void closeConnection() override {}
+        QString beginSession(const QString &, processor::FileMode) override { return {}; }
+        void endSession(const QString &) override {}
+    };
+    useExampleSettings();
+    writeJob(QStringLiteral("kitchen-remodel.txt"));
+    auto window = makeWindow([] { return std::make_unique<Unreachable>(); });
+    window->startUp();
+    QVERIFY(window->setFolderPath(m_jobs->path()));
+    QVERIFY(window->selectFile(QStringLiteral("kitchen-remodel.txt")));
+    window->startImport();
+    QVERIFY(MessageBox::shownMessages().last().text.startsWith(
+        QLatin1String("Quickbooks is not running.")));
+    auto *results = window->findChild<ui::FrmResults *>();
+    QVERIFY(results && results->isVisible());
+    auto *tree = results->findChild<QTreeWidget *>(QStringLiteral("TV"));
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QVERIFY(tree->topLevelItem(0)->text(0).startsWith(QLatin1String("Program Error: ")));
 }
 
 QTEST_MAIN(tst_FrmMain)
