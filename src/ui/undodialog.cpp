@@ -195,8 +195,9 @@ void UndoDialog::fillPlan()
                                  colon < 0 ? QString() : line.mid(colon + 2)});
         }
     }
-    m_table->resizeColumnToContents(0);
-    m_table->setColumnWidth(1, 300);
+    // Room for the record's type beside the groups' fold marks, and for long item names.
+    m_table->setColumnWidth(0, 150);
+    m_table->setColumnWidth(1, 380);
 }
 
 void UndoDialog::showOutcome(const QStringList &lines, qint64 undoRun)
@@ -249,7 +250,7 @@ void UndoDialog::showOutcome(const QStringList &lines, qint64 undoRun)
             new QTreeWidgetItem(group, {QStringLiteral("Error"), line});
         group->setExpanded(true);
     }
-    m_table->resizeColumnToContents(0);
+    m_table->setColumnWidth(0, 150);
 
     m_undo->hide();
     m_cancel->setText(QStringLiteral("Close"));
