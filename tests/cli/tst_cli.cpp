@@ -192,6 +192,28 @@ private slots:
                  QStringLiteral("8.25\n"));
     }
 
+    // A column of the custom-field mapping is refused as the custom-field window would, with the
+    // columns a job has; nothing is stored then.
+    void settingsSetRefusesAColumnOutsideTheJob()
+    {
+        const QStringList set{QStringLiteral("settings"),
+                              QStringLiteral("set"),
+                              QStringLiteral("CustomFields"),
+                              QStringLiteral("MapCol1")};
+        QCOMPARE(runCli(set + QStringList{QStringLiteral("14")}).status, 0);
+        const Outcome refused = runCli(set + QStringList{QStringLiteral("1e20")});
+        QCOMPARE(refused.status, 1);
+        QCOMPARE(refused.err,
+                 QStringLiteral("The column 1e20 of custom field 1 is not a column of a Bidlo "
+                                "import file: give a number from 0 to 29.\n"));
+        QCOMPARE(runCli({QStringLiteral("settings"),
+                         QStringLiteral("get"),
+                         QStringLiteral("CustomFields"),
+                         QStringLiteral("MapCol1")})
+                     .out,
+                 QStringLiteral("14\n"));
+    }
+
     void usageErrors_data()
     {
         QTest::addColumn<QStringList>("arguments");
