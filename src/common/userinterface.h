@@ -33,6 +33,16 @@ public:
     // The progress window's status text. It is set even when the window is not shown.
     virtual void setStatus(const QString &text) = 0;
 
+    // How far QuickBooks has got with an import's document: its requests carried out of the
+    // whole. Called with 0 as the document is handed over, as the request processor tells (the
+    // sandbox company after every request; QuickBooks only once it has answered all), and with
+    // the whole when the answer is there.
+    virtual void setProgress(qint64 done, qint64 total)
+    {
+        Q_UNUSED(done);
+        Q_UNUSED(total);
+    }
+
     // Called often during long work so that pending window events can run; implementations decide
     // how often that is worth doing.
     virtual void processEvents() {}

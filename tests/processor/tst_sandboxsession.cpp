@@ -51,6 +51,7 @@ private slots:
     void beginSessionFailures();
     void callsOutOfOrder();
     void sessionsShareACompany();
+    void progressCountsRequestsCarriedOut();
     void backendChoice_data();
     void backendChoice();
 };
@@ -220,6 +221,34 @@ void tst_SandboxSession::sessionsShareACompany()
     QCOMPARE(nested.send(document(customerAdd(QStringLiteral("lumber yard")))).first().statusCode(),
              3100);
     QCOMPARE(import.send(document(customerAdd(QStringLiteral("Acme")))).first().statusCode(), 0);
+}
+
+// The sandbox tells how many requests of a document it has carried out, after each one, whether
+// the document is read as it is applied or read whole first (stopOnError); a document that cannot
+// be read carries out none, and without a handler nothing is told.
+void tst_SandboxSession::progressCountsRequestsCarriedOut()
+{
+    ProgramFolder home;
+    Exchange exchange;
+    QList<qint64> reported;
+    exchange.processor().setProgress([&reported](qint64 done) { reported.append(done); });
+    const QString requests = vendorAdd(QStringLiteral("Lumber Yard"))
+        + customerAdd(QStringLiteral("Acme")) + vendorAdd(QStringLiteral("Tile Shop"));
+    for (const QString &onError :
+         {QStringLiteral("continueOnError"), QStringLiteral("stopOnError")}) {
+        reported.clear();
+        QCOMPARE(exchange.send(document(requests, onError)).size(), 3);
+        QCOMPARE(reported, (QList<qint64>{1, 2, 3}));
+    }
+
+    reported.clear();
+    QCOMPARE(failureOf([&] { exchange.sendText(document(QStringLiteral("<VendorAddRq>"))); }).first,
+             0x80040400u);
+    QVERIFY(reported.isEmpty());
+
+    exchange.processor().setProgress({});
+    QCOMPARE(exchange.send(document(customerAdd(QStringLiteral("Beta")))).size(), 1);
+    QVERIFY(reported.isEmpty());
 }
 
 void tst_SandboxSession::backendChoice_data()

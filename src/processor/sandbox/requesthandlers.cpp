@@ -104,7 +104,8 @@ void applyRequest(CompanyFile &company,
 // it reads the whole document. What was applied is rolled back first.
 std::optional<QString> processStreamed(CompanyFile &company,
                                        const QString &requestText,
-                                       QString *detail)
+                                       QString *detail,
+                                       const std::function<void(qint64)> &progress)
 {
     RequestStream stream(requestText);
     RequestDocument header;
@@ -121,12 +122,15 @@ std::optional<QString> processStreamed(CompanyFile &company,
     out.start(QStringLiteral("QBXMLMsgsRs"));
     const QDateTime now = QDateTime::currentDateTime();
     bool stopped = false;
+    qint64 done = 0;
     try {
         company.begin();
         while (std::optional<XmlNode> request = stream.next()) {
             if (!requestHandlers().contains(request->name))
                 throw RequestRejected(ParseError, QString());
             applyRequest(company, *request, header, now, stopped, out);
+            if (progress)
+                progress(++done);
         }
         stream.finish();
         company.commit();
@@ -169,11 +173,14 @@ const HandlerTable &requestHandlers()
     return table;
 }
 
-QString processDocument(CompanyFile &company, const QString &requestText, QString *detail)
+QString processDocument(CompanyFile &company,
+                        const QString &requestText,
+                        QString *detail,
+                        const std::function<void(qint64)> &progress)
 {
     // The documents the import sends are read and applied one request at a time; any other, or
     // one refused as a whole, is read whole first.
-    if (std::optional<QString> response = processStreamed(company, requestText, detail))
+    if (std::optional<QString> response = processStreamed(company, requestText, detail, progress))
         return *response;
 
     RequestDocument document;
@@ -202,8 +209,12 @@ QString processDocument(CompanyFile &company, const QString &requestText, QStrin
         bool stopped = false;
         try {
             company.begin();
-            for (const XmlNode &request : std::as_const(document.requests))
+            qint64 done = 0;
+            for (const XmlNode &request : std::as_const(document.requests)) {
                 applyRequest(company, request, document, now, stopped, out);
+                if (progress)
+                    progress(++done);
+            }
             company.commit();
         } catch (const CompanyFileError &error) {
             company.rollback();

@@ -117,7 +117,8 @@ QString SandboxProcessor::processRequest(const QString &ticket, const QString &r
 {
     m_detail.clear();
     checkSession(ticket);
-    return withDetail(m_detail, [&] { return processDocument(*m_company, request, &m_detail); });
+    return withDetail(m_detail,
+                      [&] { return processDocument(*m_company, request, &m_detail, m_progress); });
 }
 
 QString SandboxProcessor::currentCompanyFile() const

@@ -38,6 +38,7 @@ public:
     // What was wrong with the last request refused as a whole, for a person to read (QuickBooks
     // reports only its parse-error HRESULT); empty when the last call succeeded.
     QString lastErrorDetail() const { return m_detail; }
+    void setProgress(Progress progress) override { m_progress = std::move(progress); }
 
 private:
     QString beginSessionOn(const QString &companyFile, FileMode mode);
@@ -48,6 +49,7 @@ private:
     QString m_ticket;
     std::unique_ptr<CompanyFile> m_company;
     QString m_detail;
+    Progress m_progress;
 };
 
 // Makes a SandboxProcessor for every exchange.
