@@ -45,10 +45,61 @@ bool ConsoleUserInterface::approveImport(const importing::JobCheck &report)
     return false;
 }
 
+namespace {
+
+// The status that starts the reading of a Bidlo file; its percentages follow.
+const QString readingStatus = QStringLiteral("Reading Bidlo File...");
+
+QString sendingText(qint64 total)
+{
+    return QStringLiteral("Sending %1 %2 to QuickBooks...")
+        .arg(total)
+        .arg(total == 1 ? QStringLiteral("request") : QStringLiteral("requests"));
+}
+
+} // namespace
+
 void ConsoleUserInterface::setStatus(const QString &text)
 {
     if (m_quiet || text == m_lastStatus)
         return;
+    if (m_stagesOnly && !m_errIsTerminal && text != readingStatus)
+        return;
+    printStatus(text);
+}
+
+void ConsoleUserInterface::setStage(const QString &text)
+{
+    if (m_quiet || text == m_lastStatus)
+        return;
+    printStatus(text);
+}
+
+void ConsoleUserInterface::setProgress(qint64 done, qint64 total)
+{
+    if (m_quiet)
+        return;
+    if (!m_errIsTerminal) {
+        // One line as the sending starts; its end is the command's next stage.
+        if (done == 0)
+            printStatus(sendingText(total));
+        return;
+    }
+    // A large job's requests are counted a few thousand times a second: the line is redrawn a few
+    // times a second, and at the start and the end.
+    constexpr qint64 redrawMilliseconds = 100;
+    if (done != 0 && done != total && m_progressShown.isValid()
+        && m_progressShown.elapsed() < redrawMilliseconds)
+        return;
+    const QString text = sendingText(total) + QStringLiteral(" %1 of %2 done").arg(done).arg(total);
+    if (text == m_lastStatus)
+        return;
+    m_progressShown.start();
+    printStatus(text);
+}
+
+void ConsoleUserInterface::printStatus(const QString &text)
+{
     m_lastStatus = text;
     if (m_errIsTerminal) {
         m_err << "\r\033[K" << text << Qt::flush;

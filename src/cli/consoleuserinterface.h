@@ -3,6 +3,7 @@
 
 #include "common/userinterface.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 
 #include <optional>
@@ -17,8 +18,9 @@ namespace cli {
 
 // Prints what the desktop program would show: message-box texts as they stand (errors and
 // warnings on the error stream, everything else on the output stream) and status texts on the
-// error stream. On a terminal each status text replaces the one before; elsewhere every new text
-// gets a line of its own.
+// error stream. On a terminal each status text replaces the one before, and the sending of an
+// import's document counts its requests done out of the whole; elsewhere (a pipe, a log) every new
+// status text gets a line of its own, or, for a command that shows stages only, each stage does.
 class ConsoleUserInterface : public common::UserInterface
 {
 public:
@@ -27,6 +29,10 @@ public:
 
     void showMessage(const QString &text, common::MessageIcon icon, const QString &title) override;
     void setStatus(const QString &text) override;
+    void setProgress(qint64 done, qint64 total) override;
+    // A stage of the command's own ("Checking the job..."): a status text that is printed in a
+    // pipe even when only stages are.
+    void setStage(const QString &text);
     // The check before an import (an import run's approval): every problem on the error stream,
     // errors first; the import goes ahead unless one is an error.
     bool approveImport(const importing::JobCheck &report);
@@ -40,16 +46,28 @@ public:
 
     // Statuses are not printed at all (for output meant for other programs).
     void setQuiet(bool quiet) { m_quiet = quiet; }
+    // Where the error stream is not a terminal, only the stages of an import get a line: the
+    // command's own, the reading of the file and the sending of the document with its number of
+    // requests. The reader's percentages and the building of the document are left out: dozens
+    // of lines in a log for a small job, a hundred for a large one.
+    void setStagesOnly(bool stagesOnly) { m_stagesOnly = stagesOnly; }
+
+    // Ends the status line on a terminal, so that what the command prints next starts a line of
+    // its own.
+    void endStatusLine();
 
 private:
-    void endStatusLine();
+    void printStatus(const QString &text);
 
     QTextStream &m_out;
     QTextStream &m_err;
     bool m_errIsTerminal;
     bool m_quiet = false;
+    bool m_stagesOnly = false;
     bool m_statusLineOpen = false;
     QString m_lastStatus;
+    // When the sending's line was last redrawn on a terminal.
+    QElapsedTimer m_progressShown;
     QHash<common::Question, int> m_answers;
     std::optional<common::Question> m_declined;
 };

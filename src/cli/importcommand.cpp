@@ -63,6 +63,7 @@ int runImport(const QStringList &arguments, Console console)
         job->ui.setAnswer(common::Question::CompanyChanged, 0);
 
     const QString path = std::get<QString>(file);
+    job->ui.setStagesOnly(true);
     importing::ImportRun importRun(job->state, job->store, job->ui, job->factory);
     importRun.setCompanyCheck(true);
     importRun.setApproval(
@@ -73,7 +74,11 @@ int runImport(const QStringList &arguments, Console console)
     else
         console.err << journal.error() << "\nThe import goes ahead without a record in the journal."
                     << Qt::endl;
+    job->ui.setStage(QStringLiteral("Checking the job..."));
     const importing::ImportOutcome outcome = importRun.start(QFileInfo(path).fileName(), path);
+    if (outcome == importing::ImportOutcome::Completed)
+        job->ui.setStage(QStringLiteral("Done."));
+    job->ui.endStatusLine();
     if (outcome == importing::ImportOutcome::Stopped)
         return Failure;
 
