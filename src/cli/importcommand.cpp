@@ -104,7 +104,7 @@ int runImport(const QStringList &arguments, Console console)
                     << Qt::endl;
     if (outcome != importing::ImportOutcome::Completed)
         return NothingSent;
-    printImportSummary(console.out, job->state.importResponse);
+    printImportSummary(console.out, job->state.results);
     return anyError ? Failure : Success;
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resultlines.h"
 
-#include "import/jobcheck.h"
+#include "import/outcomes.h"
 
 #include <QTextStream>
 
@@ -26,18 +26,16 @@ QString kindName(qbxml::ResultKind kind)
 
 bool printResultLines(QTextStream &out, const QList<qbxml::ResultRecord> &results)
 {
-    bool anyError = false;
     for (const qbxml::ResultRecord &record : results) {
         out << kindName(record.kind) << ": " << record.message << '\n';
-        anyError = anyError || record.kind == qbxml::ResultKind::Error;
     }
     out.flush();
-    return anyError;
+    return importing::anyFailure(results);
 }
 
-void printImportSummary(QTextStream &out, const QString &response)
+void printImportSummary(QTextStream &out, const QList<qbxml::ResultRecord> &results)
 {
-    out << importing::summaryLine(importing::countImport(response)) << Qt::endl;
+    out << importing::summaryLine(results) << Qt::endl;
 }
 
 } // namespace cli

@@ -9,11 +9,11 @@ class QTextStream;
 
 namespace cli {
 
-// Prints one line per result record, "<Kind>: <message>", and says whether any is an error.
+// Prints one line per result record, "<Kind>: <message>", and says whether any is a failure.
 bool printResultLines(QTextStream &out, const QList<qbxml::ResultRecord> &results);
 
-// The import's one-line summary from QuickBooks' response: "Created 23 items, 1 estimate, ...;
+// The import's one-line summary from its result records: "Created 23 items, 1 estimate, ...;
 // modified 0; 0 failed."
-void printImportSummary(QTextStream &out, const QString &response);
+void printImportSummary(QTextStream &out, const QList<qbxml::ResultRecord> &results);
 
 } // namespace cli

@@ -172,6 +172,7 @@ void ImportRun::buildAndSend()
 {
     m_state.importRequest.clear();
     m_state.importResponse.clear();
+    m_state.importNotes.clear();
     m_state.estimateNumber.clear();
 
     // The session stays open while the document is built; leaving this scope by an error still
@@ -288,6 +289,7 @@ void ImportRun::buildAndSend()
     // The document's tree takes several times the memory of its text: a large job's requests are
     // written out as they are completed, and the tree is let go before the exchange.
     QString text = document.takeText();
+    m_state.importNotes = document.takeNotes();
     // The last guard: QuickBooks refuses a whole document for one value that breaks the schema.
     const QList<qbxml::GuardFinding> findings = qbxml::guardRequestText(text);
     if (!findings.isEmpty()) {

@@ -15,7 +15,6 @@
 #include "qbxml/requests/items.h"
 #include "qbxml/requests/lists.h"
 #include "qbxml/requests/purchaseorders.h"
-#include "qbxml/responsekinds.h"
 #include "settings/programsettings.h"
 #include "settings/settingscheck.h"
 #include "settings/settingskeys.h"
@@ -27,7 +26,6 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 
@@ -952,52 +950,6 @@ QString actionName(Action action)
         return QStringLiteral("use");
     }
     return QString();
-}
-
-QString summaryLine(const ImportCounts &counts)
-{
-    QStringList created;
-    for (const auto &[kind, count] : counts.created) {
-        if (count > 0)
-            created.append(QStringLiteral("%1 %2%3").arg(count).arg(kind,
-                                                                    count == 1
-                                                                        ? QString()
-                                                                        : QStringLiteral("s")));
-    }
-    return QStringLiteral("Created %1; modified %2; %3 failed.")
-        .arg(created.isEmpty() ? QStringLiteral("nothing") : created.join(QStringLiteral(", ")))
-        .arg(counts.modified)
-        .arg(counts.failed);
-}
-
-ImportCounts countImport(const QString &responseText)
-{
-    ImportCounts counts;
-    for (const QString &kind : qbxml::createdRecordKinds())
-        counts.created.append({kind, 0});
-    QXmlStreamReader reader(responseText);
-    while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const QXmlStreamAttributes attributes = reader.attributes();
-        if (!attributes.hasAttribute(QLatin1String("statusCode")))
-            continue;
-        const QStringView code = attributes.value(QLatin1String("statusCode"));
-        const QStringView severity = attributes.value(QLatin1String("statusSeverity"));
-        const QStringView name = reader.name();
-        if (severity == QLatin1String("Error") && code != QLatin1String("3100")) {
-            ++counts.failed;
-        } else if (code == QLatin1String("0")) {
-            if (qbxml::isModification(name))
-                ++counts.modified;
-            const QString kind = qbxml::createdRecordKind(name);
-            for (auto &created : counts.created) {
-                if (!kind.isEmpty() && created.first == kind)
-                    ++created.second;
-            }
-        }
-    }
-    return counts;
 }
 
 } // namespace importing

@@ -99,19 +99,4 @@ QString problemText(const Problem &problem);
 // What the action reads as in the plan: "create", "modify", "use".
 QString actionName(Action action);
 
-// The one-line summary of an import in plain words, from counts of what was created, modified and
-// failed: "Created 23 items, 1 estimate, 5 purchase orders; modified 0; 0 failed."
-struct ImportCounts
-{
-    QList<std::pair<QString, int>> created; // kind in the singular ("item") and count, in order
-    int modified = 0;
-    int failed = 0;
-};
-QString summaryLine(const ImportCounts &counts);
-
-// The counts of an import's response: each add request QuickBooks carried out (status 0) counts
-// as created, each item modification as modified, and each refusal as failed, except a name
-// QuickBooks already holds (status 3100: the record is there, and it is used).
-ImportCounts countImport(const QString &responseText);
-
 } // namespace importing

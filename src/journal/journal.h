@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/result.h"
+#include "qbxml/resultrecord.h"
 
 #include <QDateTime>
 #include <QList>
@@ -52,14 +53,9 @@ struct RecordEntry
     // For a custom-field value: the value sent.
     QString value;
 
-    // Refused, other than for a name QuickBooks holds already (which the result records show as a
-    // warning).
-    bool isError() const
-    {
-        return statusSeverity == QLatin1String("Error") && statusCode != QLatin1String("3100")
-            && !statusMessage.contains(QLatin1String("already in use"))
-            && !statusMessage.contains(QLatin1String("already exists"));
-    }
+    // Refused: the one rule for failure (a name QuickBooks holds already is not one; a record
+    // another user holds is).
+    bool isError() const { return qbxml::isFailureStatus(statusSeverity, statusCode); }
 };
 
 // One entry of the journal.

@@ -221,6 +221,7 @@ void ExchangeSession::close() noexcept
 
 QString ExchangeSession::send(const RequestDocument &document, common::UserInterface &ui)
 {
+    (m_channel == Channel::Import ? m_state.importNotes : m_state.queryNotes) = document.notes();
     return sendText(document.toString(), ui);
 }
 

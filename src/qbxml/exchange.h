@@ -63,7 +63,8 @@ public:
     // written, and when the session was already sent.
     QString send(const RequestDocument &document, common::UserInterface &ui);
     // The same for a body that is already serialized. The body is let go as soon as the request
-    // text is made: hand it over with std::move when it is large.
+    // text is made: hand it over with std::move when it is large. The caller keeps the request
+    // notes of the channel (send() takes them from the document).
     QString sendText(QString body, common::UserInterface &ui);
 
     // Whether the request text has been handed to QuickBooks (its request log was written and

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "jobrecords.h"
+#include "requestnote.h"
 #include "resultrecord.h"
 #include "settings/programsettings.h"
 #include "source/jobtable.h"
@@ -37,6 +38,10 @@ struct ExchangeState
     QString importResponse;
     QString queryRequest;
     QString queryResponse;
+    // What the writer noted of each request of the last exchange on each channel, joined with the
+    // response's statuses by request id to make the result records.
+    RequestNotes importNotes;
+    RequestNotes queryNotes;
     QString estimateNumber;
     // The company file the last session had open, as the request processor names it (the
     // company-file setting where it cannot tell).

@@ -46,6 +46,12 @@ QDomElement RequestDocument::appendRequest(const QString &requestName, const QSt
     m_messages.appendChild(request);
     ++*m_requestCounter;
     request.setAttribute(QStringLiteral("requestID"), QString::number(*m_requestCounter));
+    RequestNote note;
+    note.requestId = *m_requestCounter;
+    note.requestKind
+        = requestName.endsWith(QLatin1String("Rq")) ? requestName.chopped(2) : requestName;
+    note.recordType = recordTypeOf(note.requestKind);
+    m_notes.append(std::move(note));
     if (contentName.isEmpty())
         return request;
     return appendElement(request, contentName);
@@ -95,12 +101,14 @@ QString RequestDocument::takeText()
     const QString text = m_written.isEmpty() ? m_document.toString(-1)
                                              : wholeText(std::exchange(m_written, QString()));
     const bool writeCompleted = m_writeCompletedRequests;
+    RequestNotes notes = std::move(m_notes);
     *this = RequestDocument(*m_requestCounter,
                             m_messages.attribute(QStringLiteral("onError"))
                                     == QLatin1String("stopOnError")
                                 ? OnError::StopOnError
                                 : OnError::ContinueOnError);
     m_writeCompletedRequests = writeCompleted;
+    m_notes = std::move(notes);
     return text;
 }
 

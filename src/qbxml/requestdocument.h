@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "requestnote.h"
+
 #include <QDomDocument>
 #include <QDomElement>
 #include <QString>
+
+#include <utility>
 
 namespace qbxml {
 
@@ -35,6 +39,13 @@ public:
     // name is appended inside the request and returned; otherwise (queries, deletions) the
     // request element itself is returned.
     QDomElement appendRequest(const QString &requestName, const QString &contentName = QString());
+
+    // The note of the request begun last (its id, kind and record type are filled in by
+    // appendRequest): the builder adds which record the request is about.
+    RequestNote &note() { return m_notes.last(); }
+    // The notes of every request of the document, in request order; takeText() leaves them.
+    const RequestNotes &notes() const { return m_notes; }
+    RequestNotes takeNotes() { return std::exchange(m_notes, RequestNotes()); }
 
     // Appends <name>value</name> to the parent and returns it. The element is written even when
     // the value is empty. Characters that XML 1.0 does not allow in a document (control
@@ -75,6 +86,7 @@ private:
     bool m_writeCompletedRequests = false;
     int m_requestsInTree = 0; // appended since the last ones were written out
     QString m_written;
+    RequestNotes m_notes;
     QDomDocument m_document;
     QDomElement m_root;
     QDomElement m_messages;

@@ -10,15 +10,15 @@ namespace {
 const QList<std::pair<QString, QString>> &createdKinds()
 {
     static const QList<std::pair<QString, QString>> kinds{
-        {QStringLiteral("AccountAddRs"), QStringLiteral("account")},
-        {QStringLiteral("CustomerAddRs"), QStringLiteral("customer")},
-        {QStringLiteral("VendorAddRs"), QStringLiteral("vendor")},
-        {QStringLiteral("ItemSalesTaxAddRs"), QStringLiteral("sales-tax item")},
-        {QStringLiteral("ItemNonInventoryAddRs"), QStringLiteral("item")},
-        {QStringLiteral("DataExtDefAddRs"), QStringLiteral("custom field")},
-        {QStringLiteral("DataExtAddRs"), QStringLiteral("custom value")},
-        {QStringLiteral("EstimateAddRs"), QStringLiteral("estimate")},
-        {QStringLiteral("PurchaseOrderAddRs"), QStringLiteral("purchase order")},
+        {QStringLiteral("AccountAdd"), QStringLiteral("account")},
+        {QStringLiteral("CustomerAdd"), QStringLiteral("customer")},
+        {QStringLiteral("VendorAdd"), QStringLiteral("vendor")},
+        {QStringLiteral("ItemSalesTaxAdd"), QStringLiteral("sales-tax item")},
+        {QStringLiteral("ItemNonInventoryAdd"), QStringLiteral("item")},
+        {QStringLiteral("DataExtDefAdd"), QStringLiteral("custom field")},
+        {QStringLiteral("DataExtAdd"), QStringLiteral("custom value")},
+        {QStringLiteral("EstimateAdd"), QStringLiteral("estimate")},
+        {QStringLiteral("PurchaseOrderAdd"), QStringLiteral("purchase order")},
     };
     return kinds;
 }
@@ -36,20 +36,19 @@ const QList<QString> &createdRecordKinds()
     return names;
 }
 
-QString createdRecordKind(QStringView responseName)
+QString createdRecordKind(QStringView requestKind)
 {
     for (const auto &kind : createdKinds()) {
-        if (kind.first == responseName)
+        if (kind.first == requestKind)
             return kind.second;
     }
     return QString();
 }
 
-bool isModification(QStringView responseName)
+bool isModification(QStringView requestKind)
 {
-    return responseName == QLatin1String("ItemNonInventoryModRs")
-        || responseName == QLatin1String("DataExtModRs")
-        || responseName == QLatin1String("DataExtDelRs");
+    return requestKind == QLatin1String("ItemNonInventoryMod")
+        || requestKind == QLatin1String("DataExtMod") || requestKind == QLatin1String("DataExtDel");
 }
 
 } // namespace qbxml

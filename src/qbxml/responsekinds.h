@@ -7,18 +7,18 @@
 
 namespace qbxml {
 
-// What a response of an import stands for, by the response element's name.
+// What a request of an import stands for, by its kind (the request element without "Rq").
 
 // The kinds of record an import creates, as the summary names them ("account", "item", ...), in
 // the order the summary lists them.
 const QList<QString> &createdRecordKinds();
 
-// The kind of record a successful response created ("item" for ItemNonInventoryAddRs), or an
-// empty text for a response that creates nothing.
-QString createdRecordKind(QStringView responseName);
+// The kind of record a successful request of this kind created ("item" for ItemNonInventoryAdd),
+// or an empty text for a request that creates nothing.
+QString createdRecordKind(QStringView requestKind);
 
-// A successful response of this name modified a record (an item, or a custom value changed or
+// A successful request of this kind modified a record (an item, or a custom value changed or
 // removed).
-bool isModification(QStringView responseName);
+bool isModification(QStringView requestKind);
 
 } // namespace qbxml

@@ -29,23 +29,21 @@ enum class ResponseReading {
 };
 
 // Reads the import channel's response text (importResponse) into state.results and, when an
-// estimate is reported, state.estimateNumber. Returns false, after appending an error record
+// estimate is reported, state.estimateNumber. One record per status element of the kinds an import
+// sends, grouped by kind in a fixed order and in document order within a kind: its severity
+// ("Warn" a warning, "Error" an error, anything else information, and status code 3100, a name
+// that exists already, always a warning), the message "<kind text> [RequestID:<id>] <status
+// message>" (a missing attribute reads as empty text), and the record's fields: the status, what
+// QuickBooks answered of the record (its first ...Ret, or the ids beside the status of a
+// deletion), and what the request was about from the channel's request notes (importNotes) of the
+// same request id. Every EstimateRet/RefNumber below such an element is stored in
+// state.estimateNumber, the last one found winning. Returns false, after appending an error record
 // "XML Document Response failed to load, reason: ...", when the text does not load.
 bool parseAddResponses(ExchangeState &state, ResponseReading reading = ResponseReading::StreamFirst);
 
-// The same for the query and delete channels' response text (queryResponse).
+// The same for the query and delete channels' response text (queryResponse) and notes
+// (queryNotes).
 bool parseQueryResponses(ExchangeState &state,
                          ResponseReading reading = ResponseReading::StreamFirst);
-
-// Appends one record to state.results for every element of that name in the response, in
-// document order: its severity ("Warn" a warning, "Error" an error, anything else information,
-// and status code 3100, a name that exists already, always a warning) and the message
-// "<kind text> [RequestID:<id>] <status message>". A missing attribute reads as empty text. Every
-// EstimateRet/RefNumber below such an element is stored in state.estimateNumber, the last one found
-// winning.
-void collectStatuses(const QDomDocument &response,
-                     const QString &elementName,
-                     const QString &kindText,
-                     ExchangeState &state);
 
 } // namespace qbxml

@@ -2,7 +2,7 @@
 #include "frmresults.h"
 
 #include "common/programfolder.h"
-#include "import/jobcheck.h"
+#include "import/outcomes.h"
 #include "qbxml/jobstate.h"
 #include "ui/kit/uiresources.h"
 #include "ui/kit/xmlview.h"
@@ -235,7 +235,7 @@ void FrmResults::layOutWindow()
     // The import's outcome in plain words, from QuickBooks' answer.
     auto *importSummary = new QLabel(this);
     importSummary->setObjectName(QStringLiteral("LblImportSummary"));
-    importSummary->setText(importing::summaryLine(importing::countImport(m_state.importResponse)));
+    importSummary->setText(importing::summaryLine(m_state.results));
     importSummary->setVisible(!m_state.importResponse.isEmpty());
     layout->addWidget(importSummary);
 

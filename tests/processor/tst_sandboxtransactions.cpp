@@ -202,6 +202,7 @@ private slots:
     void customFields();
     void estimatesAndOrders();
     void markupCountsInEstimateTotals();
+    void transactionModification();
     void heldRecordsAreInUse();
     void transactionRules_data();
     void transactionRules();
@@ -792,6 +793,139 @@ void tst_SandboxTransactions::markupCountsInEstimateTotals()
     // The query answers the same totals from what the company keeps.
     const auto queried = exchange.send(document(QStringLiteral("<EstimateQueryRq/>")));
     QCOMPARE(queried.first().retText(QStringLiteral("TotalAmount")), QStringLiteral("442.29"));
+}
+
+// A Mod of an estimate and of a purchase order: kept lines by TxnLineID (changed by what they
+// give), new lines with -1, lines left out dropped, totals computed again, a new edit sequence;
+// a stale edit sequence or an unknown line refused and nothing changed.
+void tst_SandboxTransactions::transactionModification()
+{
+    Exchange exchange;
+    QVERIFY(setUp(exchange,
+                  basics + itemAdd(QStringLiteral("Acme Supply"))
+                      + itemAdd(QStringLiteral("Stud"), QStringLiteral("Acme Supply"))
+                      + itemAdd(QStringLiteral("Labor"),
+                                QStringLiteral("Acme Supply"),
+                                QStringLiteral("Non"))
+                      + QStringLiteral("<ItemSalesTaxAddRq><ItemSalesTaxAdd><Name>IL Tax</Name>"
+                                       "<TaxRate>6.25</TaxRate></ItemSalesTaxAdd>"
+                                       "</ItemSalesTaxAddRq>")));
+    const QString lines = estimateLine(QStringLiteral("Acme Supply:Stud"),
+                                       QStringLiteral("48"),
+                                       QStringLiteral("4.15"))
+        + estimateLine(QStringLiteral("Acme Supply:Labor"),
+                       QStringLiteral("2.5"),
+                       QStringLiteral("38.10"))
+        + estimateLine(QStringLiteral("Acme Supply:Stud"), QStringLiteral("1"), QStringLiteral("9"));
+    const auto added = exchange.send(document(
+        estimateAdd(QStringLiteral("Smith:Kitchen"),
+                    lines,
+                    QStringLiteral("<ItemSalesTaxRef><FullName>IL Tax</FullName>"
+                                   "</ItemSalesTaxRef><Memo>first</Memo>"))
+        + purchaseOrderAdd(QStringLiteral("Acme Supply"), QStringLiteral("Acme Supply:Stud"))));
+    QCOMPARE(added.size(), 2);
+    const QString txnId = added.at(0).retText(QStringLiteral("TxnID"));
+    const QString sequence = added.at(0).retText(QStringLiteral("EditSequence"));
+    const QDomNodeList addedLines
+        = added.at(0).element.elementsByTagName(QStringLiteral("EstimateLineRet"));
+    QCOMPARE(addedLines.size(), 3);
+    const auto lineId = [&addedLines](int index) {
+        return addedLines.at(index).firstChildElement(QStringLiteral("TxnLineID")).text();
+    };
+    const auto estimateMod = [&txnId](const QString &editSequence, const QString &content) {
+        return QStringLiteral("<EstimateModRq><EstimateMod><TxnID>%1</TxnID><EditSequence>%2"
+                              "</EditSequence>%3</EstimateMod></EstimateModRq>")
+            .arg(txnId, editSequence, content);
+    };
+    // The first line kept as it is, the second's quantity changed, the third left out, one new.
+    const QString modification = QStringLiteral("<Memo>revised</Memo>")
+        + QStringLiteral("<EstimateLineMod><TxnLineID>%1</TxnLineID></EstimateLineMod>"
+                         "<EstimateLineMod><TxnLineID>%2</TxnLineID><Quantity>4</Quantity>"
+                         "</EstimateLineMod>")
+              .arg(lineId(0), lineId(1))
+        + QStringLiteral("<EstimateLineMod><TxnLineID>-1</TxnLineID><ItemRef><FullName>"
+                         "Acme Supply:Stud</FullName></ItemRef><Quantity>2</Quantity><Rate>10"
+                         "</Rate></EstimateLineMod>");
+
+    // Refused: a stale edit sequence (3200), a line the estimate does not have (3120).
+    const auto stale = exchange.send(document(estimateMod(QStringLiteral("1"), modification)));
+    QCOMPARE(stale.size(), 1);
+    QCOMPARE(stale.first().name, QStringLiteral("EstimateModRs"));
+    QCOMPARE(stale.first().statusCode(), 3200);
+    QCOMPARE(stale.first().message(),
+             QStringLiteral("The provided edit sequence \"1\" is out-of-date. "));
+    const auto unknownLine = exchange.send(document(
+        estimateMod(sequence,
+                    QStringLiteral(
+                        "<EstimateLineMod><TxnLineID>99-1</TxnLineID></EstimateLineMod>"))));
+    QCOMPARE(unknownLine.first().statusCode(), 3120);
+    const auto unchanged = exchange.send(document(QStringLiteral("<EstimateQueryRq>"
+                                                                 "<IncludeLineItems>true"
+                                                                 "</IncludeLineItems>"
+                                                                 "</EstimateQueryRq>")));
+    QCOMPARE(unchanged.first().retText(QStringLiteral("EditSequence")), sequence);
+    QCOMPARE(unchanged.first().element.elementsByTagName(QStringLiteral("EstimateLineRet")).size(),
+             3);
+
+    const auto modified = exchange.send(document(estimateMod(sequence, modification)));
+    QVERIFY(exchange.lastResponseValid());
+    QCOMPARE(modified.size(), 1);
+    QCOMPARE(modified.first().statusCode(), 0);
+    const Response &answer = modified.first();
+    QCOMPARE(answer.ret().tagName(), QStringLiteral("EstimateRet"));
+    QCOMPARE(answer.retText(QStringLiteral("TxnID")), txnId);
+    QCOMPARE(answer.retText(QStringLiteral("RefNumber")),
+             added.at(0).retText(QStringLiteral("RefNumber")));
+    QVERIFY(answer.retText(QStringLiteral("EditSequence")).toLongLong() > sequence.toLongLong());
+    QCOMPARE(answer.retText(QStringLiteral("Memo")), QStringLiteral("revised"));
+    const QDomNodeList retLines
+        = answer.element.elementsByTagName(QStringLiteral("EstimateLineRet"));
+    QCOMPARE(retLines.size(), 3);
+    QCOMPARE(retLines.at(0).firstChildElement(QStringLiteral("TxnLineID")).text(), lineId(0));
+    QCOMPARE(retLines.at(0).firstChildElement(QStringLiteral("Amount")).text(),
+             QStringLiteral("199.20"));
+    QCOMPARE(retLines.at(1).firstChildElement(QStringLiteral("TxnLineID")).text(), lineId(1));
+    // 4 x 38.10, the amount computed again from the new quantity.
+    QCOMPARE(retLines.at(1).firstChildElement(QStringLiteral("Amount")).text(),
+             QStringLiteral("152.40"));
+    const QString newLineId = retLines.at(2).firstChildElement(QStringLiteral("TxnLineID")).text();
+    QVERIFY(newLineId != lineId(2) && newLineId != QLatin1String("-1"));
+    QCOMPARE(retLines.at(2).firstChildElement(QStringLiteral("Amount")).text(),
+             QStringLiteral("20.00"));
+    // 199.20 + 152.40 + 20.00; tax 6.25 % of the taxable 219.20 is 13.70.
+    QCOMPARE(answer.retText(QStringLiteral("Subtotal")), QStringLiteral("371.60"));
+    QCOMPARE(answer.retText(QStringLiteral("SalesTaxTotal")), QStringLiteral("13.70"));
+    QCOMPARE(answer.retText(QStringLiteral("TotalAmount")), QStringLiteral("385.30"));
+
+    // A modification naming no line keeps every line; the totals stay.
+    const auto headerOnly
+        = exchange.send(document(estimateMod(answer.retText(QStringLiteral("EditSequence")),
+                                             QStringLiteral("<Memo>header only</Memo>"))));
+    QCOMPARE(headerOnly.first().statusCode(), 0);
+    QCOMPARE(headerOnly.first().element.elementsByTagName(QStringLiteral("EstimateLineRet")).size(),
+             3);
+    QCOMPARE(headerOnly.first().retText(QStringLiteral("TotalAmount")), QStringLiteral("385.30"));
+
+    // A purchase order: its line changed, one added; the total is their sum.
+    const QString orderId = added.at(1).retText(QStringLiteral("TxnID"));
+    const QString orderLine = added.at(1).retText(QStringLiteral("PurchaseOrderLineRet/TxnLineID"));
+    const auto order = exchange.send(document(
+        QStringLiteral("<PurchaseOrderModRq><PurchaseOrderMod><TxnID>%1</TxnID><EditSequence>%2"
+                       "</EditSequence><PurchaseOrderLineMod><TxnLineID>%3</TxnLineID><Quantity>"
+                       "5</Quantity><Amount>20.75</Amount></PurchaseOrderLineMod>"
+                       "<PurchaseOrderLineMod><TxnLineID>-1</TxnLineID><ItemRef><FullName>"
+                       "Acme Supply:Labor</FullName></ItemRef><Quantity>1</Quantity><Rate>3"
+                       "</Rate></PurchaseOrderLineMod></PurchaseOrderMod></PurchaseOrderModRq>")
+            .arg(orderId, added.at(1).retText(QStringLiteral("EditSequence")), orderLine)));
+    QVERIFY(exchange.lastResponseValid());
+    QCOMPARE(order.first().statusCode(), 0);
+    QCOMPARE(order.first().element.elementsByTagName(QStringLiteral("PurchaseOrderLineRet")).size(),
+             2);
+    QCOMPARE(order.first().retText(QStringLiteral("TotalAmount")), QStringLiteral("23.75"));
+    QCOMPARE(txnCount(exchange,
+                      QStringLiteral("PurchaseOrderQueryRq"),
+                      QStringLiteral("PurchaseOrderRet")),
+             1);
 }
 
 void tst_SandboxTransactions::heldRecordsAreInUse()

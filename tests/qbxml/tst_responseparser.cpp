@@ -7,6 +7,9 @@
 
 using namespace qbxml;
 
+Q_DECLARE_METATYPE(qbxml::RequestNote)
+Q_DECLARE_METATYPE(qbxml::RecordAction)
+
 namespace {
 
 using Records = QList<ResultRecord>;
@@ -42,6 +45,15 @@ ResultRecord error(const QString &message)
     return {ResultKind::Error, message};
 }
 
+// What the result list shows of the records: severity and message, one line each.
+QStringList shown(const Records &records)
+{
+    QStringList lines;
+    for (const ResultRecord &record : records)
+        lines.append(QString::number(int(record.kind)) + QLatin1Char(' ') + record.message);
+    return lines;
+}
+
 } // namespace
 
 class tst_ResponseParser : public QObject
@@ -57,6 +69,10 @@ private slots:
     void responseThatDoesNotLoad_data();
     void responseThatDoesNotLoad();
     void doctypeWithoutInternalSubsetLoads();
+    void recordsJoinStatusesWithRequestNotes_data();
+    void recordsJoinStatusesWithRequestNotes();
+    void oneRuleForFailure_data();
+    void oneRuleForFailure();
 };
 
 void tst_ResponseParser::addResponses_data()
@@ -161,7 +177,7 @@ void tst_ResponseParser::addResponses()
     state.importResponse = response(statuses);
     state.queryResponse = QStringLiteral("not read by the import's parser");
     QVERIFY(parseAddResponses(state));
-    QCOMPARE(state.results, records);
+    QCOMPARE(shown(state.results), shown(records));
     QCOMPARE(state.estimateNumber, estimateNumber);
 }
 
@@ -295,12 +311,12 @@ void tst_ResponseParser::queryResponsesAreGroupedInTheirOwnOrder()
                             QStringLiteral("Info"),
                             QStringLiteral("not a query")));
     QVERIFY(parseQueryResponses(state));
-    QCOMPARE(state.results,
-             (Records{error(QStringLiteral("an earlier record")),
-                      warning(QStringLiteral("Item Query Request [RequestID:1] no match")),
-                      error(QStringLiteral("Delete Request [RequestID:2] in use")),
-                      info(QStringLiteral("Estimate Query Request [RequestID:3] ok")),
-                      info(QStringLiteral("PO Query Request [RequestID:4] ok"))}));
+    QCOMPARE(shown(state.results),
+             shown(Records{error(QStringLiteral("an earlier record")),
+                           warning(QStringLiteral("Item Query Request [RequestID:1] no match")),
+                           error(QStringLiteral("Delete Request [RequestID:2] in use")),
+                           info(QStringLiteral("Estimate Query Request [RequestID:3] ok")),
+                           info(QStringLiteral("PO Query Request [RequestID:4] ok"))}));
     // The last estimate listed wins.
     QCOMPARE(state.estimateNumber, QStringLiteral("60"));
 }
@@ -361,8 +377,202 @@ void tst_ResponseParser::doctypeWithoutInternalSubsetLoads()
         "<VendorAddRs requestID=\"2\" statusCode=\"0\" statusSeverity=\"Info\" "
         "statusMessage=\"Caf&#233; &amp; Co\"/></QBXMLMsgsRs></QBXML>");
     QVERIFY(parseAddResponses(state));
-    QCOMPARE(state.results,
-             Records{info(QStringLiteral("Add Vendor [RequestID:2] Caf\u00e9 & Co"))});
+    QCOMPARE(shown(state.results),
+             shown(Records{info(QStringLiteral("Add Vendor [RequestID:2] Caf\u00e9 & Co"))}));
+}
+
+// Each record takes its status and what QuickBooks answered of the record from the response, and
+// what the request was about from the writer's note of the same request id: a refused request
+// returns no record, so only the note can name it. Both roads (stream and tree) must agree.
+void tst_ResponseParser::recordsJoinStatusesWithRequestNotes_data()
+{
+    QTest::addColumn<bool>("query");
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<RequestNote>("note");
+    // requestKind, recordType, recordName, party, recordId, editSequence, total, action
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<RecordAction>("action");
+    QTest::addColumn<bool>("failure");
+
+    const auto note = [](qint64 id,
+                         const QString &kind,
+                         const QString &type,
+                         const QString &name,
+                         const QString &party = {},
+                         const QString &recordId = {}) {
+        RequestNote made;
+        made.requestId = id;
+        made.requestKind = kind;
+        made.recordType = type;
+        made.recordName = name;
+        made.party = party;
+        made.recordId = recordId;
+        return made;
+    };
+    QTest::newRow("vendor created")
+        << false
+        << "<VendorAddRs requestID=\"3\" statusCode=\"0\" statusSeverity=\"Info\" "
+           "statusMessage=\"Status OK\"><VendorRet><ListID>80000004-1</ListID>"
+           "<EditSequence>1700000000</EditSequence><Name>Acme</Name><FullName>Acme</FullName>"
+           "</VendorRet></VendorAddRs>"
+        << note(3, "VendorAdd", "Vendor", "acme")
+        << QStringList{"VendorAdd", "Vendor", "Acme", "", "80000004-1", "1700000000", ""}
+        << RecordAction::Created << false;
+    QTest::newRow("held item refused")
+        << false
+        << "<ItemNonInventoryModRs requestID=\"9\" statusCode=\"3175\" "
+           "statusSeverity=\"Error\" statusMessage=\"Object &quot;80000009-1&quot; specified in "
+           "the request cannot be processed because it is already in use.\"/>"
+        << note(9, "ItemNonInventoryMod", "ItemNonInventory", "Cabinets:Base", {}, "80000009-1")
+        << QStringList{"ItemNonInventoryMod", "ItemNonInventory", "Cabinets:Base", "", "", "", ""}
+        << RecordAction::Failed << true;
+    QTest::newRow("name in use")
+        << false
+        << "<CustomerAddRs requestID=\"2\" statusCode=\"3100\" statusSeverity=\"Error\" "
+           "statusMessage=\"The name &quot;Smith&quot; of the list element is already in "
+           "use.\"/>"
+        << note(2, "CustomerAdd", "Customer", "Smith")
+        << QStringList{"CustomerAdd", "Customer", "Smith", "", "", "", ""} << RecordAction::Found
+        << false;
+    QTest::newRow("estimate numbered")
+        << false
+        << "<EstimateAddRs requestID=\"20\" statusCode=\"0\" statusSeverity=\"Info\" "
+           "statusMessage=\"Status OK\"><EstimateRet><TxnID>1A-1</TxnID><EditSequence>17"
+           "</EditSequence><TxnDate>2024-03-01</TxnDate><RefNumber>57</RefNumber><CustomerRef>"
+           "<ListID>8-1</ListID><FullName>Smith:Kitchen</FullName></CustomerRef><TotalAmount>"
+           "1250.00</TotalAmount><EstimateLineRet><TxnLineID>L</TxnLineID><ItemRef><FullName>"
+           "Tile</FullName></ItemRef></EstimateLineRet></EstimateRet></EstimateAddRs>"
+        << note(20, "EstimateAdd", "Estimate", "smith:kitchen", "smith:kitchen")
+        << QStringList{"EstimateAdd", "Estimate", "57", "Smith:Kitchen", "1A-1", "17", "1250.00"}
+        << RecordAction::Created << false;
+    QTest::newRow("purchase order refused")
+        << false
+        << "<PurchaseOrderAddRs requestID=\"21\" statusCode=\"3140\" "
+           "statusSeverity=\"Error\" statusMessage=\"There is an invalid reference\"/>"
+        << note(21, "PurchaseOrderAdd", "PurchaseOrder", "Acme", "Acme")
+        << QStringList{"PurchaseOrderAdd", "PurchaseOrder", "Acme", "Acme", "", "", ""}
+        << RecordAction::Failed << true;
+    QTest::newRow("custom value")
+        << false
+        << "<DataExtAddRs requestID=\"12\" statusCode=\"0\" statusSeverity=\"Info\" "
+           "statusMessage=\"Status OK\"><DataExtRet><OwnerID>0</OwnerID><DataExtName>Cost Code"
+           "</DataExtName><DataExtType>STR255TYPE</DataExtType><DataExtValue>7</DataExtValue>"
+           "</DataExtRet></DataExtAddRs>"
+        << note(12, "DataExtAdd", "DataExt", "Cost Code of Tile", "Tile")
+        << QStringList{"DataExtAdd", "DataExt", "Cost Code of Tile", "Tile", "", "", ""}
+        << RecordAction::Created << false;
+    QTest::newRow("warning without a note")
+        << false
+        << "<ItemNonInventoryAddRs requestID=\"40\" statusCode=\"530\" "
+           "statusSeverity=\"Warn\" statusMessage=\"Something to note\"><ItemNonInventoryRet>"
+           "<ListID>80000010-1</ListID><FullName>Grout</FullName></ItemNonInventoryRet>"
+           "</ItemNonInventoryAddRs>"
+        << RequestNote()
+        << QStringList{"ItemNonInventoryAdd", "ItemNonInventory", "Grout", "", "80000010-1", "", ""}
+        << RecordAction::Created << false;
+    QTest::newRow("item not found")
+        << true
+        << "<ItemNonInventoryQueryRs requestID=\"5\" statusCode=\"500\" "
+           "statusSeverity=\"Warn\" statusMessage=\"could not be found\"/>"
+        << note(5, "ItemNonInventoryQuery", "ItemNonInventory", "Tile")
+        << QStringList{"ItemNonInventoryQuery", "ItemNonInventory", "Tile", "", "", "", ""}
+        << RecordAction::NotFound << false;
+    QTest::newRow("item found")
+        << true
+        << "<ItemNonInventoryQueryRs requestID=\"6\" statusCode=\"0\" statusSeverity=\"Info\" "
+           "statusMessage=\"Status OK\"><ItemNonInventoryRet><ListID>8-2</ListID><EditSequence>5"
+           "</EditSequence><FullName>Tile</FullName></ItemNonInventoryRet>"
+           "</ItemNonInventoryQueryRs>"
+        << note(6, "ItemNonInventoryQuery", "ItemNonInventory", "tile")
+        << QStringList{"ItemNonInventoryQuery", "ItemNonInventory", "Tile", "", "8-2", "5", ""}
+        << RecordAction::Found << false;
+    QTest::newRow("deletion answers beside its status")
+        << true
+        << "<ListDelRs requestID=\"7\" statusCode=\"0\" statusSeverity=\"Info\" "
+           "statusMessage=\"Status OK\"><ListDelType>ItemNonInventory</ListDelType><ListID>8-3"
+           "</ListID><TimeDeleted>2024-03-01T10:00:00</TimeDeleted><FullName>Grout</FullName>"
+           "</ListDelRs>"
+        << note(7, "ListDel", "ItemNonInventory", "8-3", {}, "8-3")
+        << QStringList{"ListDel", "ItemNonInventory", "Grout", "", "8-3", "", ""}
+        << RecordAction::Deleted << false;
+}
+
+void tst_ResponseParser::recordsJoinStatusesWithRequestNotes()
+{
+    QFETCH(bool, query);
+    QFETCH(QString, element);
+    QFETCH(RequestNote, note);
+    QFETCH(QStringList, fields);
+    QFETCH(RecordAction, action);
+    QFETCH(bool, failure);
+
+    // A note of another request beside it must not be taken.
+    RequestNote other;
+    other.requestId = 99;
+    other.requestKind = QStringLiteral("AccountAdd");
+    other.recordName = QStringLiteral("not this one");
+    for (const ResponseReading reading : {ResponseReading::StreamOnly, ResponseReading::TreeOnly}) {
+        qbxml::ExchangeState state;
+        (query ? state.queryResponse : state.importResponse) = response(element);
+        (query ? state.queryNotes : state.importNotes) = {other, note};
+        QVERIFY(query ? parseQueryResponses(state, reading) : parseAddResponses(state, reading));
+        QCOMPARE(state.results.size(), 1);
+        const ResultRecord &record = state.results.first();
+        QCOMPARE((QStringList{record.requestKind,
+                              record.recordType,
+                              record.recordName,
+                              record.party,
+                              record.recordId,
+                              record.editSequence,
+                              record.total}),
+                 fields);
+        QCOMPARE(record.action, action);
+        QCOMPARE(isFailure(record), failure);
+        QCOMPARE(record.kind == ResultKind::Error, failure);
+        QVERIFY(record.requestId > 0);
+        QVERIFY(record.message.contains(record.statusMessage));
+    }
+}
+
+void tst_ResponseParser::oneRuleForFailure_data()
+{
+    QTest::addColumn<QString>("severity");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("failure");
+    QTest::newRow("ok") << "Info"
+                        << "0" << false;
+    QTest::newRow("warning") << "Warn"
+                             << "530" << false;
+    QTest::newRow("name in use") << "Error"
+                                 << "3100" << false;
+    // QuickBooks says "already in use" of a record another user holds: nothing was saved.
+    QTest::newRow("held list record") << "Error"
+                                      << "3175" << true;
+    QTest::newRow("held customer of a transaction") << "Error"
+                                                    << "3176" << true;
+    QTest::newRow("modified by another user") << "Error"
+                                              << "3180" << true;
+    QTest::newRow("out-of-date edit sequence") << "Error"
+                                               << "3200" << true;
+}
+
+void tst_ResponseParser::oneRuleForFailure()
+{
+    QFETCH(QString, severity);
+    QFETCH(QString, code);
+    QFETCH(bool, failure);
+    QCOMPARE(isFailureStatus(severity, code), failure);
+    ResultRecord record;
+    record.requestId = 4;
+    record.statusSeverity = severity;
+    record.statusCode = code;
+    record.kind = statusKind(severity, code);
+    QCOMPARE(isFailure(record), failure);
+    QCOMPARE(recordAction(u"ItemNonInventoryMod", severity, code) == RecordAction::Failed, failure);
+
+    // A record of the run itself fails by its kind alone.
+    const ResultRecord run{failure ? ResultKind::Error : ResultKind::Warning, "Program Error: x"};
+    QCOMPARE(isFailure(run), failure);
 }
 
 QTEST_GUILESS_MAIN(tst_ResponseParser)

@@ -704,6 +704,24 @@ void CompanyFile::removeTxn(const TxnRecord &txn)
     removeDataExtValues(txn.txnId);
 }
 
+void CompanyFile::updateTxn(const TxnRecord &txn, const QStringList &itemIds)
+{
+    m_cache.requestWrote = true;
+    run(QStringLiteral("UPDATE txn SET ref_number = ?, entity_id = ?, txn_date = ?,"
+                       " time_modified = ?, edit_sequence = ?, fields = ? WHERE txn_id = ?"),
+        {stored(txn.refNumber),
+         txn.entityId.isEmpty() ? QVariant() : QVariant(txn.entityId),
+         stored(txn.txnDate),
+         txn.timeModified,
+         txn.editSequence,
+         txn.fields,
+         txn.txnId});
+    run(QStringLiteral("DELETE FROM txn_item WHERE txn_id = ?"), {txn.txnId});
+    for (const QString &itemId : itemIds)
+        run(QStringLiteral("INSERT INTO txn_item (txn_id, item_id) VALUES (?, ?)"),
+            {txn.txnId, itemId});
+}
+
 bool CompanyFile::itemInUse(const QString &listId)
 {
     QSqlQuery &query

@@ -147,6 +147,9 @@ public:
     // The transactions of the type in the order they were entered.
     QList<TxnRecord> txns(const QString &txnType);
     void removeTxn(const TxnRecord &txn);
+    // Rewrites the transaction with that TxnID (what a modification changed) and the items its
+    // lines name.
+    void updateTxn(const TxnRecord &txn, const QStringList &itemIds);
     // True when a transaction names the item on one of its lines.
     bool itemInUse(const QString &listId);
     // True when a transaction names the record (as its customer or vendor, or on a line) or

@@ -570,6 +570,130 @@ request PurchaseOrderAddRq @requestID
         DataExt* :DataExt v5.0
   IncludeRetElement* STR 50 v4.0
 
+group EstimateLineMod
+  TxnLineID ID
+  ItemRef? REF Item
+  Desc? STR 4095
+  Quantity? QUAN
+  UnitOfMeasure? STR 31 v7.0
+  OverrideUOMSetRef? REF UnitOfMeasureSet 31 v7.0
+  choice?
+    Rate PRICE
+    RatePercent PERCENT
+  ClassRef? REF Class 159
+  Amount? AMT
+  TaxAmount? AMT v6.1
+  OptionForPriceRuleConflict? ENUM OptionForPriceRuleConflict v13.0
+  InventorySiteRef? REF InventorySite 31 v10.0
+  InventorySiteLocationRef? REF InventorySite 31 v12.0
+  SalesTaxCodeRef? REF SalesTaxCode 3
+  choice?
+    MarkupRate PRICE
+    MarkupRatePercent PERCENT
+    PriceLevelRef REF PriceLevel 31 v7.0
+  Other1? STR 29 v6.0
+  Other2? STR 29 v6.0
+
+group PurchaseOrderLineMod
+  TxnLineID ID
+  ItemRef? REF Item
+  ManufacturerPartNumber? STR 31 v7.0
+  Desc? STR 4095
+  Quantity? QUAN
+  UnitOfMeasure? STR 31 v7.0
+  OverrideUOMSetRef? REF UnitOfMeasureSet 31 v7.0
+  Rate? PRICE
+  ClassRef? REF Class 159
+  Amount? AMT
+  TaxAmount? AMT v6.1
+  InventorySiteLocationRef? REF InventorySite 31 v12.0
+  CustomerRef? REF Customer 209
+  ServiceDate? DATE
+  SalesTaxCodeRef? REF SalesTaxCode 3 v6.0
+  IsManuallyClosed? BOOL
+  OverrideItemAccountRef? REF Account 159 v2.0
+  Other1? STR 29 v6.0
+  Other2? STR 29 v6.0
+
+request EstimateModRq @requestID v3.0
+  EstimateMod
+    TxnID ID
+    EditSequence STR 16
+    CustomerRef? REF Customer 209
+    ClassRef? REF Class 159
+    TemplateRef? REF Template 31
+    TxnDate? DATE
+    RefNumber? STR 11
+    BillAddress? :Address
+    ShipAddress? :Address v7.0
+    IsActive? BOOL
+    CreateChangeOrder? BOOL v13.0
+    PONumber? STR 25
+    TermsRef? REF Terms 31
+    DueDate? DATE
+    SalesRepRef? REF SalesRep 5
+    FOB? STR 13
+    ItemSalesTaxRef? REF ItemSalesTax 31
+    Memo? STR 4095
+    CustomerMsgRef? REF CustomerMsg 101
+    IsToBeEmailed? BOOL v6.0
+    IsTaxIncluded? BOOL v6.0
+    CustomerSalesTaxCodeRef? REF SalesTaxCode 3
+    Other? STR 29 v6.0
+    ExchangeRate? FLOAT v8.0
+    choice*
+      EstimateLineMod
+        :EstimateLineMod
+      EstimateLineGroupMod
+        TxnLineID ID
+        ItemGroupRef? REF ItemGroup 31
+        Quantity? QUAN
+        UnitOfMeasure? STR 31 v7.0
+        OverrideUOMSetRef? REF UnitOfMeasureSet 31 v7.0
+        EstimateLineMod* :EstimateLineMod
+  IncludeRetElement* STR 50 v4.0
+
+request PurchaseOrderModRq @requestID v3.0
+  PurchaseOrderMod
+    TxnID ID
+    EditSequence STR 16
+    VendorRef? REF Vendor 41
+    ClassRef? REF Class 159
+    choice?
+      InventorySiteRef REF InventorySite 31 v10.0
+      ShipToEntityRef REF Entity 209
+    TemplateRef? REF Template 31
+    TxnDate? DATE
+    RefNumber? STR 11
+    VendorAddress? :Address
+    ShipAddress? :Address
+    TermsRef? REF Terms 31
+    DueDate? DATE
+    ExpectedDate? DATE
+    ShipMethodRef? REF ShipMethod 15
+    FOB? STR 13
+    IsManuallyClosed? BOOL
+    Memo? STR 4095
+    VendorMsg? STR 99
+    IsToBePrinted? BOOL
+    IsToBeEmailed? BOOL v6.0
+    IsTaxIncluded? BOOL v6.0
+    SalesTaxCodeRef? REF SalesTaxCode 3 v6.0
+    Other1? STR 25 v6.0
+    Other2? STR 29 v6.0
+    ExchangeRate? FLOAT v8.0
+    choice*
+      PurchaseOrderLineMod
+        :PurchaseOrderLineMod
+      PurchaseOrderLineGroupMod
+        TxnLineID ID
+        ItemGroupRef? REF ItemGroup 31
+        Quantity? QUAN
+        UnitOfMeasure? STR 31 v7.0
+        OverrideUOMSetRef? REF UnitOfMeasureSet 31 v7.0
+        PurchaseOrderLineMod* :PurchaseOrderLineMod
+  IncludeRetElement* STR 50 v4.0
+
 request ListDelRq @requestID v1.1
   ListDelType ENUM ListDelType
   ListID ID

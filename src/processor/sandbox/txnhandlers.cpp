@@ -9,6 +9,7 @@
 #include "statusmessages.h"
 
 #include <QDate>
+#include <QSet>
 
 #include <cmath>
 #include <cstdlib>
@@ -624,6 +625,237 @@ RequestOutcome addTransaction(RequestContext &context, const TxnKind &kind)
     return transactionReply(context, kind, txn, fields);
 }
 
+// The total a stored line counts with: its amount, and on an estimate its markup (MarkupRate,
+// or MarkupRatePercent of the amount), rounded to cents. A line with no amount counts for nothing.
+long double storedLineTotal(const TxnDraft &draft, const QHash<QString, XmlNode> &line)
+{
+    const auto text = [&line](const char *name) {
+        const auto found = line.constFind(QLatin1String(name));
+        return found == line.constEnd() ? QString() : found->text;
+    };
+    const std::optional<long double> amount = numberValue(text("Amount"));
+    if (!amount)
+        return 0;
+    long double total = *amount;
+    if (draft.estimate) {
+        if (const auto markup = numberValue(text("MarkupRate")))
+            total = roundedToCents(total + *markup);
+        else if (const auto percent = numberValue(text("MarkupRatePercent")))
+            total = roundedToCents(total + total * *percent / 100);
+    }
+    return total;
+}
+
+// The fields of a stored line by name.
+QHash<QString, XmlNode> lineFields(const XmlNode &storedLine)
+{
+    QHash<QString, XmlNode> fields;
+    for (const XmlNode &field : storedLine.children)
+        fields.insert(field.name, field);
+    return fields;
+}
+
+// Counts a line of a modified transaction in the totals and keeps it, in the Ret's order.
+void keepLine(CompanyFile &company, TxnDraft &draft, QHash<QString, XmlNode> &line)
+{
+    const QString itemId = referenceId(line, QStringLiteral("ItemRef"));
+    std::optional<ListRecord> item;
+    if (!itemId.isEmpty()) {
+        draft.itemIds.append(itemId);
+        item = company.findById(itemId);
+    }
+    const long double lineTotal = storedLineTotal(draft, line);
+    draft.subtotal += lineTotal;
+    if (draft.estimate) {
+        if (!line.contains(QStringLiteral("SalesTaxCodeRef")) && item) {
+            if (std::optional<XmlNode> code = recordNode(*item, QStringLiteral("SalesTaxCodeRef")))
+                line.insert(QStringLiteral("SalesTaxCodeRef"), *code);
+        }
+        if (isTaxableCode(company, referenceId(line, QStringLiteral("SalesTaxCodeRef"))))
+            draft.taxable += lineTotal;
+    }
+    draft.lines.append(ordered(draft.kind.lineRet,
+                               QStringList{QStringLiteral("TxnLineID")} + draft.kind.lineOrder,
+                               line));
+}
+
+// A kept line changed by its line modification: every field the modification gives replaces
+// the stored one (an empty one clears it). The amount is the one given; without one, a new
+// quantity, rate or item gives quantity times rate again, and otherwise the stored amount
+// stays.
+std::optional<RequestOutcome> modifyLine(CompanyFile &company,
+                                         TxnDraft &draft,
+                                         QHash<QString, XmlNode> line,
+                                         const XmlNode &lineMod)
+{
+    const TxnKind &kind = draft.kind;
+    bool recompute = false;
+    for (const XmlNode &child : lineMod.children) {
+        if (child.name == QLatin1String("TxnLineID") || !kind.lineOrder.contains(child.name))
+            continue;
+        if (child.name == QLatin1String("Quantity") || child.name == QLatin1String("Rate")
+            || child.name == QLatin1String("ItemRef"))
+            recompute = true;
+        if (std::optional<XmlNode> stored = storedField(child, draft.references))
+            line.insert(child.name, *stored);
+        else
+            line.remove(child.name);
+    }
+    if (!lineMod.child(QStringLiteral("Amount")) && recompute) {
+        const auto text = [&line](const char *name) {
+            const auto found = line.constFind(QLatin1String(name));
+            return found == line.constEnd() ? QString() : found->text;
+        };
+        const std::optional<long double> rate = numberValue(text("Rate"));
+        const std::optional<long double> quantity = numberValue(text("Quantity"));
+        if (rate)
+            line.insert(QStringLiteral("Amount"),
+                        textNode(QStringLiteral("Amount"),
+                                 amountText(*rate * quantity.value_or(1))));
+    }
+    keepLine(company, draft, line);
+    return std::nullopt;
+}
+
+// EstimateModRq and PurchaseOrderModRq: the transaction by its TxnID at its current
+// EditSequence (3200 when another change came first). Header fields given replace the stored
+// ones. Lines: a modification that names no line keeps them all; one that names lines keeps
+// exactly those it names, in its order, each changed by what it gives, adds those with TxnLineID
+// -1, and drops the rest with their custom values. Totals and tax are computed again; the
+// transaction gets a new EditSequence and TimeModified and keeps its TxnID, TxnNumber and
+// reference number (unless one is given).
+RequestOutcome modifyTransaction(RequestContext &context, const TxnKind &kind)
+{
+    CompanyFile &company = context.company;
+    const XmlNode &mod = *context.request.child(kind.txnType + QStringLiteral("Mod"));
+    const QString txnId = mod.childText(QStringLiteral("TxnID")).trimmed();
+    std::optional<TxnRecord> stored = company.findTxn(kind.txnType, txnId);
+    if (!stored)
+        return RequestOutcome::error(3120, objectNotFoundMessage(txnId));
+    const QString editSequence = mod.childText(QStringLiteral("EditSequence"));
+    if (editSequence != stored->editSequence)
+        return RequestOutcome::error(3200, editSequenceMessage(editSequence));
+
+    TxnDraft draft(kind, mod);
+    const QString lineContext = kind.txnType + QStringLiteral(" line");
+    const QString lineModName = kind.txnType + QStringLiteral("LineMod");
+    for (const XmlNode &child : mod.children) {
+        const bool isLine = child.name.startsWith(kind.txnType + QStringLiteral("Line"));
+        const QList<const XmlNode *> nodes = isLine
+            ? collectReferences(child)
+            : (child.rule && !child.rule->referenceList.isEmpty() ? QList<const XmlNode *>{&child}
+                                                                  : collectReferences(child));
+        if (const auto failed = resolveReferences(company, nodes, draft.references))
+            return RequestOutcome::error(3140,
+                                         invalidReference(*failed->node,
+                                                          failed->lookup,
+                                                          isLine ? lineContext : kind.txnType));
+    }
+
+    // The stored header and lines; what the modification gives goes over the header.
+    const XmlNode fields = readStoredFragment(stored->fields);
+    QList<XmlNode> storedLines;
+    for (const XmlNode &field : fields.children) {
+        if (field.name == kind.lineRet)
+            storedLines.append(field);
+        else if (field.name != QLatin1String("DataExtRet"))
+            draft.values.insert(field.name, field);
+    }
+    for (const XmlNode &child : mod.children) {
+        if (!kind.retOrder.contains(child.name)
+            || child.name.startsWith(kind.txnType + QStringLiteral("Line")))
+            continue;
+        if (std::optional<XmlNode> value = storedField(child, draft.references))
+            draft.values.insert(child.name, *value);
+        else
+            draft.values.remove(child.name);
+    }
+    const QString entityId = referenceId(draft.values, kind.entityRef);
+    draft.entity = entityId.isEmpty() ? std::nullopt : company.findById(entityId);
+    if (!draft.entity)
+        return RequestOutcome::error(3140,
+                                     invalidReferenceMessage(kind.entityList,
+                                                             QString(),
+                                                             kind.txnType));
+    if (company.isHeld(draft.entity->listId))
+        return RequestOutcome::error(3176,
+                                     lockNotAcquiredMessage(kind.txnType,
+                                                            kind.entityList,
+                                                            draft.entity->fullName));
+    for (const QString &addressName : {kind.addressField, QStringLiteral("ShipAddress")}) {
+        draft.values.remove(addressName + QStringLiteral("Block"));
+        if (draft.values.contains(addressName)) {
+            if (std::optional<XmlNode> block = addressBlock(draft.values.value(addressName),
+                                                            addressName + QStringLiteral("Block")))
+                draft.values.insert(block->name, *block);
+        }
+    }
+    draft.refNumber = draft.values.value(QStringLiteral("RefNumber")).text;
+    if (draft.estimate) {
+        draft.customerTaxCodeId
+            = referenceId(draft.values, QStringLiteral("CustomerSalesTaxCodeRef"));
+        draft.salesTaxItemId = referenceId(draft.values, QStringLiteral("ItemSalesTaxRef"));
+    }
+
+    const QList<const XmlNode *> lineMods = mod.childrenNamed(lineModName);
+    QStringList droppedLineIds;
+    if (lineMods.isEmpty()) {
+        for (const XmlNode &line : std::as_const(storedLines)) {
+            QHash<QString, XmlNode> kept = lineFields(line);
+            keepLine(company, draft, kept);
+        }
+    } else {
+        QHash<QString, XmlNode> byLineId;
+        for (const XmlNode &line : std::as_const(storedLines))
+            byLineId.insert(line.childText(QStringLiteral("TxnLineID")), line);
+        QSet<QString> named;
+        for (const XmlNode *lineMod : lineMods) {
+            const QString lineId = lineMod->childText(QStringLiteral("TxnLineID")).trimmed();
+            if (lineId == QLatin1String("-1")) {
+                if (std::optional<RequestOutcome> refused = addLine(context, draft, *lineMod))
+                    return *refused;
+                continue;
+            }
+            const auto found = byLineId.constFind(lineId);
+            if (found == byLineId.constEnd() || named.contains(lineId))
+                return RequestOutcome::error(3120, objectNotFoundMessage(lineId));
+            named.insert(lineId);
+            if (std::optional<RequestOutcome> refused
+                = modifyLine(company, draft, lineFields(found.value()), *lineMod))
+                return *refused;
+        }
+        for (auto line = byLineId.constBegin(); line != byLineId.constEnd(); ++line) {
+            if (!named.contains(line.key()))
+                droppedLineIds.append(line.key());
+        }
+    }
+    addTotals(company, draft);
+
+    XmlNode newFields = ordered(QStringLiteral("Fields"), kind.retOrder, draft.values);
+    qsizetype at = newFields.children.size();
+    while (at > 0 && newFields.children.at(at - 1).name == QLatin1String("DataExtRet"))
+        --at;
+    for (const XmlNode &line : std::as_const(draft.lines))
+        newFields.children.insert(at++, line);
+
+    TxnRecord txn = *stored;
+    txn.refNumber = draft.refNumber;
+    txn.entityId = draft.entity->listId;
+    txn.txnDate = draft.values.value(QStringLiteral("TxnDate")).text;
+    txn.timeModified = CompanyFile::timestamp(context.now);
+    // Seconds, like QuickBooks; never the same twice, so that a stale sequence is noticed.
+    txn.editSequence = QString::number(
+        qMax(context.now.toSecsSinceEpoch(), stored->editSequence.toLongLong() + 1));
+    txn.fields = fieldsText(newFields);
+    draft.itemIds.removeDuplicates();
+    company.updateTxn(txn, draft.itemIds);
+    for (const QString &lineId : std::as_const(droppedLineIds))
+        company.removeDataExtValues(lineId);
+    for (const auto &value : std::as_const(draft.lineValues))
+        company.insertDataExtValue(value.first, kind.txnType, value.second);
+    return transactionReply(context, kind, txn, newFields);
+}
+
 // The first and last day of a date macro, seen from today (the company's fiscal year is the
 // calendar year, as in a new QuickBooks company).
 std::pair<QDate, QDate> macroRange(const QString &macro, const QDate &today)
@@ -940,6 +1172,16 @@ RequestOutcome queryPurchaseOrders(RequestContext &context)
     return queryTransactions(context, purchaseOrderKind());
 }
 
+RequestOutcome modifyEstimate(RequestContext &context)
+{
+    return modifyTransaction(context, estimateKind());
+}
+
+RequestOutcome modifyPurchaseOrder(RequestContext &context)
+{
+    return modifyTransaction(context, purchaseOrderKind());
+}
+
 } // namespace
 
 void addTransactionHandlers(HandlerTable &table)
@@ -948,6 +1190,8 @@ void addTransactionHandlers(HandlerTable &table)
     table.insert(QStringLiteral("EstimateQueryRq"), &queryEstimates);
     table.insert(QStringLiteral("PurchaseOrderAddRq"), &addPurchaseOrder);
     table.insert(QStringLiteral("PurchaseOrderQueryRq"), &queryPurchaseOrders);
+    table.insert(QStringLiteral("EstimateModRq"), &modifyEstimate);
+    table.insert(QStringLiteral("PurchaseOrderModRq"), &modifyPurchaseOrder);
     table.insert(QStringLiteral("TxnDelRq"), &deleteTransaction);
 }
 

@@ -17,6 +17,7 @@ void addDataExtDef(qbxml::RequestDocument &document, const QString &fieldName)
 {
     QDomElement add = document.appendRequest(QStringLiteral("DataExtDefAddRq"),
                                              QStringLiteral("DataExtDefAdd"));
+    document.note().recordName = fieldName;
     document.appendText(add, QStringLiteral("OwnerID"), publicOwner);
     document.appendText(add, QStringLiteral("DataExtName"), fieldName);
     document.appendText(add, QStringLiteral("DataExtType"), QStringLiteral("STR255TYPE"));
@@ -40,6 +41,13 @@ void appendDataExtValue(qbxml::RequestDocument &document,
                         WithValue withValue = WithValue::Yes)
 {
     QDomElement add = document.appendRequest(request, body);
+    RequestNote &note = document.note();
+    note.recordName = value.itemFullName.isEmpty()
+        ? value.fieldName
+        : value.fieldName + QStringLiteral(" of ") + value.itemFullName;
+    note.party = value.itemFullName;
+    if (withValue == WithValue::Yes)
+        note.value = value.value;
     document.appendText(add, QStringLiteral("OwnerID"), publicOwner);
     document.appendText(add, QStringLiteral("DataExtName"), value.fieldName);
     document.appendText(add, QStringLiteral("ListDataExtType"), QStringLiteral("Item"));

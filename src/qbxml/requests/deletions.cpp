@@ -10,6 +10,10 @@ namespace qbxml {
 void addListDelete(RequestDocument &document, const QString &listType, const QString &listId)
 {
     QDomElement request = document.appendRequest(QStringLiteral("ListDelRq"));
+    RequestNote &note = document.note();
+    note.recordType = listType;
+    note.recordName = listId;
+    note.recordId = listId;
     document.appendText(request, QStringLiteral("ListDelType"), listType);
     document.appendText(request, QStringLiteral("ListID"), listId);
 }
@@ -17,6 +21,10 @@ void addListDelete(RequestDocument &document, const QString &listType, const QSt
 void addTxnDelete(RequestDocument &document, const QString &txnType, const QString &txnId)
 {
     QDomElement request = document.appendRequest(QStringLiteral("TxnDelRq"));
+    RequestNote &note = document.note();
+    note.recordType = txnType;
+    note.recordName = txnId;
+    note.recordId = txnId;
     document.appendText(request, QStringLiteral("TxnDelType"), txnType);
     document.appendText(request, QStringLiteral("TxnID"), txnId);
 }

@@ -61,6 +61,8 @@ common::Status addEstimateRequest(qbxml::RequestDocument &document,
 
     QDomElement add
         = document.appendRequest(QStringLiteral("EstimateAddRq"), QStringLiteral("EstimateAdd"));
+    document.note().recordName = customerJobFullName;
+    document.note().party = customerJobFullName;
     document.appendReference(add, QStringLiteral("CustomerRef"), customerJobFullName);
     document.appendText(add, QStringLiteral("TxnDate"), dateText);
     QDomElement address = document.appendElement(add, QStringLiteral("BillAddress"));

@@ -19,6 +19,10 @@ void addItemRequest(qbxml::RequestDocument &document, const qbxml::ItemRecord &i
         content = document.appendRequest(QStringLiteral("ItemNonInventoryAddRq"),
                                          QStringLiteral("ItemNonInventoryAdd"));
     }
+    RequestNote &note = document.note();
+    note.recordName = fullNameOf(item.parentFullName, item.name);
+    if (modify)
+        note.recordId = item.listId;
     document.appendText(content, QStringLiteral("Name"), item.name);
     document.appendText(content, QStringLiteral("IsActive"), QStringLiteral("1"));
 

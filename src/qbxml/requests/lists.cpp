@@ -45,6 +45,7 @@ void addAccount(RequestDocument &document, const AccountRecord &account)
 
     QDomElement add
         = document.appendRequest(QStringLiteral("AccountAddRq"), QStringLiteral("AccountAdd"));
+    document.note().recordName = fullNameOf(account.parentName, account.name);
     document.appendText(add, QStringLiteral("Name"), account.name);
     document.appendText(add, QStringLiteral("IsActive"), active);
     // Written even without a parent: an empty FullName refers to no account.
@@ -57,6 +58,7 @@ void addParentAccount(RequestDocument &document, const AccountRecord &account)
 {
     QDomElement add
         = document.appendRequest(QStringLiteral("AccountAddRq"), QStringLiteral("AccountAdd"));
+    document.note().recordName = account.parentName;
     document.appendText(add, QStringLiteral("Name"), account.parentName);
     document.appendText(add, QStringLiteral("IsActive"), active);
     document.appendText(add, QStringLiteral("AccountType"), account.accountType);
@@ -67,6 +69,7 @@ void addCustomer(RequestDocument &document, const CustomerRecord &customer)
 {
     QDomElement add
         = document.appendRequest(QStringLiteral("CustomerAddRq"), QStringLiteral("CustomerAdd"));
+    document.note().recordName = fullNameOf(customer.parentName, customer.name);
     document.appendText(add, QStringLiteral("Name"), customer.name);
     document.appendText(add, QStringLiteral("IsActive"), active);
     if (!customer.parentName.isEmpty()) {
@@ -105,6 +108,7 @@ void addVendor(RequestDocument &document, const VendorRecord &vendor)
 {
     QDomElement add
         = document.appendRequest(QStringLiteral("VendorAddRq"), QStringLiteral("VendorAdd"));
+    document.note().recordName = vendor.name;
     document.appendText(add, QStringLiteral("Name"), vendor.name);
     document.appendText(add, QStringLiteral("IsActive"), active);
     document.appendText(add, QStringLiteral("CompanyName"), vendor.companyName);
@@ -128,6 +132,7 @@ void addSalesTaxItem(RequestDocument &document, const SalesTaxRecord &salesTax)
 {
     QDomElement add = document.appendRequest(QStringLiteral("ItemSalesTaxAddRq"),
                                              QStringLiteral("ItemSalesTaxAdd"));
+    document.note().recordName = salesTax.name;
     document.appendText(add, QStringLiteral("Name"), salesTax.name);
     document.appendText(add, QStringLiteral("IsActive"), active);
     document.appendText(add, QStringLiteral("ItemDesc"), salesTax.itemDesc);

@@ -34,6 +34,8 @@ common::Status addPurchaseOrderRequest(qbxml::RequestDocument &document,
 
     QDomElement add = document.appendRequest(QStringLiteral("PurchaseOrderAddRq"),
                                              QStringLiteral("PurchaseOrderAdd"));
+    document.note().recordName = vendor.name;
+    document.note().party = vendor.name;
     document.appendReference(add, QStringLiteral("VendorRef"), vendor.name);
     document.appendText(add, QStringLiteral("TxnDate"), dateText);
     document.appendText(add, QStringLiteral("Memo"), QString());

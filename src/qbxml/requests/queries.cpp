@@ -44,12 +44,14 @@ void addNamedQuery(RequestDocument &document, NamedList list, const QStringList 
 void addItemQuery(RequestDocument &document, const ItemRecord &item)
 {
     QDomElement query = document.appendRequest(QStringLiteral("ItemNonInventoryQueryRq"));
+    document.note().recordName = item.fullName;
     document.appendText(query, QStringLiteral("FullName"), item.fullName);
 }
 
 void addEstimateQuery(RequestDocument &document, const QString &customerJobFullName)
 {
     QDomElement query = document.appendRequest(QStringLiteral("EstimateQueryRq"));
+    document.note().party = customerJobFullName;
     if (customerJobFullName.isEmpty())
         return;
     QDomElement entity = document.appendElement(query, QStringLiteral("EntityFilter"));

@@ -18,6 +18,9 @@ void addItemRestoration(RequestDocument &document,
     };
     QDomElement mod = document.appendRequest(QStringLiteral("ItemNonInventoryModRq"),
                                              QStringLiteral("ItemNonInventoryMod"));
+    RequestNote &note = document.note();
+    note.recordName = has("Name") ? value("Name") : listId;
+    note.recordId = listId;
     document.appendText(mod, QStringLiteral("ListID"), listId);
     document.appendText(mod, QStringLiteral("EditSequence"), editSequence);
     if (has("Name"))
