@@ -23,17 +23,22 @@ void ConsoleUserInterface::showMessage(const QString &text,
                                        const QString &title)
 {
     Q_UNUSED(title)
+    if (m_errorsOnly && icon != common::MessageIcon::Critical)
+        return;
     endStatusLine();
     const bool isProblem
         = icon == common::MessageIcon::Critical || icon == common::MessageIcon::Exclamation;
-    QTextStream &stream = isProblem ? m_err : m_out;
+    QTextStream &stream = isProblem || m_messagesToErrorStream ? m_err : m_out;
     stream << text << Qt::endl;
 }
 
 bool ConsoleUserInterface::approveImport(const importing::JobCheck &report)
 {
     endStatusLine();
+    m_checkProblems = report.problems;
     for (const importing::Problem &problem : report.problems) {
+        if (m_errorsOnly && problem.severity != importing::Severity::Error)
+            continue;
         m_err << importing::severityName(problem.severity) << ": "
               << importing::problemText(problem) << Qt::endl;
     }
@@ -115,9 +120,13 @@ int ConsoleUserInterface::choose(common::Question question,
 {
     endStatusLine();
     const int answer = m_answers.value(question, -1);
-    m_err << text << Qt::endl;
-    if (answer >= 0 && answer < answers.size()) {
-        m_err << "Answer: " << answers.at(answer) << Qt::endl;
+    const bool answered = answer >= 0 && answer < answers.size();
+    // A question the options answered is no error: with errors only, it goes unsaid.
+    if (!answered || !m_errorsOnly)
+        m_err << text << Qt::endl;
+    if (answered) {
+        if (!m_errorsOnly)
+            m_err << "Answer: " << answers.at(answer) << Qt::endl;
         return answer;
     }
     m_declined = question;

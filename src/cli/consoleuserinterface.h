@@ -2,17 +2,15 @@
 #pragma once
 
 #include "common/userinterface.h"
+#include "import/jobcheck.h"
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QList>
 
 #include <optional>
 
 class QTextStream;
-
-namespace importing {
-struct JobCheck;
-}
 
 namespace cli {
 
@@ -46,6 +44,14 @@ public:
 
     // Statuses are not printed at all (for output meant for other programs).
     void setQuiet(bool quiet) { m_quiet = quiet; }
+    // Only errors are printed: of the messages those with the critical icon, of the job's check
+    // its errors (--quiet).
+    void setErrorsOnly(bool errorsOnly) { m_errorsOnly = errorsOnly; }
+    // Every message goes to the error stream, so that the output stream holds only what the
+    // command prints there (a JSON document).
+    void setMessagesToErrorStream(bool toErrorStream) { m_messagesToErrorStream = toErrorStream; }
+    // The problems of the last job's check approveImport was shown, errors first.
+    const QList<importing::Problem> &checkProblems() const { return m_checkProblems; }
     // Where the error stream is not a terminal, only the stages of an import get a line: the
     // command's own, the reading of the file and the sending of the document with its number of
     // requests. The reader's percentages and the building of the document are left out: dozens
@@ -64,6 +70,9 @@ private:
     bool m_errIsTerminal;
     bool m_quiet = false;
     bool m_stagesOnly = false;
+    bool m_errorsOnly = false;
+    bool m_messagesToErrorStream = false;
+    QList<importing::Problem> m_checkProblems;
     bool m_statusLineOpen = false;
     QString m_lastStatus;
     // When the sending's line was last redrawn on a terminal.
