@@ -68,8 +68,12 @@ void ConsoleUserInterface::setStatus(const QString &text)
 {
     if (m_quiet || text == m_lastStatus)
         return;
-    if (m_stagesOnly && !m_errIsTerminal && text != readingStatus)
-        return;
+    if (!m_errIsTerminal) {
+        // The reader's percentages would take a line each: its first status stands for them.
+        const bool readingStep = text.startsWith(readingStatus) && text != readingStatus;
+        if (readingStep || (m_stagesOnly && text != readingStatus))
+            return;
+    }
     printStatus(text);
 }
 

@@ -18,7 +18,8 @@ namespace cli {
 // warnings on the error stream, everything else on the output stream) and status texts on the
 // error stream. On a terminal each status text replaces the one before, and the sending of an
 // import's document counts its requests done out of the whole; elsewhere (a pipe, a log) every new
-// status text gets a line of its own, or, for a command that shows stages only, each stage does.
+// status text gets a line of its own, except the reader's percentages, or, for a command that
+// shows stages only, each stage does.
 class ConsoleUserInterface : public common::UserInterface
 {
 public:

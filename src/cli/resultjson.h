@@ -36,7 +36,7 @@ QJsonObject recordJson(const qbxml::ResultRecord &record);
 QJsonArray recordsJson(const QList<qbxml::ResultRecord> &results);
 
 // What the records come to: {"created": {"account": 3, "item": 23, ...}, "modified": 0,
-// "failed": 0} (every kind of record, 0 where none was created).
+// "deleted": 0, "failed": 0} (every kind of record, 0 where none was created).
 QJsonObject countsJson(const QList<qbxml::ResultRecord> &results);
 
 // A problem of the job's check: "severity", "line" (null for a setting or the whole job),

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// corvix-cli import as scripts and people see it: its progress in a pipe and on a terminal.
+// corvix-cli as scripts and people see it: the import's progress in a pipe and on a terminal, its
+// lines, and the JSON documents of import, remove, undo and queue --show.
 #include "cli/cli.h"
 #include "journal/journal.h"
 #include "support/clirunner.h"
@@ -37,7 +38,7 @@ testsupport::CliOutcome runOnTerminal(const QStringList &arguments)
 
 } // namespace
 
-class tst_CliImport : public QObject
+class tst_CliScripts : public QObject
 {
     Q_OBJECT
 
@@ -243,7 +244,125 @@ private slots:
             QCOMPARE(record.value("failed").toBool(), kept.isError());
         }
     }
+
+    // remove and undo print their documents too: what was listed, deleted and left, and the
+    // records of their own runs as the journal keeps them.
+    void removeAndUndoJson()
+    {
+        QCOMPARE(testsupport::runCli(importArguments()).status, 0);
+        const testsupport::CliOutcome removed = testsupport::runCli(
+            {"--processor", "sandbox", "remove", m_job, "--pos", "2", "--yes", "--format=json"});
+        QCOMPARE(removed.status, 0);
+        QJsonParseError error;
+        const QJsonObject removal = QJsonDocument::fromJson(removed.out.toUtf8(), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(removed.out));
+        QCOMPARE(removal.value("command").toString(), QStringLiteral("remove"));
+        QCOMPARE(removal.value("outcome").toString(), QStringLiteral("removed"));
+        QCOMPARE(removal.value("run").toInt(), 2);
+        QCOMPARE(removal.value("listed").toObject().value("purchaseOrders").toArray().size(), 5);
+        QCOMPARE(removal.value("selected").toObject().value("purchaseOrders").toArray(),
+                 QJsonArray{"2"});
+        QCOMPARE(removal.value("left").toObject().value("purchaseOrders").toArray(),
+                 (QJsonArray{"1", "3", "4", "5"}));
+        QCOMPARE(removal.value("counts").toObject().value("deleted").toInt(), 1);
+        QJsonObject deletion;
+        for (const QJsonValue &record : removal.value("records").toArray()) {
+            if (record.toObject().value("action").toString() == QLatin1String("deleted"))
+                deletion = record.toObject();
+        }
+        QCOMPARE(deletion.value("request").toString(), QStringLiteral("TxnDel"));
+        QCOMPARE(deletion.value("kind").toString(), QStringLiteral("Purchase order"));
+        QCOMPARE(deletion.value("name").toString(), QStringLiteral("2"));
+
+        const testsupport::CliOutcome undone = testsupport::runCli(
+            {"--processor", "sandbox", "undo", "1", "--yes", "--format", "json"});
+        QCOMPARE(undone.status, 0);
+        const QJsonObject undo = QJsonDocument::fromJson(undone.out.toUtf8(), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(undone.out));
+        QCOMPARE(undo.value("undoes").toInt(), 1);
+        QCOMPARE(undo.value("run").toInt(), 3);
+        QCOMPARE(undo.value("outcome").toString(), QStringLiteral("undone"));
+        QVERIFY(undo.value("lines").toArray().contains(
+            QStringLiteral("Left purchase order 2: no longer in QuickBooks")));
+        const auto journal = journal::Journal::open();
+        QVERIFY(journal);
+        const std::optional<journal::RunEntry> run = journal.value()->run(3);
+        QVERIFY(run);
+        const QJsonArray records = undo.value("records").toArray();
+        QCOMPARE(records.size(), run->records.size());
+        QCOMPARE(undo.value("counts").toObject().value("deleted").toInt(),
+                 run->changed(journal::Change::Deleted).size());
+        for (qsizetype index = 0; index < records.size(); ++index) {
+            QCOMPARE(records.at(index).toObject().value("name").toString(),
+                     run->records.at(index).name);
+            QCOMPARE(records.at(index).toObject().value("request").toString(),
+                     run->records.at(index).requestKind);
+        }
+    }
+
+#ifdef CORVIX_WITH_SERVICE
+    // queue --show N --format json: the queued job, and once the service has sent it, its run in
+    // the journal with that run's records, estimate and failures.
+    void queueShowJson()
+    {
+        const testsupport::CliOutcome queued = testsupport::runCli({"queue", m_job});
+        QCOMPARE(queued.status, 0);
+        QVERIFY2(queued.out.contains(QLatin1String("Queued job 1: ")), qPrintable(queued.out));
+        testsupport::CliOutcome shown
+            = testsupport::runCli({"queue", "--show", "1", "--format", "json"});
+        QCOMPARE(shown.status, 0);
+        QJsonObject json = QJsonDocument::fromJson(shown.out.toUtf8()).object();
+        QCOMPARE(json.value("queued").toInt(), 1);
+        QCOMPARE(json.value("state").toString(), QStringLiteral("waiting"));
+        QCOMPARE(json.value("file").toString(), m_job);
+        QVERIFY(json.value("run").isNull());
+        QVERIFY(json.value("records").toArray().isEmpty());
+
+        // The run the service recorded for the job, as the journal keeps it.
+        journal::RunEntry entry;
+        entry.kind = journal::RunKind::Import;
+        entry.time = QDateTime::currentDateTimeUtc();
+        entry.jobName = QStringLiteral("Renée Henderson:Henderson Kitchen Remodel");
+        entry.companyFile = QStringLiteral("C:/Books/Company.qbw");
+        entry.outcome = QStringLiteral("completed with errors");
+        entry.serviceJob = 1;
+        journal::RecordEntry estimate;
+        estimate.requestKind = QStringLiteral("EstimateAdd");
+        estimate.objectType = QStringLiteral("Estimate");
+        estimate.name = QStringLiteral("57");
+        estimate.statusCode = QStringLiteral("0");
+        estimate.statusSeverity = QStringLiteral("Info");
+        estimate.statusMessage = QStringLiteral("Status OK");
+        estimate.change = journal::Change::Created;
+        journal::RecordEntry held = estimate;
+        held.requestKind = QStringLiteral("ItemNonInventoryMod");
+        held.objectType = QStringLiteral("ItemNonInventory");
+        held.name = QStringLiteral("Midwest Cabinet Co.:Cabinets:Base Cabinet 36");
+        held.statusCode = QStringLiteral("3175");
+        held.statusSeverity = QStringLiteral("Error");
+        held.change = journal::Change::None;
+        entry.records = {estimate, held};
+        const auto journal = journal::Journal::open();
+        QVERIFY(journal);
+        QVERIFY(journal.value()->recordRun(entry).ok());
+
+        shown = testsupport::runCli({"queue", "--show", "1", "--format=json"});
+        QCOMPARE(shown.status, 0);
+        json = QJsonDocument::fromJson(shown.out.toUtf8()).object();
+        QCOMPARE(json.value("run").toInteger(), entry.number);
+        QCOMPARE(json.value("company").toString(), entry.companyFile);
+        QCOMPARE(json.value("estimate").toString(), QStringLiteral("57"));
+        QCOMPARE(json.value("counts").toObject().value("failed").toInt(), 1);
+        const QJsonArray records = json.value("records").toArray();
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records.at(1).toObject().value("name").toString(), held.name);
+        QCOMPARE(records.at(1).toObject().value("failed").toBool(), true);
+        QCOMPARE(records.at(1).toObject().value("action").toString(), QStringLiteral("failed"));
+
+        QCOMPARE(testsupport::runCli({"queue", "--list", "--format", "json"}).status, 2);
+    }
+#endif
 };
 
-QTEST_GUILESS_MAIN(tst_CliImport)
-#include "tst_cliimport.moc"
+QTEST_GUILESS_MAIN(tst_CliScripts)
+#include "tst_cliscripts.moc"
