@@ -1,89 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
-// Any bytes as a Bidlo import file, through a whole import: the reader, the job preparation and
-// the request builders. The request processor here answers the version question and checks that
-// every request document it is given is well-formed XML, whatever the file held.
+// Any bytes as a Bidlo import file, read as the import reads one, in memory: the decoding, the
+// layout check and the table. (fuzz_import takes the same bytes through a whole import; this one
+// is narrow and fast.) A layout problem names a line of the text and says what is wrong.
 
 #include "fuzzsupport.h"
 
-#include "import/importrun.h"
-#include "qbxml/jobstate.h"
-#include "settings/settingskeys.h"
-#include "settings/settingsstore.h"
 #include "source/bidloreader.h"
-
-#include <QFile>
-
-namespace {
-
-class CheckingProcessor : public processor::RequestProcessor
-{
-public:
-    QString processRequest(const QString &, const QString &request) override
-    {
-        if (!fuzzsupport::isWellFormed(request))
-            fuzzsupport::fault(QStringLiteral("request not well-formed:\n") + request);
-        if (request.contains(QLatin1String("<HostQueryRq")))
-            return QStringLiteral("<?xml version=\"1.0\" ?><QBXML><QBXMLMsgsRs><HostQueryRs "
-                                  "statusCode=\"0\" statusSeverity=\"Info\" statusMessage=\"OK\">"
-                                  "<HostRet><SupportedQBXMLVersion>13.0</SupportedQBXMLVersion>"
-                                  "</HostRet></HostQueryRs></QBXMLMsgsRs></QBXML>");
-        return QStringLiteral("<?xml version=\"1.0\" ?><QBXML><QBXMLMsgsRs/></QBXML>");
-    }
-    void openConnection(const QString &, const QString &) override {}
-    void closeConnection() override {}
-    QString beginSession(const QString &, processor::FileMode) override
-    {
-        return QStringLiteral("ticket");
-    }
-    void endSession(const QString &) override {}
-};
-
-settings::SettingsStore &store()
-{
-    namespace keys = settings::keys;
-    static settings::SettingsStore settingsStore(
-        fuzzsupport::workFolder().filePath(QStringLiteral("settings.ini")));
-    static const bool filled = [] {
-        // Every stage on, custom fields mapped to columns of both kinds of record.
-        settingsStore.write(keys::programSettings, keys::createPOs, QStringLiteral("1"));
-        settingsStore.write(keys::programSettings, keys::useCustom, QStringLiteral("1"));
-        settingsStore.write(keys::programSettings, keys::newTax, QStringLiteral("True"));
-        settingsStore.write(keys::programSettings, keys::useExistingTax, QStringLiteral("False"));
-        settingsStore.write(keys::customFields, keys::field(1), QStringLiteral("Job Code"));
-        settingsStore.write(keys::customFields, keys::mapCol(1), QStringLiteral("1"));
-        settingsStore.write(keys::customFields, keys::mapRow(1), QStringLiteral("0"));
-        settingsStore.write(keys::customFields, keys::field(2), QStringLiteral("Phase"));
-        settingsStore.write(keys::customFields, keys::mapCol(2), QStringLiteral("8"));
-        settingsStore.write(keys::customFields, keys::mapRow(2), QStringLiteral("1"));
-        return true;
-    }();
-    Q_UNUSED(filled);
-    return settingsStore;
-}
-
-} // namespace
+#include "source/jobtable.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzzsupport::ensureApplication();
-    fuzzsupport::useWorkFolderAsProgramFolder();
-    const QString path = fuzzsupport::workFolder().filePath(QStringLiteral("job.txt"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            fuzzsupport::fault(QStringLiteral("cannot write ") + path);
-        file.write(reinterpret_cast<const char *>(data), qint64(size));
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const source::SourceText decoded = source::decodeSourceText(bytes);
+
+    // Every line end (CR LF, CR or LF) starts a line; the text has at most one more line.
+    const qsizetype lines
+        = decoded.text.count(QLatin1Char('\n')) + decoded.text.count(QLatin1Char('\r')) + 1;
+    for (const source::LayoutProblem &problem : source::layoutProblems(decoded.text)) {
+        if (problem.line < 1 || problem.line > lines || problem.message.isEmpty())
+            fuzzsupport::fault(QStringLiteral("layout problem at line %1 of %2: %3")
+                                   .arg(problem.line)
+                                   .arg(lines)
+                                   .arg(problem.message));
     }
 
-    qbxml::JobState state;
-    state.settings.load(store());
+    source::JobTable table;
     fuzzsupport::SilentUserInterface ui;
-    importing::ImportRun run(state, store(), ui, [] {
-        return std::make_unique<CheckingProcessor>();
-    });
-    // The start checks only look at the first field; the run reads the whole file.
-    source::isBidloFile(path);
-    run.run(path);
+    if (source::parseBidloText(decoded.text, table, ui)
+        && (table.rowCount() < 1 || table.columns() < 1))
+        fuzzsupport::fault(QStringLiteral("a text read whole left an empty table"));
     return 0;
 }

@@ -56,7 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         qbxml::parseExistingEstimates(text, QStringLiteral("Customer:Job"));
         QList<qbxml::VendorRecord> vendors(2);
         vendors[0].name = QStringLiteral("Vendor");
-        qbxml::parseExistingPOs(text, vendors);
+        qbxml::parseExistingPOs(text,
+                                vendors,
+                                QStringLiteral("Customer"),
+                                QStringLiteral("Customer:Job"));
 
         EchoProcessor processor(text);
         try {

@@ -2,8 +2,11 @@
 #pragma once
 
 #include "common/userinterface.h"
+#include "settings/settingskeys.h"
+#include "settings/settingsstore.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -52,6 +55,40 @@ inline bool isWellFormed(const QString &xml)
     while (!reader.atEnd())
         reader.readNext();
     return !reader.hasError();
+}
+
+// A settings store with every import stage on and custom fields mapped to columns of both kinds
+// of record, so that every part of a job is prepared, checked and written.
+inline settings::SettingsStore &importSettings()
+{
+    namespace keys = settings::keys;
+    static settings::SettingsStore store(workFolder().filePath(QStringLiteral("settings.ini")));
+    static const bool filled = [] {
+        store.write(keys::programSettings, keys::createPOs, QStringLiteral("1"));
+        store.write(keys::programSettings, keys::useCustom, QStringLiteral("1"));
+        store.write(keys::programSettings, keys::newTax, QStringLiteral("True"));
+        store.write(keys::programSettings, keys::useExistingTax, QStringLiteral("False"));
+        store.write(keys::customFields, keys::field(1), QStringLiteral("Job Code"));
+        store.write(keys::customFields, keys::mapCol(1), QStringLiteral("1"));
+        store.write(keys::customFields, keys::mapRow(1), QStringLiteral("0"));
+        store.write(keys::customFields, keys::field(2), QStringLiteral("Phase"));
+        store.write(keys::customFields, keys::mapCol(2), QStringLiteral("8"));
+        store.write(keys::customFields, keys::mapRow(2), QStringLiteral("1"));
+        return true;
+    }();
+    Q_UNUSED(filled);
+    return store;
+}
+
+// Writes the input to a file of the work folder (the job's readers take a path).
+inline QString writeInput(const QString &name, const uint8_t *data, size_t size)
+{
+    const QString path = workFolder().filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        fault(QStringLiteral("cannot write ") + path);
+    file.write(reinterpret_cast<const char *>(data), qint64(size));
+    return path;
 }
 
 // Swallows everything the core would show.

@@ -5,6 +5,7 @@
 #include "service/httpserver.h"
 #include "service/passwordstore.h"
 #include "service/qwcfile.h"
+#include "service/stopsignals.h"
 #include "service/webconnectorservice.h"
 
 #include <QCommandLineParser>
@@ -253,7 +254,10 @@ int serve(const QString &listen, const QString &certificate, const QString &key,
         shown = QLatin1Char('[') + shown + QLatin1Char(']');
     console.out << "Listening on " << (secure ? "https" : "http") << "://" << shown << ':'
                 << server.serverPort() << "/qbwc" << Qt::endl;
-    return QCoreApplication::exec() == 0 ? Success : Failure;
+    service::quitOnStopSignals();
+    const int status = QCoreApplication::exec();
+    log(QStringLiteral("Stopping: sessions end and running jobs are recorded"));
+    return status == 0 ? Success : Failure;
 }
 
 } // namespace

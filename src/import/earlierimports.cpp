@@ -79,11 +79,14 @@ QString EarlierImports::description(const QString &jobName) const
         for (const journal::RecordEntry &record :
              run.changed(journal::Change::Created, QStringLiteral("PurchaseOrder")))
             created.append(QStringLiteral("purchase order %1 (%2)").arg(record.name, record.party));
+        const QString what = run.isUnanswered()
+            ? QStringLiteral("sent, but its answer never came (what it created is what "
+                             "QuickBooks holds)")
+            : created.isEmpty() ? QStringLiteral("no estimate or purchase order")
+                                : created.join(QStringLiteral(", "));
         text += QStringLiteral("  Run %1 (%2): %3\n")
                     .arg(run.number)
-                    .arg(run.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
-                         created.isEmpty() ? QStringLiteral("no estimate or purchase order")
-                                           : created.join(QStringLiteral(", ")));
+                    .arg(run.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")), what);
     }
     QStringList estimateNumbers;
     for (const qbxml::ExistingTransaction &estimate : estimates)
@@ -117,10 +120,15 @@ EarlierImports findEarlierImports(const journal::Journal &journal,
     const QList<journal::RunEntry> runs
         = journal.importsOfJob(customer.jobFullName, state.openCompanyFile);
     QSet<QString> created;
+    // The vendors an unanswered run was sending purchase orders to: what it created is known
+    // only to QuickBooks.
+    QSet<QString> unansweredVendors;
     for (const journal::RunEntry &run : runs) {
         for (const journal::RecordEntry &record : run.records) {
             if (record.change == journal::Change::Created)
                 created.insert(record.id);
+            if (run.isUnanswered() && record.requestKind == u"PurchaseOrderAdd")
+                unansweredVendors.insert(sameNameKey(record.name));
         }
         if (!journal.undoneBy(run.number))
             earlier.runs.append(run);
@@ -146,11 +154,15 @@ EarlierImports findEarlierImports(const journal::Journal &journal,
                                                      customer.name,
                                                      customer.jobFullName);
     // Where the journal knows the job here, only what its runs created counts: another job of the
-    // same customer and vendor has purchase orders of the same look.
+    // same customer and vendor has purchase orders of the same look. A run whose answer never
+    // came may have created one for each vendor it was sending to: those QuickBooks holds count
+    // as its, so that nothing is created twice.
     if (!runs.isEmpty()) {
-        earlier.purchaseOrders.removeIf([&created](const qbxml::ExistingTransaction &order) {
-            return !created.contains(order.txnId);
-        });
+        earlier.purchaseOrders.removeIf(
+            [&created, &unansweredVendors](const qbxml::ExistingTransaction &order) {
+                return !created.contains(order.txnId)
+                    && !unansweredVendors.contains(sameNameKey(order.party));
+            });
     }
     return earlier;
 }

@@ -111,6 +111,7 @@ ImportOutcome ImportRun::run(const QString &path)
     m_valuesBefore.clear();
     m_customValuesBefore.clear();
     m_recordedRun = 0;
+    m_path = path;
     m_ui.openStatusWindow();
 
     if (!approveJob(path)) {
@@ -129,9 +130,15 @@ ImportOutcome ImportRun::run(const QString &path)
     } catch (const RunFailure &failure) {
         handleError(failure.description);
     }
-    // Whatever QuickBooks answered, once the document went out the run goes into the journal.
-    if (m_documentHandedOver)
-        recordInJournal(path);
+    // Whatever QuickBooks answered, once the document went out the run's whole entry goes into
+    // the journal; one on record before a document that did not go out after all is taken back.
+    if (m_documentHandedOver) {
+        recordInJournal();
+    } else if (m_recordedRun && m_journal) {
+        if (const common::Status removed = m_journal->removeRun(m_recordedRun); !removed)
+            m_state.results.append({qbxml::ResultKind::Warning, removed.error()});
+        m_recordedRun = 0;
+    }
     if (m_declined)
         return ImportOutcome::Declined;
     return m_documentHandedOver ? ImportOutcome::Completed : ImportOutcome::NotSent;
@@ -298,6 +305,10 @@ void ImportRun::buildAndSend()
                          + findings.first().content + QLatin1Char('/') + findings.first().path
                          + QStringLiteral(": ") + findings.first().message};
     }
+    // The run goes on record, with what it is about to create, before its document goes out: a
+    // run cut off before QuickBooks' answer comes (a crash, a lost session) is then known to the
+    // job's next import, which asks QuickBooks what that run left.
+    recordBeforeSending(text);
     try {
         session.sendText(std::move(text), m_ui);
     } catch (...) {
@@ -364,22 +375,18 @@ bool ImportRun::checkEarlierImports()
     return true;
 }
 
-void ImportRun::recordInJournal(const QString &path)
+journal::RunEntry ImportRun::journalEntry(const QString &requestText,
+                                          const QString &responseText) const
 {
-    if (!m_journal)
-        return;
     journal::RunFacts facts;
     facts.kind = journal::RunKind::Import;
-    facts.jobPath = QFileInfo(path).absoluteFilePath();
+    facts.jobPath = QFileInfo(m_path).absoluteFilePath();
     facts.jobName = m_state.records.customers[qbxml::customerIndex].jobFullName;
     facts.companyFile = m_state.openCompanyFile;
     facts.companyName = QFileInfo(m_state.openCompanyFile).completeBaseName();
     facts.settings = journal::settingsRecord(m_state.settings, m_store, m_rerunChoice);
-    journal::RunEntry entry = journal::runEntry(facts,
-                                                m_state.importRequest,
-                                                m_state.importResponse,
-                                                m_valuesBefore,
-                                                m_customValuesBefore);
+    journal::RunEntry entry
+        = journal::runEntry(facts, requestText, responseText, m_valuesBefore, m_customValuesBefore);
     // The checksum is the copy's, which holds the queued bytes; the path is the one the user
     // knows.
     if (m_queuedJob) {
@@ -387,9 +394,39 @@ void ImportRun::recordInJournal(const QString &path)
         if (!m_queuedPath.isEmpty())
             entry.jobPath = m_queuedPath;
     }
+    return entry;
+}
+
+void ImportRun::recordBeforeSending(const QString &requestText)
+{
+    if (!m_journal)
+        return;
+    journal::RunEntry entry = journalEntry(requestText, QString());
+    entry.outcome = journal::RunEntry::unansweredOutcome();
     if (const common::Status written = m_journal->recordRun(entry); !written) {
-        // The import happened; only its record is missing. The user must know that an undo of it
-        // will not be offered.
+        // Sent without a record, a run cut off before its answer could be sent again whole.
+        throw RunFailure{written.error()
+                         + QStringLiteral("\nNothing was sent to QuickBooks: the run must be on "
+                                          "record before its document goes out.")};
+    }
+    m_recordedRun = entry.number;
+}
+
+void ImportRun::recordInJournal()
+{
+    if (!m_journal)
+        return;
+    journal::RunEntry entry = journalEntry(m_state.importRequest, m_state.importResponse);
+    common::Status written = common::success();
+    if (m_recordedRun) {
+        entry.number = m_recordedRun;
+        written = m_journal->replaceRun(entry);
+    } else {
+        written = m_journal->recordRun(entry);
+    }
+    if (!written) {
+        // The import happened; only its record is missing (or is the one made before sending).
+        // The user must know that an undo of it will not be offered.
         m_ui.showMessage(written.error(), common::MessageIcon::Exclamation, QStringLiteral("Error"));
         m_state.results.append({qbxml::ResultKind::Warning, written.error()});
         return;

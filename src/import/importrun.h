@@ -16,7 +16,8 @@ class UserInterface;
 
 namespace journal {
 class Journal;
-}
+struct RunEntry;
+} // namespace journal
 
 namespace qbxml {
 struct JobState;
@@ -94,7 +95,9 @@ public:
 private:
     bool approveJob(const QString &path);
     bool checkEarlierImports();
-    void recordInJournal(const QString &path);
+    journal::RunEntry journalEntry(const QString &requestText, const QString &responseText) const;
+    void recordBeforeSending(const QString &requestText);
+    void recordInJournal();
     bool stageEnabled(const QString &switchKey) const;
     void buildAndSend();
     void handleError(const QString &description);
@@ -117,6 +120,7 @@ private:
     // The custom values this run changes or removes, as they were, by record name.
     QHash<QString, QString> m_customValuesBefore;
     qint64 m_recordedRun = 0;
+    QString m_path; // the job file of the run
     qint64 m_queuedJob = 0;
     QString m_queuedPath;
 };

@@ -175,6 +175,12 @@ common::Status Journal::prepare()
     };
     if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
         return failure(QStringLiteral("its folder cannot be made."));
+    // Readable by its owner only (a journal made before is set so); SQLite gives its rollback
+    // journal the same permissions.
+    if (QFile file(m_path); file.open(QIODevice::ReadWrite, QFile::ReadOwner | QFile::WriteOwner)) {
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
     m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_database.setDatabaseName(m_path);
     // Two programs writing at once (the service's runs beside the desktop program's) wait for
@@ -238,13 +244,23 @@ common::Status Journal::recordRun(RunEntry &entry)
         return failed(run);
     const qint64 number = run.lastInsertId().toLongLong();
 
-    QSqlQuery record(m_database);
+    if (QSqlQuery record(m_database); !insertRecords(record, number, entry.records))
+        return failed(record);
+    if (!m_database.commit())
+        return failed(run);
+    entry.number = number;
+    entry.time = time;
+    return common::success();
+}
+
+bool Journal::insertRecords(QSqlQuery &record, qint64 number, const QList<RecordEntry> &records)
+{
     record.prepare(QStringLiteral(
         "INSERT INTO record (run, position, request_kind, object_type, name, status_code, "
         "status_severity, status_message, id, edit_sequence, change, party, date, total, before, "
         "value) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (qsizetype position = 0; position < entry.records.size(); ++position) {
-        const RecordEntry &value = entry.records.at(position);
+    for (qsizetype position = 0; position < records.size(); ++position) {
+        const RecordEntry &value = records.at(position);
         for (const QVariant &bound : {QVariant(number),
                                       QVariant(position),
                                       QVariant(value.requestKind),
@@ -263,13 +279,51 @@ common::Status Journal::recordRun(RunEntry &entry)
                                       QVariant(value.value)})
             record.addBindValue(bound);
         if (!record.exec())
-            return failed(record);
+            return false;
     }
-    if (!m_database.commit())
+    return true;
+}
+
+common::Status Journal::replaceRun(const RunEntry &entry)
+{
+    const auto failed = [this](const QSqlQuery &query) {
+        m_database.rollback();
+        return common::Failure{QStringLiteral("The run could not be written to the journal %1: %2")
+                                   .arg(QDir::toNativeSeparators(m_path), query.lastError().text())};
+    };
+    if (!m_database.transaction())
+        return common::Failure{
+            QStringLiteral("The run could not be written to the journal %1: %2")
+                .arg(QDir::toNativeSeparators(m_path), m_database.lastError().text())};
+    QSqlQuery run(m_database);
+    run.prepare(QStringLiteral("UPDATE run SET outcome = ?, settings = ? WHERE number = ?"));
+    run.addBindValue(entry.outcome);
+    run.addBindValue(entry.settings);
+    run.addBindValue(entry.number);
+    if (!run.exec())
+        return failed(run);
+    QSqlQuery record(m_database);
+    record.prepare(QStringLiteral("DELETE FROM record WHERE run = ?"));
+    record.addBindValue(entry.number);
+    if (!record.exec() || !insertRecords(record, entry.number, entry.records))
         return failed(record);
-    entry.number = number;
-    entry.time = time;
+    if (!m_database.commit())
+        return failed(run);
     return common::success();
+}
+
+common::Status Journal::removeRun(qint64 number)
+{
+    QSqlQuery query(m_database);
+    const bool removed = m_database.transaction()
+        && query.exec(QStringLiteral("DELETE FROM record WHERE run = %1").arg(number))
+        && query.exec(QStringLiteral("DELETE FROM run WHERE number = %1").arg(number))
+        && m_database.commit();
+    if (removed)
+        return common::success();
+    m_database.rollback();
+    return common::Failure{QStringLiteral("The run could not be removed from the journal %1: %2")
+                               .arg(QDir::toNativeSeparators(m_path), query.lastError().text())};
 }
 
 QList<RunEntry> Journal::runs() const

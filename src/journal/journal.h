@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+class QSqlQuery;
+
 namespace journal {
 
 // What one run did: an import, a removal or an undo.
@@ -79,13 +81,21 @@ struct RunEntry
 
     // Records of the given change, and of it and the object type when one is named.
     QList<RecordEntry> changed(Change change, const QString &objectType = {}) const;
+    // An import on record before its document went out, whose answer was never recorded (the
+    // program stopped, or the session was lost, while QuickBooks had it) or did not read: its
+    // records are the requests it sent, without status; what it created only QuickBooks can tell.
+    bool isUnanswered() const
+    {
+        return outcome == unansweredOutcome() || outcome == QLatin1String("response not read");
+    }
+    static QString unansweredOutcome() { return QStringLiteral("sent; no answer on record"); }
 };
 
 // The run journal: one SQLite database in the user's data folder (CORVIX_HOME moves it to that
 // folder, for tests), one entry per import, removal and undo. An entry is written whole in one
-// transaction once the response has been read, so a run killed before leaves no part of its
-// entry behind, and one killed while writing leaves the journal as it was (SQLite's rollback
-// journal).
+// transaction, so one killed while writing leaves the journal as it was (SQLite's rollback
+// journal). An import is written before its document goes out, as unanswered, and replaced by
+// its whole entry once the response has been read.
 //
 //     auto opened = journal::Journal::open();
 //     if (opened) (*opened)->recordRun(entry);       // entry.number is set
@@ -110,6 +120,11 @@ public:
 
     // Writes the entry with its records in one transaction and sets its number.
     common::Status recordRun(RunEntry &entry);
+    // Replaces the entry of that number (an unanswered import) by this one, records and outcome,
+    // in one transaction; its time stays.
+    common::Status replaceRun(const RunEntry &entry);
+    // Removes an unanswered entry whose document did not go out after all.
+    common::Status removeRun(qint64 number);
 
     // Every run, oldest first, without their records.
     QList<RunEntry> runs() const;
@@ -129,6 +144,7 @@ private:
     explicit Journal(const QString &path);
     common::Status prepare();
     QList<RecordEntry> recordsOf(qint64 number) const;
+    bool insertRecords(QSqlQuery &record, qint64 number, const QList<RecordEntry> &records);
 
     QString m_path;
     QString m_connectionName;

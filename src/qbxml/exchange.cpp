@@ -46,8 +46,10 @@ void writeLog(const QString &fileName, const QString &text)
         return processor::ProcessorError(
             QStringLiteral("Cannot write the log file %1: %2").arg(path, file.errorString()));
     };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // What was sent and received is its owner's to read (a log made before is set so).
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFile::ReadOwner | QFile::WriteOwner))
         throw failed();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 
     constexpr qsizetype pieceSize = 64 * 1024;
     QByteArray bytes;

@@ -1,10 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "conversation.h"
 
+#include "soapmessage.h"
+#include "xmllimits.h"
+
 #include <QAtomicInteger>
 #include <QXmlStreamReader>
 
 namespace service {
+
+namespace {
+
+// QuickBooks' answers are read by the import with readers that build what they read; an answer
+// with more structure than any real one has is refused before them.
+void checkAnswer(const QString &answer)
+{
+    XmlLimitScanner limits(qbxmlAnswerLimits);
+    if (!limits.feed(answer))
+        throw processor::ProcessorError(
+            QStringLiteral("QuickBooks' answer was not read: %1.").arg(limits.error()));
+}
+
+} // namespace
 
 Conversation::Conversation(HostAnswer hostAnswer)
     : m_host(std::move(hostAnswer))
@@ -12,35 +29,51 @@ Conversation::Conversation(HostAnswer hostAnswer)
 
 QString Conversation::exchange(const QString &request)
 {
+    OutgoingRequest outgoing{soapStringResponse(QStringLiteral("sendRequestXML"), request),
+                             !onlyQueries(request)};
     {
         std::lock_guard lock(m_mutex);
         if (m_stage == Stage::Cancelled)
             throw processor::ProcessorError(m_cancelReason);
-        m_request = request;
+        m_request = std::move(outgoing);
+        m_answerRefused = false;
         m_stage = Stage::RequestWaiting;
     }
     emit requestReady();
 
-    std::unique_lock lock(m_mutex);
-    m_answered.wait(lock, [this] {
-        return m_stage == Stage::Answered || m_stage == Stage::Failed
-            || m_stage == Stage::Cancelled;
-    });
-    m_request.clear();
-    if (m_stage == Stage::Cancelled)
-        throw processor::ProcessorError(m_cancelReason);
-    if (m_stage == Stage::Failed) {
+    QString response;
+    {
+        std::unique_lock lock(m_mutex);
+        m_answered.wait(lock, [this] {
+            return m_stage == Stage::Answered || m_stage == Stage::Failed
+                || m_stage == Stage::Cancelled;
+        });
+        m_request = {};
+        if (m_stage == Stage::Cancelled)
+            throw processor::ProcessorError(m_cancelReason);
+        if (m_stage == Stage::Failed) {
+            m_stage = Stage::Idle;
+            throw processor::ProcessorError(m_errorMessage, m_errorCode);
+        }
         m_stage = Stage::Idle;
-        throw processor::ProcessorError(m_errorMessage, m_errorCode);
+        response = std::exchange(m_response, QString());
     }
-    m_stage = Stage::Idle;
-    return std::exchange(m_response, QString());
+    try {
+        checkAnswer(response);
+    } catch (const processor::ProcessorError &) {
+        std::lock_guard lock(m_mutex);
+        m_answerRefused = true;
+        throw;
+    }
+    return response;
 }
 
 QString Conversation::hostQueryResponse() const
 {
-    if (m_host.response.contains(QLatin1String("SupportedQBXMLVersion")))
+    if (m_host.response.contains(QLatin1String("SupportedQBXMLVersion"))) {
+        checkAnswer(m_host.response);
         return m_host.response;
+    }
     bool majorRead = false;
     bool minorRead = false;
     const int major = m_host.majorVersion.trimmed().toInt(&majorRead);
@@ -58,13 +91,13 @@ QString Conversation::hostQueryResponse() const
                  : QStringLiteral("<SupportedQBXMLVersion>%1</SupportedQBXMLVersion>").arg(version));
 }
 
-std::optional<QString> Conversation::takeRequest()
+std::optional<OutgoingRequest> Conversation::takeRequest()
 {
     std::lock_guard lock(m_mutex);
     if (m_stage != Stage::RequestWaiting)
         return std::nullopt;
     m_stage = Stage::RequestTaken;
-    return std::exchange(m_request, QString());
+    return std::exchange(m_request, OutgoingRequest());
 }
 
 bool Conversation::requestWaiting() const
@@ -73,13 +106,13 @@ bool Conversation::requestWaiting() const
     return m_stage == Stage::RequestWaiting;
 }
 
-void Conversation::deliverResponse(const QString &response)
+void Conversation::deliverResponse(QString response)
 {
     {
         std::lock_guard lock(m_mutex);
         if (m_stage != Stage::RequestTaken)
             return;
-        m_response = response;
+        m_response = std::move(response);
         m_stage = Stage::Answered;
     }
     m_answered.notify_all();
@@ -111,7 +144,7 @@ void Conversation::cancel(const QString &reason)
     {
         std::lock_guard lock(m_mutex);
         m_cancelReason = reason;
-        m_request.clear();
+        m_request = {};
         m_stage = Stage::Cancelled;
     }
     m_answered.notify_all();
@@ -121,6 +154,12 @@ bool Conversation::cancelled() const
 {
     std::lock_guard lock(m_mutex);
     return m_stage == Stage::Cancelled;
+}
+
+bool Conversation::lastAnswerRefused() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_answerRefused;
 }
 
 ServiceProcessor::ServiceProcessor(std::shared_ptr<Conversation> conversation)

@@ -44,18 +44,39 @@ QString now()
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
 }
 
+// What a report and an outcome may hold: their texts come from QuickBooks' answers (through the
+// Web Connector, from anyone who holds a ticket), so each is kept only so long.
+constexpr qsizetype longestOutcome = 400;
+constexpr qsizetype longestText = 16000;
+constexpr qsizetype mostRecords = 100000;
+
+QString capped(const QString &text, qsizetype maximum)
+{
+    return text.size() <= maximum ? text : text.left(maximum - 3) + QStringLiteral("...");
+}
+
 QString reportText(const JobReport &report)
 {
     QJsonArray messages;
     for (const JobMessage &message : report.messages) {
-        messages.append(QJsonObject{{QStringLiteral("text"), message.text},
+        if (messages.size() >= mostRecords)
+            break;
+        messages.append(QJsonObject{{QStringLiteral("text"), capped(message.text, longestText)},
                                     {QStringLiteral("icon"), int(message.icon)},
-                                    {QStringLiteral("title"), message.title}});
+                                    {QStringLiteral("title"), capped(message.title, longestText)}});
     }
     QJsonArray results;
     for (const qbxml::ResultRecord &record : report.results) {
-        results.append(QJsonObject{{QStringLiteral("kind"), int(record.kind)},
-                                   {QStringLiteral("message"), record.message}});
+        if (results.size() >= mostRecords) {
+            results.append(QJsonObject{{QStringLiteral("kind"), int(qbxml::ResultKind::Warning)},
+                                       {QStringLiteral("message"),
+                                        QStringLiteral("%1 further records were not kept")
+                                            .arg(report.results.size() - mostRecords)}});
+            break;
+        }
+        results.append(
+            QJsonObject{{QStringLiteral("kind"), int(record.kind)},
+                        {QStringLiteral("message"), capped(record.message, longestText)}});
     }
     return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("messages"), messages},
                                                        {QStringLiteral("results"), results}})
@@ -230,6 +251,14 @@ common::Result<bool> JobQueue::markSent(qint64 id)
                        QStringLiteral("sent to QuickBooks; its answer has not arrived"));
 }
 
+common::Result<bool> JobQueue::unmarkSent(qint64 id)
+{
+    return changeState(id,
+                       {JobState::Sent},
+                       JobState::Running,
+                       QStringLiteral("the session ended before the job was sent"));
+}
+
 common::Status JobQueue::release(qint64 id, const QString &outcome)
 {
     const common::Result<bool> changed
@@ -255,7 +284,7 @@ common::Status JobQueue::finish(qint64 id,
     query.addBindValue(jobStateName(state));
     query.addBindValue(jobStateName(JobState::Sent));
     query.addBindValue(jobStateName(state));
-    query.addBindValue(outcome);
+    query.addBindValue(capped(outcome, longestOutcome));
     query.addBindValue(reportText(report));
     query.addBindValue(now());
     query.addBindValue(id);

@@ -87,10 +87,14 @@ public:
     // Running -> Sent, before the import document leaves. False (with no change) when the job is
     // not Running.
     common::Result<bool> markSent(qint64 id);
+    // Sent -> Running: the mark is taken back when the document did not leave after all (the
+    // session ended while the job was being marked).
+    common::Result<bool> unmarkSent(qint64 id);
     // Running -> Waiting: the session ended before anything that changes the company was sent.
     common::Status release(qint64 id, const QString &outcome);
     // The run's end: Done or Failed with its outcome and report; a job left Sent keeps its state
-    // and gets the outcome.
+    // and gets the outcome. Texts that came from outside are kept only so long: the outcome to
+    // 400 characters, each message and record to 16,000, and at most 100,000 records.
     common::Status finish(qint64 id,
                           JobState state,
                           const QString &outcome,

@@ -50,6 +50,20 @@ bool passwordMatches(const QString &password, const PasswordHash &stored)
     return equalInConstantTime(derive(password, stored.salt, stored.iterations), stored.hash);
 }
 
+SignInVerdict checkPassword(const QString &password, const std::optional<PasswordHash> &stored)
+{
+    if (!stored) {
+        // The same work as for a known name.
+        (void) passwordMatches(password,
+                               {QByteArray(saltLength, '\0'),
+                                QByteArray(hashLength, '\0'),
+                                passwordIterations});
+        return SignInVerdict::UnknownUser;
+    }
+    return passwordMatches(password, *stored) ? SignInVerdict::Accepted
+                                              : SignInVerdict::WrongPassword;
+}
+
 PasswordStore::PasswordStore(const QString &databasePath)
     : m_database(databasePath)
 {}
@@ -72,7 +86,7 @@ common::Status PasswordStore::setPassword(const QString &userName, const QString
     return common::success();
 }
 
-common::Result<bool> PasswordStore::verify(const QString &userName, const QString &password)
+common::Result<std::optional<PasswordHash>> PasswordStore::storedHash(const QString &userName)
 {
     if (const common::Status opened = m_database.open(); !opened)
         return common::Failure{opened.error()};
@@ -82,18 +96,19 @@ common::Result<bool> PasswordStore::verify(const QString &userName, const QStrin
     if (!query.exec())
         return common::Failure{
             m_database.failure(QStringLiteral("read the users"), query.lastError().text())};
-    if (!query.next()) {
-        // The same work as for a known name.
-        (void) passwordMatches(password,
-                               {QByteArray(saltLength, '\0'),
-                                QByteArray(hashLength, '\0'),
-                                passwordIterations});
-        return false;
-    }
-    const PasswordHash stored{query.value(0).toByteArray(),
-                              query.value(1).toByteArray(),
-                              query.value(2).toInt()};
-    return passwordMatches(password, stored);
+    if (!query.next())
+        return std::optional<PasswordHash>();
+    return std::optional<PasswordHash>(PasswordHash{query.value(0).toByteArray(),
+                                                    query.value(1).toByteArray(),
+                                                    query.value(2).toInt()});
+}
+
+common::Result<bool> PasswordStore::verify(const QString &userName, const QString &password)
+{
+    const common::Result<std::optional<PasswordHash>> stored = storedHash(userName);
+    if (!stored)
+        return common::Failure{stored.error()};
+    return checkPassword(password, *stored) == SignInVerdict::Accepted;
 }
 
 common::Result<bool> PasswordStore::hasUsers()

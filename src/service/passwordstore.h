@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace service {
 
 // A password as it is kept: PBKDF2-HMAC-SHA256 of the password with a random salt. The password
@@ -28,6 +30,14 @@ PasswordHash hashPassword(const QString &password, int iterations = passwordIter
 // Whether the password matches; the hashes are compared in constant time.
 bool passwordMatches(const QString &password, const PasswordHash &stored);
 
+// What the check of a sign-in found.
+enum class SignInVerdict { Accepted, WrongPassword, UnknownUser };
+
+// Checks a password against a user's stored hash; an unknown user (no hash) costs the same work
+// as a known one, so the time of an answer does not tell which names exist. Takes a third of a
+// second or so: run it where nobody waits for it.
+SignInVerdict checkPassword(const QString &password, const std::optional<PasswordHash> &stored);
+
 // The Web Connector's user names and their password hashes, in the service database.
 class PasswordStore
 {
@@ -39,6 +49,8 @@ public:
     // Whether the user name and password are a stored pair. An unknown user costs the same work as
     // a known one, so the time of an answer does not tell which names exist.
     common::Result<bool> verify(const QString &userName, const QString &password);
+    // The user's stored hash; nothing for an unknown user. Quick: the check is checkPassword's.
+    common::Result<std::optional<PasswordHash>> storedHash(const QString &userName);
     // Whether any user has a password.
     common::Result<bool> hasUsers();
 

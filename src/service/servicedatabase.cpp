@@ -3,6 +3,7 @@
 
 #include <QAtomicInteger>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -57,6 +58,14 @@ common::Status ServiceDatabase::open()
     if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
         return common::Failure{QStringLiteral("Cannot create the folder %1")
                                    .arg(QDir::toNativeSeparators(QFileInfo(m_path).absolutePath()))};
+    // The users' password hashes and the jobs are the owner's alone: the file is made readable
+    // by its owner only (one made before is set so), and SQLite gives the rollback journal it
+    // makes beside it the same permissions.
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    if (QFile file(m_path); file.open(QIODevice::ReadWrite, ownerOnly)) {
+        file.close();
+        file.setPermissions(ownerOnly);
+    }
     if (!m_database.open())
         return common::Failure{failure(QStringLiteral("open"), m_database.lastError().text())};
 

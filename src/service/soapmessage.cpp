@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "soapmessage.h"
 
+#include "xmllimits.h"
+
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -92,6 +94,10 @@ QByteArray response(const QString &method, const std::function<void(QXmlStreamWr
 
 common::Result<SoapCall> parseSoapCall(const QByteArray &body)
 {
+    // The markup is counted first, so that the reader is never handed more than it reads quickly.
+    XmlLimitScanner limits(soapLimits);
+    if (!limits.feed(body))
+        return failure(limits.error());
     QXmlStreamReader reader(body);
     QString error;
     if (!nextElement(reader, error))
@@ -149,6 +155,70 @@ common::Result<SoapCall> parseSoapCall(const QByteArray &body)
     if (reader.hasError())
         return failure(reader.errorString());
     return call;
+}
+
+SoapCallHead::State SoapCallHead::feed(const QByteArray &bytes)
+{
+    if (m_state != State::Reading)
+        return m_state;
+    // A ticket is 64 characters; anything much longer is not one.
+    constexpr qsizetype longestTicket = 128;
+    m_reader.addData(bytes);
+    while (true) {
+        const QXmlStreamReader::TokenType token = m_reader.readNext();
+        if (m_reader.hasError()) {
+            if (m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+                return m_state;
+            m_state = State::Unreadable;
+            return m_state;
+        }
+        switch (token) {
+        case QXmlStreamReader::StartElement:
+            ++m_depth;
+            if (m_depth == 2) {
+                m_inBody = m_reader.name() == QLatin1String("Body");
+            } else if (m_depth == 3 && m_inBody) {
+                m_method = m_reader.name().toString();
+                if (m_method != QLatin1String("receiveResponseXML"))
+                    return known();
+            } else if (m_depth == 4 && !m_method.isEmpty()) {
+                if (m_reader.name() != QLatin1String("ticket"))
+                    return known();
+                m_inTicket = true;
+            } else if (m_inTicket) {
+                m_ticket.clear();
+                return known();
+            }
+            break;
+        case QXmlStreamReader::Characters:
+            if (m_inTicket) {
+                m_ticket += m_reader.text();
+                if (m_ticket.size() > longestTicket) {
+                    m_ticket.clear();
+                    return known();
+                }
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            --m_depth;
+            if (m_inTicket || (m_depth == 2 && !m_method.isEmpty()))
+                return known();
+            break;
+        case QXmlStreamReader::EndDocument:
+            return m_method.isEmpty() ? (m_state = State::Unreadable) : known();
+        default:
+            break;
+        }
+    }
+}
+
+SoapCallHead::State SoapCallHead::known()
+{
+    m_state = State::Known;
+    m_ticket = m_ticket.trimmed();
+    // What was read is no longer needed.
+    m_reader.clear();
+    return m_state;
 }
 
 QByteArray soapStringResponse(const QString &method, const QString &result)

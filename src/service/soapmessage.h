@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QXmlStreamReader>
 
 namespace service {
 
@@ -28,6 +29,33 @@ struct SoapCall
 // whose method is not in the Web Connector's namespace or has nested parameters, is a failure
 // whose message suits a SOAP fault.
 common::Result<SoapCall> parseSoapCall(const QByteArray &body);
+
+// Reads the start of a SOAP call as its bytes arrive, so that the HTTP side knows the method before
+// the whole body is there, and for receiveResponseXML the ticket, which the Web Connector sends as
+// its first parameter: only that call, for a session waiting for QuickBooks' answer, may be large.
+// The bytes must have passed an XmlLimitScanner with soapLimits. Only the head is kept.
+class SoapCallHead
+{
+public:
+    enum class State { Reading, Known, Unreadable };
+
+    State feed(const QByteArray &bytes);
+    State state() const { return m_state; }
+    const QString &method() const { return m_method; }
+    // The method's first parameter when it is the ticket; empty otherwise.
+    const QString &ticket() const { return m_ticket; }
+
+private:
+    State known();
+
+    QXmlStreamReader m_reader;
+    State m_state = State::Reading;
+    int m_depth = 0;
+    bool m_inBody = false;
+    bool m_inTicket = false;
+    QString m_method;
+    QString m_ticket;
+};
 
 // Answers in the Web Connector's shape: <methodResponse><methodResult>...</methodResult>.
 QByteArray soapStringResponse(const QString &method, const QString &result);

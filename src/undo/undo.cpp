@@ -216,6 +216,15 @@ common::Result<journal::RunEntry> runToUndo(const journal::Journal &journal, qin
                 .arg(QString::number(number),
                      QString::number(run->serviceJob),
                      run->companyFile.isEmpty() ? QStringLiteral("(not known)") : run->companyFile)};
+    // What a run whose answer was never recorded created, only QuickBooks knows: an undo would
+    // take back nothing, or guess.
+    if (run->isUnanswered())
+        return common::Failure{
+            QStringLiteral("Run %1 was sent, but QuickBooks' answer to it was never recorded, so "
+                           "the journal does not know what it created. Import the job again with "
+                           "--rerun missing to finish it (nothing is created twice), or remove "
+                           "its records in QuickBooks.")
+                .arg(number)};
     return *run;
 }
 

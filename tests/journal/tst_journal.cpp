@@ -2,9 +2,14 @@
 //
 // The run journal through corvix-cli and the sandbox company: what an import records, removal
 // that touches only its own job, re-runs that do not duplicate, and the company guard.
+#include "import/importrun.h"
 #include "journal/journal.h"
+#include "processor/processorfactory.h"
 #include "processor/sandbox/companyfile.h"
+#include "qbxml/jobstate.h"
+#include "settings/settingsstore.h"
 #include "support/journalfixture.h"
+#include "support/recordinguserinterface.h"
 #include "undo/undo.h"
 
 #include <QFile>
@@ -19,6 +24,51 @@
 using testsupport::cli;
 using testsupport::CliOutcome;
 using testsupport::diagnosis;
+
+namespace {
+
+// QuickBooks that carries out the import document and then loses its answer, as a session
+// broken at that moment does.
+class AnswerLost : public processor::RequestProcessor
+{
+public:
+    explicit AnswerLost(std::unique_ptr<processor::RequestProcessor> quickBooks)
+        : m_quickBooks(std::move(quickBooks))
+    {}
+    QString processRequest(const QString &ticket, const QString &request) override
+    {
+        const QString answer = m_quickBooks->processRequest(ticket, request);
+        if (request.contains(QLatin1String("<EstimateAddRq")))
+            throw processor::ProcessorError(QStringLiteral("The connection was lost."));
+        return answer;
+    }
+    void openConnection(const QString &id, const QString &name) override
+    {
+        m_quickBooks->openConnection(id, name);
+    }
+    void closeConnection() override { m_quickBooks->closeConnection(); }
+    QString beginSession(const QString &company, processor::FileMode mode) override
+    {
+        return m_quickBooks->beginSession(company, mode);
+    }
+    void endSession(const QString &ticket) override { m_quickBooks->endSession(ticket); }
+    QString currentCompanyFileName(const QString &ticket) override
+    {
+        return m_quickBooks->currentCompanyFileName(ticket);
+    }
+
+private:
+    std::unique_ptr<processor::RequestProcessor> m_quickBooks;
+};
+
+// Answers the re-run question with "import everything again".
+class EverythingAgain : public testsupport::RecordingUserInterface
+{
+public:
+    int choose(common::Question, const QString &, const QStringList &) override { return 1; }
+};
+
+} // namespace
 
 class tst_Journal
     : public QObject
@@ -154,6 +204,52 @@ private slots:
         const CliOutcome all = cli(
             {QStringLiteral("import"), job, QStringLiteral("--rerun"), QStringLiteral("all")});
         QVERIFY2(all.status == 0, qPrintable(diagnosis(all)));
+        QCOMPARE(txnIds(QStringLiteral("Estimate")).size(), 2);
+        QCOMPARE(txnIds(QStringLiteral("PurchaseOrder")).size(), 10);
+    }
+
+    // An import goes on record before its document goes out. QuickBooks carried the document
+    // out and its answer was lost: the run stays on record as unanswered, with what it sent, and
+    // the next import of what is missing asks QuickBooks what that run left: nothing is created
+    // twice, also when the job was imported before.
+    void answerLostAfterQuickBooksCarriedItOut()
+    {
+        const QString job = exampleJobPath();
+        QCOMPARE(cli({QStringLiteral("import"), job}).status, 0);
+
+        {
+            settings::SettingsStore store;
+            qbxml::JobState state;
+            state.settings.load(store);
+            EverythingAgain ui;
+            const auto sandbox = processor::requestProcessorFactory(QStringLiteral("sandbox"));
+            QVERIFY(sandbox.ok());
+            importing::ImportRun run(state, store, ui, [&sandbox] {
+                return std::make_unique<AnswerLost>(sandbox.value()());
+            });
+            auto opened = journal::Journal::open();
+            QVERIFY(opened.ok());
+            run.setJournal(opened.value());
+            QCOMPARE(run.run(job), importing::ImportOutcome::Completed);
+            QCOMPARE(run.recordedRun(), 2);
+            const std::optional<journal::RunEntry> lost = opened.value()->run(2);
+            QVERIFY(lost);
+            QVERIFY2(lost->isUnanswered(), qPrintable(lost->outcome));
+            QVERIFY(!lost->records.isEmpty());
+        }
+        QCOMPARE(txnIds(QStringLiteral("Estimate")).size(), 2);
+        QCOMPARE(txnIds(QStringLiteral("PurchaseOrder")).size(), 10);
+        // An undo would not know what to take back.
+        const CliOutcome undo
+            = cli({QStringLiteral("undo"), QStringLiteral("2"), QStringLiteral("--yes")});
+        QCOMPARE(undo.status, 1);
+        QVERIFY2(undo.err.contains(QLatin1String("never recorded")), qPrintable(diagnosis(undo)));
+
+        const CliOutcome missing = cli(
+            {QStringLiteral("import"), job, QStringLiteral("--rerun"), QStringLiteral("missing")});
+        QVERIFY2(missing.status == 0, qPrintable(diagnosis(missing)));
+        QVERIFY2(missing.err.contains(QLatin1String("its answer never came")),
+                 qPrintable(diagnosis(missing)));
         QCOMPARE(txnIds(QStringLiteral("Estimate")).size(), 2);
         QCOMPARE(txnIds(QStringLiteral("PurchaseOrder")).size(), 10);
     }

@@ -65,6 +65,17 @@ QString itemAdd(const QString &name,
         .arg(name, parentRef(parent), taxCode);
 }
 
+// The vendor item Acme Supply with a taxable Stud and a non-taxable Labor below it, and the
+// sales-tax item IL Tax at 6.25 %.
+QString itemsWithTax()
+{
+    return itemAdd(QStringLiteral("Acme Supply"))
+        + itemAdd(QStringLiteral("Stud"), QStringLiteral("Acme Supply"))
+        + itemAdd(QStringLiteral("Labor"), QStringLiteral("Acme Supply"), QStringLiteral("Non"))
+        + QStringLiteral("<ItemSalesTaxAddRq><ItemSalesTaxAdd><Name>IL Tax</Name><TaxRate>6.25"
+                         "</TaxRate></ItemSalesTaxAdd></ItemSalesTaxAddRq>");
+}
+
 QString itemMod(const QString &listId, const QString &editSequence, const QString &content)
 {
     return QStringLiteral("<ItemNonInventoryModRq><ItemNonInventoryMod><ListID>%1</ListID>"
@@ -627,15 +638,7 @@ void tst_SandboxTransactions::customFields()
 void tst_SandboxTransactions::estimatesAndOrders()
 {
     Exchange exchange;
-    QVERIFY(setUp(exchange,
-                  basics + itemAdd(QStringLiteral("Acme Supply"))
-                      + itemAdd(QStringLiteral("Stud"), QStringLiteral("Acme Supply"))
-                      + itemAdd(QStringLiteral("Labor"),
-                                QStringLiteral("Acme Supply"),
-                                QStringLiteral("Non"))
-                      + QStringLiteral("<ItemSalesTaxAddRq><ItemSalesTaxAdd><Name>IL Tax</Name>"
-                                       "<TaxRate>6.25</TaxRate></ItemSalesTaxAdd>"
-                                       "</ItemSalesTaxAddRq>")));
+    QVERIFY(setUp(exchange, basics + itemsWithTax()));
     const QString lines = estimateLine(QStringLiteral("Acme Supply:Stud"),
                                        QStringLiteral("48"),
                                        QStringLiteral("4.15"))
@@ -725,15 +728,7 @@ void tst_SandboxTransactions::estimatesAndOrders()
 void tst_SandboxTransactions::markupCountsInEstimateTotals()
 {
     Exchange exchange;
-    QVERIFY(setUp(exchange,
-                  basics + itemAdd(QStringLiteral("Acme Supply"))
-                      + itemAdd(QStringLiteral("Stud"), QStringLiteral("Acme Supply"))
-                      + itemAdd(QStringLiteral("Labor"),
-                                QStringLiteral("Acme Supply"),
-                                QStringLiteral("Non"))
-                      + QStringLiteral("<ItemSalesTaxAddRq><ItemSalesTaxAdd><Name>IL Tax</Name>"
-                                       "<TaxRate>6.25</TaxRate></ItemSalesTaxAdd>"
-                                       "</ItemSalesTaxAddRq>")));
+    QVERIFY(setUp(exchange, basics + itemsWithTax()));
     // As the importer states a line: at cost, the whole line's markup in MarkupRate.
     const auto line = [](const char *item,
                          const char *quantity,
@@ -801,15 +796,7 @@ void tst_SandboxTransactions::markupCountsInEstimateTotals()
 void tst_SandboxTransactions::transactionModification()
 {
     Exchange exchange;
-    QVERIFY(setUp(exchange,
-                  basics + itemAdd(QStringLiteral("Acme Supply"))
-                      + itemAdd(QStringLiteral("Stud"), QStringLiteral("Acme Supply"))
-                      + itemAdd(QStringLiteral("Labor"),
-                                QStringLiteral("Acme Supply"),
-                                QStringLiteral("Non"))
-                      + QStringLiteral("<ItemSalesTaxAddRq><ItemSalesTaxAdd><Name>IL Tax</Name>"
-                                       "<TaxRate>6.25</TaxRate></ItemSalesTaxAdd>"
-                                       "</ItemSalesTaxAddRq>")));
+    QVERIFY(setUp(exchange, basics + itemsWithTax()));
     const QString lines = estimateLine(QStringLiteral("Acme Supply:Stud"),
                                        QStringLiteral("48"),
                                        QStringLiteral("4.15"))

@@ -222,8 +222,9 @@ private slots:
                                       .arg(journal.runs)
                                       .arg(journal.records)));
             QVERIFY2(journal.runsWithoutRecords == 0, qPrintable(where));
-            // An entry is written only after QuickBooks has applied the import.
-            QVERIFY2(journal.runs == 0 || counts == everything, qPrintable(where));
+            // The entry is written before the document goes out: an import QuickBooks applied is
+            // always on record (perhaps without its answer, when the kill came before it).
+            QVERIFY2(counts == nothing || journal.runs == 1, qPrintable(where));
             (counts == nothing ? untouched : applied) += 1;
             QDir(home).removeRecursively();
         }

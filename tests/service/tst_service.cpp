@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 #include <QSslCertificate>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -74,6 +75,17 @@ public:
         }
     }
 
+    // SIGTERM, and the exit code (-1 when the service had to be killed).
+    int terminate()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(60000)) {
+            kill();
+            return -1;
+        }
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+
     bool running() const { return m_process.state() == QProcess::Running; }
     QString log()
     {
@@ -113,6 +125,80 @@ QString companyListing(const QString &company)
     listing.replace(QRegularExpression(QStringLiteral("[0-9A-F]+-[0-9]{8,}")),
                     QStringLiteral("<id>"));
     return listing;
+}
+
+// What came back on one connection: the status of each answer, the bytes, and whether the
+// service closed the connection.
+struct RawReply
+{
+    QList<int> statuses;
+    QByteArray bytes;
+    bool closed = false;
+};
+
+// Sends bytes on a connection of its own from the source address and reads until the service
+// has sent the given number of whole answers and, when asked, closed the connection (bounded:
+// a service that does neither in time gives what came).
+RawReply rawExchange(quint16 port,
+                     const QByteArray &bytes,
+                     const QHostAddress &source = QHostAddress(QHostAddress::LocalHost),
+                     int answers = 1,
+                     bool untilClosed = false)
+{
+    RawReply reply;
+    QTcpSocket socket;
+    if (!socket.bind(source))
+        qFatal("cannot bind to %s", qPrintable(source.toString()));
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    if (!socket.waitForConnected(10000))
+        return reply;
+    socket.write(bytes);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000) {
+        // Whole answers so far.
+        reply.statuses.clear();
+        qsizetype at = 0;
+        while (true) {
+            const qsizetype end = reply.bytes.indexOf("\r\n\r\n", at);
+            if (end < 0)
+                break;
+            const QByteArray head = reply.bytes.mid(at, end - at);
+            const QRegularExpressionMatch length
+                = QRegularExpression(QStringLiteral("Content-Length: (\\d+)"))
+                      .match(QString::fromLatin1(head));
+            const qsizetype next = end + 4 + (length.hasMatch() ? length.captured(1).toInt() : 0);
+            if (next > reply.bytes.size())
+                break;
+            reply.statuses.append(head.mid(9, 3).toInt());
+            at = next;
+        }
+        if (socket.state() != QAbstractSocket::ConnectedState) {
+            reply.closed = true;
+            break;
+        }
+        if (reply.statuses.size() >= answers && !untilClosed)
+            break;
+        socket.waitForReadyRead(100);
+        reply.bytes += socket.readAll();
+    }
+    return reply;
+}
+
+QByteArray postHead(qint64 length)
+{
+    return "POST /qbwc HTTP/1.1\r\nHost: localhost\r\nContent-Type: text/xml\r\nContent-Length: "
+        + QByteArray::number(length) + "\r\n\r\n";
+}
+
+// A whole SOAP call as one request, on a connection of its own from the source address.
+RawReply rawCall(quint16 port,
+                 const QString &method,
+                 const QList<std::pair<QString, QString>> &parameters,
+                 const QHostAddress &source = QHostAddress(QHostAddress::LocalHost))
+{
+    const QByteArray body = WebConnectorClient::envelope(method, parameters);
+    return rawExchange(port, postHead(body.size()) + body, source);
 }
 
 } // namespace
@@ -239,6 +325,18 @@ private slots:
         QFile database(path(QStringLiteral("service/service.sqlite")));
         QVERIFY(database.open(QIODevice::ReadOnly));
         QVERIFY(!database.readAll().contains("EstimateAddRq"));
+#ifndef Q_OS_WIN
+        // The queue (with the password hashes), the journal and the logs of what was sent and
+        // received are the owner's alone.
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        for (const char *name :
+             {"service.sqlite", "journal.sqlite", "XMLreq.log", "XMLres.log", "REQ_XMLres.log"}) {
+            const QString file = path(QStringLiteral("service/") + QLatin1String(name));
+            QVERIFY2(QFile::exists(file), name);
+            QVERIFY2((QFile::permissions(file) & others) == QFile::Permissions(), name);
+        }
+#endif
 
         // The direct import, into a company of its own.
         qputenv("CORVIX_HOME", path(QStringLiteral("direct")).toLocal8Bit());
@@ -281,7 +379,12 @@ private slots:
                              {{QStringLiteral("strUserName"), QStringLiteral("nobody")},
                               {QStringLiteral("strPassword"), password}});
         QCOMPARE(answer.values.value(1), QStringLiteral("nvu"));
-        QVERIFY(service.log().contains(QLatin1String("Refused the Web Connector user \"nobody\"")));
+        // A user name that is no user's may be a password typed into the wrong field: it is not
+        // written down, a known one is.
+        QVERIFY2(service.log().contains(QLatin1String("as an unknown user name")),
+                 qPrintable(service.log()));
+        QVERIFY(!service.log().contains(QLatin1String("nobody")));
+        QVERIFY(service.log().contains(QLatin1String("as the user \"corvix\"")));
         QVERIFY(!service.log().contains(password));
         // The right password with nothing queued.
         answer = client.call(QStringLiteral("authenticate"),
@@ -289,35 +392,41 @@ private slots:
                               {QStringLiteral("strPassword"), password}});
         QCOMPARE(answer.values.value(1), QStringLiteral("none"));
 
+        // A body whose markup is refused while it arrives (a document type declaration) gets
+        // 400; one that is read and refused as a call, a SOAP fault with 500.
         struct Case
         {
             const char *name;
             QByteArray body;
+            int status;
             const char *fault;
         };
         const QList<Case> cases = {
-            {"not XML", "<soap:Envelope", ""},
-            {"not SOAP", "<?xml version=\"1.0\"?><a/>", "not a SOAP 1.1 envelope"},
+            {"not XML", "<soap:Envelope", 500, ""},
+            {"not SOAP", "<?xml version=\"1.0\"?><a/>", 500, "not a SOAP 1.1 envelope"},
             {"entity",
              "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
              "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
              "<getLastError xmlns=\"http://developer.intuit.com/\"><ticket>&e;</ticket>"
              "</getLastError></soap:Body></soap:Envelope>",
+             400,
              "Document type declarations"},
             {"unknown method",
              "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
              "<dropTables xmlns=\"http://developer.intuit.com/\"/></soap:Body></soap:Envelope>",
+             500,
              "Unknown method dropTables"},
             {"unknown ticket",
              "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
              "<sendRequestXML xmlns=\"http://developer.intuit.com/\"><ticket>0123</ticket>"
              "</sendRequestXML></soap:Body></soap:Envelope>",
+             500,
              "Unknown or expired ticket"},
         };
         for (const Case &test : cases) {
             const SoapAnswer fault = client.post(test.body);
             QVERIFY2(fault.fault, test.name);
-            QCOMPARE(fault.httpStatus, 500);
+            QCOMPARE(fault.httpStatus, test.status);
             QVERIFY2(fault.faultString.contains(QLatin1String(test.fault)),
                      qPrintable(fault.faultString));
         }
@@ -342,6 +451,317 @@ private slots:
                               {QStringLiteral("strPassword"), password}});
         QVERIFY2(clock.elapsed() >= 900, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(answer.values.value(1), QStringLiteral("none"));
+
+        // Failures of one user name from several addresses slow that name down at a fourth.
+        QCOMPARE(setPassword(password, QStringLiteral("estimator")), 0);
+        const quint16 port = service.url.port();
+        for (int address = 2; address <= 4; ++address)
+            QCOMPARE(rawCall(port,
+                             QStringLiteral("authenticate"),
+                             {{QStringLiteral("strUserName"), QStringLiteral("estimator")},
+                              {QStringLiteral("strPassword"), QStringLiteral("guess")}},
+                             QHostAddress(QStringLiteral("127.0.0.%1").arg(address)))
+                         .statuses,
+                     QList<int>{200});
+        clock.restart();
+        const RawReply slowed
+            = rawCall(port,
+                      QStringLiteral("authenticate"),
+                      {{QStringLiteral("strUserName"), QStringLiteral("estimator")},
+                       {QStringLiteral("strPassword"), password}},
+                      QHostAddress(QStringLiteral("127.0.0.5")));
+        QVERIFY2(clock.elapsed() >= 900, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(slowed.bytes.contains("<string>none</string>"));
+    }
+
+    // Requests that could be read two ways are refused at once and their connection closed: what
+    // follows them cannot be told apart from the next request.
+    void httpFraming()
+    {
+        ServiceProcess service;
+        QVERIFY(service.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
+        const quint16 port = service.url.port();
+        struct Case
+        {
+            const char *name;
+            QByteArray bytes;
+            int status;
+        };
+        const QList<Case> cases = {
+            {"bare LF", "GET /support HTTP/1.1\nHost: x\n\n", 400},
+            {"two lengths",
+             "POST /qbwc HTTP/1.1\r\nContent-Length: 4\r\nContent-Length: 40\r\n\r\n<a/>",
+             400},
+            {"signed length", "POST /qbwc HTTP/1.1\r\nContent-Length: +4\r\n\r\n<a/>", 400},
+            {"unknown version", "POST /qbwc HTTP/1.7\r\nContent-Length: 4\r\n\r\n<a/>", 505},
+            {"folded header", "POST /qbwc HTTP/1.1\r\nContent-Length: 4\r\n X: y\r\n\r\n<a/>", 400},
+            {"chunked",
+             "POST /qbwc HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n4\r\n<a/>\r\n0\r\n\r\n",
+             501},
+            {"body on GET",
+             "GET /support HTTP/1.1\r\nContent-Length: 25\r\n\r\nGET /support HTTP/1.1\r\n\r\n",
+             400},
+        };
+        for (const Case &test : cases) {
+            const RawReply reply
+                = rawExchange(port, test.bytes, QHostAddress(QHostAddress::LocalHost), 1, true);
+            QVERIFY2(reply.statuses == QList<int>{test.status}, test.name);
+            QVERIFY2(reply.closed, test.name);
+        }
+        // Two requests in a row on one connection are both answered.
+        const RawReply both = rawExchange(port,
+                                          "GET /support HTTP/1.1\r\nHost: x\r\n\r\n"
+                                          "GET /support HTTP/1.1\r\nHost: x\r\nConnection: "
+                                          "close\r\n\r\n",
+                                          QHostAddress(QHostAddress::LocalHost),
+                                          2,
+                                          true);
+        QCOMPARE(both.statuses, (QList<int>{200, 200}));
+    }
+
+    // One client's hostile requests leave the others served: a call whose markup would keep the
+    // XML reader busy is refused as it arrives, a body that stops arriving holds only its own
+    // connection, a large body is read only for a session waiting for QuickBooks' answer, idle
+    // connections from one address make room for others, and while another program holds the
+    // service's database only the calls that need it wait.
+    void hostileClients()
+    {
+        ServiceProcess service;
+        QVERIFY(service.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
+        const quint16 port = service.url.port();
+        const QHostAddress local(QHostAddress::LocalHost);
+        const QHostAddress other(QStringLiteral("127.0.0.2"));
+        auto serverVersionFrom = [port](const QHostAddress &source) {
+            const RawReply reply = rawCall(port, QStringLiteral("serverVersion"), {}, source);
+            return reply.statuses == QList<int>{200} && reply.bytes.contains("Corvix");
+        };
+
+        QByteArray attributes;
+        for (int index = 0; index < 100000; ++index)
+            attributes += " a" + QByteArray::number(index) + "=\"x\"";
+        const QByteArray wide = "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/"
+                                "envelope/\""
+            + attributes + "><soap:Body/></soap:Envelope>";
+        QTcpSocket attacker;
+        attacker.connectToHost(local, port);
+        QVERIFY(attacker.waitForConnected(10000));
+        attacker.write(postHead(wide.size()) + wide.left(wide.size() / 2));
+        QByteArray refused;
+        for (int wait = 0; wait < 600 && !refused.contains("\r\n\r\n"); ++wait) {
+            attacker.waitForReadyRead(100);
+            refused += attacker.readAll();
+        }
+        QVERIFY2(refused.startsWith("HTTP/1.1 400"), refused.constData());
+        QVERIFY(refused.contains("more than 16 attributes"));
+        QVERIFY(serverVersionFrom(other));
+
+        QTcpSocket stalled;
+        stalled.connectToHost(local, port);
+        QVERIFY(stalled.waitForConnected(10000));
+        stalled.write(postHead(200000)
+                      + WebConnectorClient::envelope(QStringLiteral("serverVersion"), {}).left(100));
+        QVERIFY(stalled.waitForBytesWritten(10000));
+        QVERIFY(serverVersionFrom(other));
+        QVERIFY(serverVersionFrom(local));
+
+        for (const QString &method :
+             {QStringLiteral("clientVersion"), QStringLiteral("receiveResponseXML")}) {
+            const QByteArray body
+                = WebConnectorClient::envelope(method,
+                                               {{QStringLiteral("ticket"),
+                                                 QString(64, QLatin1Char('f'))},
+                                                {QStringLiteral("response"),
+                                                 QString(2 * 1024 * 1024, QLatin1Char('x'))}});
+            const RawReply reply = rawExchange(port,
+                                               postHead(body.size()) + body,
+                                               QHostAddress(QHostAddress::LocalHost),
+                                               1,
+                                               true);
+            QVERIFY2(reply.statuses == QList<int>{413} || reply.statuses.isEmpty(),
+                     qPrintable(method));
+            QVERIFY2(reply.closed, qPrintable(method));
+        }
+
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        for (int index = 0; index < 70; ++index) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            idle.back()->connectToHost(local, port);
+            QVERIFY(idle.back()->waitForConnected(10000));
+        }
+        QVERIFY(serverVersionFrom(other));
+        QVERIFY(serverVersionFrom(local));
+        idle.clear();
+
+        // Another program holds the database.
+        {
+            QSqlDatabase database
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+            database.setDatabaseName(path(QStringLiteral("service/service.sqlite")));
+            QVERIFY(database.open());
+            QSqlQuery hold(database);
+            QVERIFY(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+            SoapAnswer signIn;
+            QThread *signingIn = QThread::create([&] {
+                WebConnectorClient client(service.url);
+                signIn = client.call(QStringLiteral("authenticate"),
+                                     {{QStringLiteral("strUserName"), userName},
+                                      {QStringLiteral("strPassword"), password}});
+            });
+            signingIn->start();
+            QTest::qWait(300);
+            QVERIFY(serverVersionFrom(other));
+            // The sign-in needs the database: it is still waiting.
+            QVERIFY(!signingIn->isFinished());
+            QVERIFY(hold.exec(QStringLiteral("COMMIT")));
+            QVERIFY(signingIn->wait(60000));
+            delete signingIn;
+            QCOMPARE(signIn.values.value(1), QStringLiteral("none"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        QVERIFY(service.running());
+    }
+
+    // QuickBooks' answers as large as a large job's pass; a broken one (100,000 levels deep)
+    // ends the session with an error at once: the job failed, or, when it was the answer to the
+    // import document, the job stays sent, since what QuickBooks did with the document is not
+    // known.
+    void answersThroughTheLimits()
+    {
+        for (int job = 0; job < 3; ++job)
+            QCOMPARE(runCli({QStringLiteral("queue"), m_job, QStringLiteral("--company-changed-ok")})
+                         .status,
+                     0);
+        ServiceProcess service;
+        QVERIFY(service.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
+        WebConnectorClient client(service.url);
+
+        client.answerFilter = [](const QString &, const QString &answer) {
+            return answer + QString(300 * 1024, QLatin1Char(' '));
+        };
+        const WebConnectorSession padded
+            = client.runSession(userName, password, freshCompany(QStringLiteral("first.qbsx")));
+        QCOMPARE(padded.percentages.value(padded.percentages.size() - 1), 100);
+        QCOMPARE(stateOf(1), QStringLiteral("done"));
+
+        QString deep;
+        for (int level = 0; level < 100000; ++level)
+            deep += QStringLiteral("<a>");
+        for (const char *request : {"EstimateQueryRq", "EstimateAddRq"}) {
+            client.answerFilter = [&deep, request](const QString &sent, const QString &answer) {
+                return sent.contains(QLatin1String(request)) ? deep : answer;
+            };
+            const WebConnectorSession broken
+                = client.runSession(userName,
+                                    password,
+                                    freshCompany(QLatin1String(request) + QStringLiteral(".qbsx")));
+            QVERIFY(!broken.percentages.isEmpty());
+            QVERIFY2(broken.percentages.last() < 0, request);
+            QVERIFY2(broken.lastError.contains(QLatin1String("nests elements more than")),
+                     qPrintable(broken.lastError));
+        }
+        QCOMPARE(stateOf(2), QStringLiteral("failed"));
+        QCOMPARE(stateOf(3), QStringLiteral("sent"));
+        QVERIFY2(queueList().contains(QLatin1String("its answer could not be read")),
+                 qPrintable(queueList()));
+    }
+
+    // closeConnection answers every ticket the service handed out with a closing text; the log
+    // keeps to one line for each event whatever a caller sends, and names no password.
+    void closingAndLogs()
+    {
+        const QString forgedLine = QStringLiteral("2026-01-01 00:00:00 forged line");
+        QCOMPARE(setPassword(password, QStringLiteral("estimator\n") + forgedLine), 0);
+        ServiceProcess service;
+        QVERIFY(service.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
+        WebConnectorClient client(service.url);
+        auto closing = [&client](const QString &ticket) {
+            return client.call(QStringLiteral("closeConnection"),
+                               {{QStringLiteral("ticket"), ticket}});
+        };
+
+        const SoapAnswer none = client.call(QStringLiteral("authenticate"),
+                                            {{QStringLiteral("strUserName"), userName},
+                                             {QStringLiteral("strPassword"), password}});
+        QCOMPARE(none.values.value(1), QStringLiteral("none"));
+        SoapAnswer closed = closing(none.values.value(0));
+        QVERIFY2(!closed.fault, qPrintable(closed.faultString));
+        QVERIFY(closed.text().contains(QLatin1String("no job waits")));
+
+        const QString typedPassword = QStringLiteral("s3cret typed here");
+        const SoapAnswer refused = client.call(QStringLiteral("authenticate"),
+                                               {{QStringLiteral("strUserName"),
+                                                 QStringLiteral("estimator\n") + forgedLine},
+                                                {QStringLiteral("strPassword"), typedPassword}});
+        QCOMPARE(refused.values.value(1), QStringLiteral("nvu"));
+        closed = closing(refused.values.value(0));
+        QVERIFY2(!closed.fault, qPrintable(closed.faultString));
+        QVERIFY(closed.text().contains(QLatin1String("not accepted")));
+        // A password typed into the user name's field.
+        QCOMPARE(client
+                     .call(QStringLiteral("authenticate"),
+                           {{QStringLiteral("strUserName"), typedPassword},
+                            {QStringLiteral("strPassword"), QString()}})
+                     .values.value(1),
+                 QStringLiteral("nvu"));
+
+        QCOMPARE(runCli({QStringLiteral("queue"), m_job}).status, 0);
+        const WebConnectorSession unreachable
+            = client.runSession(userName,
+                                password,
+                                QString(),
+                                {},
+                                {},
+                                std::pair{QStringLiteral("0x80040408"),
+                                          QStringLiteral("Could not start QuickBooks.\r\n")
+                                              + forgedLine});
+        QVERIFY2(unreachable.closeMessage.contains(QLatin1String("could not be reached")),
+                 qPrintable(unreachable.closeMessage));
+        QCOMPARE(closing(unreachable.authenticate.value(0)).text(), unreachable.closeMessage);
+
+        QCOMPARE(service.terminate(), 0);
+        const QString log = service.log();
+        for (const QString &line : log.split(QLatin1Char('\n')))
+            QVERIFY2(!line.startsWith(forgedLine), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("as the user \"estimator\\n") + forgedLine + u'"'),
+                 qPrintable(log));
+        // (XML reads a line break of CR LF as LF.)
+        QVERIFY2(log.contains(QLatin1String("Could not start QuickBooks.\\n2026")), qPrintable(log));
+        QVERIFY(!log.contains(password));
+        QVERIFY(!log.contains(typedPassword));
+    }
+
+    // SIGTERM ends the service as closing it does: the session's run is stopped and recorded,
+    // the job's temporary copy is removed, and the job waits for the next session.
+    void stopsCleanly()
+    {
+        QCOMPARE(runCli({QStringLiteral("queue"), m_job}).status, 0);
+        const QString temporary = path(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(temporary));
+        const QByteArray savedTemporary = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temporary.toLocal8Bit());
+        ServiceProcess service;
+        const bool started
+            = service.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+        qputenv("TMPDIR", savedTemporary);
+        QVERIFY(started);
+
+        WebConnectorClient client(service.url);
+        QStringList copies;
+        int exitCode = -2;
+        client.runSession(userName,
+                          password,
+                          freshCompany(QStringLiteral("company.qbsx")),
+                          [&](const QString &) {
+                              copies = QDir(temporary).entryList(QDir::NoDotAndDotDot
+                                                                 | QDir::AllEntries);
+                              exitCode = service.terminate();
+                              return false;
+                          });
+        QVERIFY(!copies.isEmpty()); // the run's copy of the job, while it ran
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(QDir(temporary).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+        QCOMPARE(stateOf(1), QStringLiteral("waiting"));
+        QVERIFY(service.log().contains(QLatin1String("Stopping")));
     }
 
     // QuickBooks cannot be reached: the job waits for the next session. QuickBooks refuses a
@@ -417,6 +837,61 @@ private slots:
         const WebConnectorSession again = client.runSession(userName, password, company);
         QCOMPARE(again.percentages.value(again.percentages.size() - 1), 100);
         QCOMPARE(stateOf(1), QStringLiteral("done"));
+    }
+
+    // The service killed after QuickBooks carried out the import document, before its answer
+    // came back: the run is in the journal already, with what it was about to create, so the
+    // recovery the job's report names (--retry N --rerun missing) asks QuickBooks what the run
+    // left and creates nothing twice. Also when the job was imported into the company before.
+    void killedAfterQuickBooksCarriedItOut()
+    {
+        const QString company = freshCompany(QStringLiteral("company.qbsx"));
+        auto held = [&company](const char *kind) {
+            return runCli({QStringLiteral("sandbox"),
+                           QStringLiteral("list"),
+                           QLatin1String(kind),
+                           QStringLiteral("--company"),
+                           company})
+                       .out.count(QLatin1Char('\n'))
+                - 1;
+        };
+        for (int id = 1; id <= 2; ++id) {
+            // The second time, the job was imported (and is on record) before.
+            QStringList queue{QStringLiteral("queue"), m_job};
+            if (id == 2)
+                queue += {QStringLiteral("--rerun"), QStringLiteral("all")};
+            QCOMPARE(runCli(queue).status, 0);
+            {
+                ServiceProcess service;
+                QVERIFY(service.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
+                WebConnectorClient client(service.url);
+                client.answerFilter = [&service](const QString &request, const QString &answer) {
+                    if (request.contains(QLatin1String("EstimateAddRq")))
+                        service.kill();
+                    return answer;
+                };
+                client.runSession(userName, password, company);
+            }
+            QCOMPARE(stateOf(id), QStringLiteral("sent"));
+            QCOMPARE(held("estimates"), id);
+            QCOMPARE(held("pos"), 5 * id);
+
+            QCOMPARE(runCli({QStringLiteral("queue"),
+                             QStringLiteral("--retry"),
+                             QString::number(id),
+                             QStringLiteral("--rerun"),
+                             QStringLiteral("missing")})
+                         .status,
+                     0);
+            ServiceProcess restarted;
+            QVERIFY(restarted.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")}));
+            WebConnectorClient client(restarted.url);
+            const WebConnectorSession again = client.runSession(userName, password, company);
+            QCOMPARE(again.percentages.value(again.percentages.size() - 1), 100);
+            QCOMPARE(stateOf(id), QStringLiteral("done"));
+            QCOMPARE(held("estimates"), id);
+            QCOMPARE(held("pos"), 5 * id);
+        }
     }
 
     // Two Web Connectors at once, each with its own company, each get a job of their own. Either

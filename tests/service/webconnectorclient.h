@@ -53,8 +53,10 @@ public:
         , m_authority(std::move(authority))
     {}
 
-    // One SOAP call. Parameters are written in the given order in the Web Connector's namespace.
-    SoapAnswer call(const QString &method, const QList<std::pair<QString, QString>> &parameters)
+    // A SOAP call's body. Parameters are written in the given order in the Web Connector's
+    // namespace.
+    static QByteArray envelope(const QString &method,
+                               const QList<std::pair<QString, QString>> &parameters)
     {
         QByteArray body;
         QXmlStreamWriter writer(&body);
@@ -70,7 +72,14 @@ public:
         for (const auto &[name, value] : parameters)
             writer.writeTextElement(name, value);
         writer.writeEndDocument();
-        return post(body, QStringLiteral("http://developer.intuit.com/") + method);
+        return body;
+    }
+
+    // One SOAP call.
+    SoapAnswer call(const QString &method, const QList<std::pair<QString, QString>> &parameters)
+    {
+        return post(envelope(method, parameters),
+                    QStringLiteral("http://developer.intuit.com/") + method);
     }
 
     // Posts raw bytes as a SOAP request.
@@ -199,6 +208,8 @@ public:
                     message = failure.description();
                 }
             }
+            if (answerFilter && hresult.isEmpty())
+                response = answerFilter(request.text(), response);
             record(QStringLiteral("receiveResponseXML"));
             const SoapAnswer progress = call(QStringLiteral("receiveResponseXML"),
                                              {{QStringLiteral("ticket"), ticket},
@@ -226,6 +237,10 @@ public:
             = call(QStringLiteral("closeConnection"), {{QStringLiteral("ticket"), ticket}}).text();
         return session;
     }
+
+    // When set, QuickBooks' answer to each request passes through it before it goes back (a
+    // test may pad it, or put a broken answer in its place).
+    std::function<QString(const QString &request, const QString &answer)> answerFilter;
 
 private:
     static void readAnswer(const QByteArray &text, SoapAnswer &answer)

@@ -897,7 +897,7 @@ void tst_FrmSettings::importOfAFileWithoutSettingsKeepsTheProgram_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("empty") << QByteArray();
-    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0=\xff\xfe a = b\0", 22);
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0=\xff\xfe a = b\0", 20);
     QTest::newRow("Bidlo import file")
         << QByteArray("M,Kitchen Remodel,1001,12 Oak St,,,Springfield,IL,62701\r\n"
                       "D,1,Cabinets,1,ea,100.00,Cabinet=Maple\r\n"

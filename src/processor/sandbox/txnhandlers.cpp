@@ -297,9 +297,9 @@ struct TxnDraft
     long double taxable = 0;
 };
 
-// Every reference must name a record, the header's first, then each line's; the customer, job or
-// vendor must be there and not held by another user.
-std::optional<RequestOutcome> resolveTxnReferences(CompanyFile &company, TxnDraft &draft)
+// Every reference of the request's element must name a record, the header's first, then each
+// line's.
+std::optional<RequestOutcome> resolveRequestReferences(CompanyFile &company, TxnDraft &draft)
 {
     const TxnKind &kind = draft.kind;
     const QString lineContext = kind.txnType + QStringLiteral(" line");
@@ -315,6 +315,27 @@ std::optional<RequestOutcome> resolveTxnReferences(CompanyFile &company, TxnDraf
                                                           failed->lookup,
                                                           isLine ? lineContext : kind.txnType));
     }
+    return std::nullopt;
+}
+
+// A transaction is not saved while another user holds its customer, job or vendor.
+std::optional<RequestOutcome> heldEntityRefusal(CompanyFile &company, const TxnDraft &draft)
+{
+    if (draft.entity && company.isHeld(draft.entity->listId))
+        return RequestOutcome::error(3176,
+                                     lockNotAcquiredMessage(draft.kind.txnType,
+                                                            draft.kind.entityList,
+                                                            draft.entity->fullName));
+    return std::nullopt;
+}
+
+// Every reference must name a record; the customer, job or vendor must be there and not held by
+// another user.
+std::optional<RequestOutcome> resolveTxnReferences(CompanyFile &company, TxnDraft &draft)
+{
+    const TxnKind &kind = draft.kind;
+    if (std::optional<RequestOutcome> refused = resolveRequestReferences(company, draft))
+        return refused;
     const XmlNode *entityRef = draft.add.child(kind.entityRef);
     if (!entityRef || !draft.references.contains(entityRef)) {
         // A transaction needs its customer or vendor; an empty reference names none.
@@ -324,12 +345,7 @@ std::optional<RequestOutcome> resolveTxnReferences(CompanyFile &company, TxnDraf
                                                              kind.txnType));
     }
     draft.entity = company.findById(draft.references.value(entityRef));
-    if (draft.entity && company.isHeld(draft.entity->listId))
-        return RequestOutcome::error(3176,
-                                     lockNotAcquiredMessage(kind.txnType,
-                                                            kind.entityList,
-                                                            draft.entity->fullName));
-    return std::nullopt;
+    return heldEntityRefusal(company, draft);
 }
 
 // The header as the request gives it, completed as QuickBooks completes it: the date (today when
@@ -553,17 +569,24 @@ void addTotals(CompanyFile &company, TxnDraft &draft)
                         textNode(QStringLiteral("TotalAmount"), amountText(total)));
 }
 
-// Keeps the transaction, its lines' items and their custom-field values in the company.
-TxnRecord storeTransaction(RequestContext &context, TxnDraft &draft, XmlNode &fields)
+// The fields a transaction is kept with: the header in the Ret's order, the lines where that
+// order puts them (before the trailing DataExtRet).
+XmlNode storedFields(const TxnDraft &draft)
 {
-    CompanyFile &company = context.company;
-    fields = ordered(QStringLiteral("Fields"), draft.kind.retOrder, draft.values);
-    // The lines go where the Ret's order puts them: before the trailing DataExtRet.
+    XmlNode fields = ordered(QStringLiteral("Fields"), draft.kind.retOrder, draft.values);
     qsizetype at = fields.children.size();
     while (at > 0 && fields.children.at(at - 1).name == QLatin1String("DataExtRet"))
         --at;
     for (const XmlNode &line : std::as_const(draft.lines))
         fields.children.insert(at++, line);
+    return fields;
+}
+
+// Keeps the transaction, its lines' items and their custom-field values in the company.
+TxnRecord storeTransaction(RequestContext &context, TxnDraft &draft, XmlNode &fields)
+{
+    CompanyFile &company = context.company;
+    fields = storedFields(draft);
 
     TxnRecord txn;
     txn.txnId = newTxnId(company, context.now);
@@ -737,20 +760,9 @@ RequestOutcome modifyTransaction(RequestContext &context, const TxnKind &kind)
         return RequestOutcome::error(3200, editSequenceMessage(editSequence));
 
     TxnDraft draft(kind, mod);
-    const QString lineContext = kind.txnType + QStringLiteral(" line");
     const QString lineModName = kind.txnType + QStringLiteral("LineMod");
-    for (const XmlNode &child : mod.children) {
-        const bool isLine = child.name.startsWith(kind.txnType + QStringLiteral("Line"));
-        const QList<const XmlNode *> nodes = isLine
-            ? collectReferences(child)
-            : (child.rule && !child.rule->referenceList.isEmpty() ? QList<const XmlNode *>{&child}
-                                                                  : collectReferences(child));
-        if (const auto failed = resolveReferences(company, nodes, draft.references))
-            return RequestOutcome::error(3140,
-                                         invalidReference(*failed->node,
-                                                          failed->lookup,
-                                                          isLine ? lineContext : kind.txnType));
-    }
+    if (std::optional<RequestOutcome> refused = resolveRequestReferences(company, draft))
+        return *refused;
 
     // The stored header and lines; what the modification gives goes over the header.
     const XmlNode fields = readStoredFragment(stored->fields);
@@ -777,11 +789,8 @@ RequestOutcome modifyTransaction(RequestContext &context, const TxnKind &kind)
                                      invalidReferenceMessage(kind.entityList,
                                                              QString(),
                                                              kind.txnType));
-    if (company.isHeld(draft.entity->listId))
-        return RequestOutcome::error(3176,
-                                     lockNotAcquiredMessage(kind.txnType,
-                                                            kind.entityList,
-                                                            draft.entity->fullName));
+    if (std::optional<RequestOutcome> refused = heldEntityRefusal(company, draft))
+        return *refused;
     for (const QString &addressName : {kind.addressField, QStringLiteral("ShipAddress")}) {
         draft.values.remove(addressName + QStringLiteral("Block"));
         if (draft.values.contains(addressName)) {
@@ -831,12 +840,7 @@ RequestOutcome modifyTransaction(RequestContext &context, const TxnKind &kind)
     }
     addTotals(company, draft);
 
-    XmlNode newFields = ordered(QStringLiteral("Fields"), kind.retOrder, draft.values);
-    qsizetype at = newFields.children.size();
-    while (at > 0 && newFields.children.at(at - 1).name == QLatin1String("DataExtRet"))
-        --at;
-    for (const XmlNode &line : std::as_const(draft.lines))
-        newFields.children.insert(at++, line);
+    const XmlNode newFields = storedFields(draft);
 
     TxnRecord txn = *stored;
     txn.refNumber = draft.refNumber;
