@@ -138,6 +138,8 @@ int runImport(const QStringList &arguments, Console console)
     ui.setErrorsOnly(detail == Detail::Quiet);
 
     const QString path = std::get<QString>(file);
+    // The request and response are in the logs; nothing here shows them again.
+    job->state.keepImportTexts = false;
     importing::ImportRun importRun(job->state, job->store, ui, job->factory);
     importRun.setCompanyCheck(true);
     importRun.setApproval(

@@ -3,6 +3,7 @@
 
 #include "common/userinterface.h"
 #include "earlierimports.h"
+#include "importdocument.h"
 #include "jobcheck.h"
 #include "journal/importrecord.h"
 #include "journal/journal.h"
@@ -13,12 +14,6 @@
 #include "qbxml/jobpreparation.h"
 #include "qbxml/jobstate.h"
 #include "qbxml/requestdocument.h"
-#include "qbxml/requests/customfields.h"
-#include "qbxml/requests/datetext.h"
-#include "qbxml/requests/estimate.h"
-#include "qbxml/requests/items.h"
-#include "qbxml/requests/lists.h"
-#include "qbxml/requests/purchaseorders.h"
 #include "qbxml/responseparser.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsstore.h"
@@ -104,6 +99,8 @@ ImportOutcome ImportRun::run(const QString &path)
 {
     m_state.results.clear();
     m_documentHandedOver = false;
+    m_responseRead = false;
+    m_jobSha256.clear();
     m_declined = false;
     m_earlier.reset();
     m_importMissingOnly = false;
@@ -118,7 +115,8 @@ ImportOutcome ImportRun::run(const QString &path)
         m_ui.closeStatusWindow();
         return ImportOutcome::Stopped;
     }
-    if (!source::readBidloFile(path, m_state.jobTable, m_ui)) {
+    // The checksum the journal keeps is of the bytes this read imports.
+    if (!source::readBidloFile(path, m_state.jobTable, m_ui, &m_jobSha256)) {
         m_ui.closeStatusWindow();
         return ImportOutcome::NotSent;
     }
@@ -212,45 +210,32 @@ void ImportRun::buildAndSend()
         return;
     }
 
-    if (stageEnabled(keys::importAccounts)) {
-        m_ui.setStatus(QStringLiteral("Creating Account Requests..."));
-        for (const qbxml::AccountRecord &account : records.accounts)
-            qbxml::addAccount(document, account);
-    }
-    if (stageEnabled(keys::importCustomers)) {
-        m_ui.setStatus(QStringLiteral("Creating Customer Requests..."));
-        for (const qbxml::CustomerRecord &customer : records.customers)
-            qbxml::addCustomer(document, customer);
-    }
-    if (stageEnabled(keys::importVendors)) {
-        m_ui.setStatus(QStringLiteral("Creating Vendor Requests..."));
-        for (const qbxml::VendorRecord &vendor : std::as_const(records.vendors))
-            qbxml::addVendor(document, vendor);
-    }
-    if (programSettings.newTax)
-        qbxml::addSalesTaxItem(document, records.salesTax);
+    DocumentStages stages;
+    stages.accounts = stageEnabled(keys::importAccounts);
+    stages.customers = stageEnabled(keys::importCustomers);
+    stages.vendors = stageEnabled(keys::importVendors);
+    stages.items = stageEnabled(keys::importItems);
+    stages.estimate = stageEnabled(keys::importEstimate);
+    stages.purchaseOrders = stageEnabled(keys::createPOs);
+    DocumentHooks hooks;
+    hooks.status = [this](const QString &text) {
+        m_ui.setStatus(text);
+    };
     // Items QuickBooks already holds are looked up in an exchange of their own, inside this
     // session, and go out as modifications.
     if (stageEnabled(keys::modExistingItems)) {
-        qbxml::requestExistingItems(m_processorFactory, m_state, m_ui);
-        // What the items held before this run changes them, for the journal (and an undo).
-        if (m_journal)
-            m_valuesBefore = journal::itemValuesBefore(m_state.queryResponse);
+        hooks.beforeItems = [this] {
+            qbxml::requestExistingItems(m_processorFactory, m_state, m_ui);
+            // What the items held before this run changes them, for the journal (and an undo).
+            if (m_journal)
+                m_valuesBefore = journal::itemValuesBefore(m_state.queryResponse);
+        };
     }
-    if (stageEnabled(keys::importItems)) {
-        m_ui.setStatus(QStringLiteral("Creating Item Requests..."));
-        for (const qbxml::ItemRecord &item : std::as_const(records.items))
-            qbxml::addItemRequest(document, item);
-    }
-    m_ui.setStatus(QStringLiteral("Creating Custom Def Request..."));
-    qbxml::addDataExtDefs(document, records);
-    m_ui.setStatus(QStringLiteral("Creating Custom Data Request..."));
     // Values an earlier import of the job set are changed, removed where the job's is now empty
     // (QuickBooks clears a value only that way), or left when they are the same, rather than
     // added a second time (which QuickBooks refuses).
-    qbxml::ValueChoice valueChoice;
     if (m_earlier) {
-        valueChoice = [this](const qbxml::CustomValue &value) {
+        hooks.valueChoice = [this](const qbxml::CustomValue &value) {
             const std::optional<QString> held
                 = m_earlier->customValue(value.fieldName, value.itemFullName);
             if (!held)
@@ -264,41 +249,41 @@ void ImportRun::buildAndSend()
             return value.value.isEmpty() ? qbxml::ValueRequest::Delete
                                          : qbxml::ValueRequest::Modify;
         };
-    }
-    qbxml::addDataExtValues(document, records, valueChoice);
-    // Importing what is missing sends no second estimate, and no second purchase order for a
-    // vendor, where one from an earlier run still exists.
-    const bool keepEarlierEstimate = m_importMissingOnly && m_earlier->holdsEstimate();
-    if (!keepEarlierEstimate && stageEnabled(keys::importEstimate)) {
-        m_ui.setStatus(QStringLiteral("Creating Estimate Request..."));
-        require(qbxml::addEstimateRequest(document,
-                                          qbxml::estimateCustomerReference(records),
-                                          qbxml::estimateDateText(m_state.jobTable.value(0, 2)),
-                                          records.customers[qbxml::customerIndex],
-                                          records,
-                                          programSettings));
-    }
-    if (stageEnabled(keys::createPOs)) {
-        m_ui.setStatus(QStringLiteral("Creating PO Request(s)..."));
-        for (const qbxml::VendorRecord &vendor : std::as_const(records.vendors)) {
-            if (m_importMissingOnly && m_earlier->holdsPurchaseOrderFor(vendor.name))
-                continue;
-            // Today's date is taken anew for every purchase order.
-            require(qbxml::addPurchaseOrderRequest(document,
-                                                   vendor,
-                                                   records.customers[qbxml::customerIndex],
-                                                   qbxml::todayDateText(),
-                                                   records));
+        // Importing what is missing sends no second estimate, and no second purchase order for a
+        // vendor, where one from an earlier run still exists.
+        if (m_importMissingOnly) {
+            hooks.keepEarlierEstimate = m_earlier->holdsEstimate();
+            hooks.keepEarlierPurchaseOrder = [this](const QString &vendorName) {
+                return m_earlier->holdsPurchaseOrderFor(vendorName);
+            };
         }
     }
+    hooks.failed = [](DocumentPart, int, const QString &reason) {
+        throw RunFailure{reason};
+    };
+    writeImportDocument(document,
+                        records,
+                        m_state.jobTable.value(0, 2),
+                        programSettings,
+                        stages,
+                        hooks);
 
     m_ui.setStatus(QStringLiteral("Importing Data into Quickbooks..."));
     // The document's tree takes several times the memory of its text: a large job's requests are
     // written out as they are completed, and the tree is let go before the exchange.
     QString text = document.takeText();
     m_state.importNotes = document.takeNotes();
+    // What the records held before this run changes them, for the journal (and an undo).
+    for (qbxml::RequestNote &note : m_state.importNotes) {
+        if (note.requestKind == QLatin1String("ItemNonInventoryMod"))
+            note.before = m_valuesBefore.value(note.recordId);
+        else if (note.requestKind == QLatin1String("DataExtMod")
+                 || note.requestKind == QLatin1String("DataExtDel"))
+            note.before = m_customValuesBefore.value(note.recordName);
+    }
     // The last guard: QuickBooks refuses a whole document for one value that breaks the schema.
-    const QList<qbxml::GuardFinding> findings = qbxml::guardRequestText(text);
+    // Each value was held to its rules as it was written.
+    const QList<qbxml::GuardFinding> findings = document.guardFindings();
     if (!findings.isEmpty()) {
         throw RunFailure{QStringLiteral("The request document breaks the qbXML schema, so "
                                         "QuickBooks would refuse all of it; nothing was sent.\n")
@@ -308,7 +293,7 @@ void ImportRun::buildAndSend()
     // The run goes on record, with what it is about to create, before its document goes out: a
     // run cut off before QuickBooks' answer comes (a crash, a lost session) is then known to the
     // job's next import, which asks QuickBooks what that run left.
-    recordBeforeSending(text);
+    recordBeforeSending();
     try {
         session.sendText(std::move(text), m_ui);
     } catch (...) {
@@ -318,7 +303,11 @@ void ImportRun::buildAndSend()
     }
     m_documentHandedOver = true;
 
-    if (qbxml::parseAddResponses(m_state)) {
+    m_responseRead = qbxml::parseAddResponses(m_state);
+    // The response is in its log and its statuses in the result records.
+    if (!m_state.keepImportTexts)
+        m_state.importResponse = QString();
+    if (m_responseRead) {
         reportEstimate();
     } else {
         qbxml::ResultRecord &failure = m_state.results.last();
@@ -375,18 +364,18 @@ bool ImportRun::checkEarlierImports()
     return true;
 }
 
-journal::RunEntry ImportRun::journalEntry(const QString &requestText,
-                                          const QString &responseText) const
+journal::RunEntry ImportRun::journalEntry(bool responseRead) const
 {
     journal::RunFacts facts;
     facts.kind = journal::RunKind::Import;
     facts.jobPath = QFileInfo(m_path).absoluteFilePath();
+    facts.jobSha256 = m_jobSha256;
     facts.jobName = m_state.records.customers[qbxml::customerIndex].jobFullName;
     facts.companyFile = m_state.openCompanyFile;
     facts.companyName = QFileInfo(m_state.openCompanyFile).completeBaseName();
     facts.settings = journal::settingsRecord(m_state.settings, m_store, m_rerunChoice);
     journal::RunEntry entry
-        = journal::runEntry(facts, requestText, responseText, m_valuesBefore, m_customValuesBefore);
+        = journal::runEntry(facts, m_state.importNotes, m_state.results, responseRead);
     // The checksum is the copy's, which holds the queued bytes; the path is the one the user
     // knows.
     if (m_queuedJob) {
@@ -397,11 +386,11 @@ journal::RunEntry ImportRun::journalEntry(const QString &requestText,
     return entry;
 }
 
-void ImportRun::recordBeforeSending(const QString &requestText)
+void ImportRun::recordBeforeSending()
 {
     if (!m_journal)
         return;
-    journal::RunEntry entry = journalEntry(requestText, QString());
+    journal::RunEntry entry = journalEntry(false);
     entry.outcome = journal::RunEntry::unansweredOutcome();
     if (const common::Status written = m_journal->recordRun(entry); !written) {
         // Sent without a record, a run cut off before its answer could be sent again whole.
@@ -416,7 +405,7 @@ void ImportRun::recordInJournal()
 {
     if (!m_journal)
         return;
-    journal::RunEntry entry = journalEntry(m_state.importRequest, m_state.importResponse);
+    journal::RunEntry entry = journalEntry(m_responseRead);
     common::Status written = common::success();
     if (m_recordedRun) {
         entry.number = m_recordedRun;

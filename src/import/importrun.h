@@ -95,8 +95,10 @@ public:
 private:
     bool approveJob(const QString &path);
     bool checkEarlierImports();
-    journal::RunEntry journalEntry(const QString &requestText, const QString &responseText) const;
-    void recordBeforeSending(const QString &requestText);
+    // The run's journal entry from the writer's notes and the result records read so far (none
+    // before the answer came back).
+    journal::RunEntry journalEntry(bool responseRead) const;
+    void recordBeforeSending();
     void recordInJournal();
     bool stageEnabled(const QString &switchKey) const;
     void buildAndSend();
@@ -108,6 +110,8 @@ private:
     common::UserInterface &m_ui;
     processor::RequestProcessorFactory m_processorFactory;
     bool m_documentHandedOver = false;
+    bool m_responseRead = false;
+    QString m_jobSha256;
     bool m_companyCheck = false;
     Approval m_approval;
     bool m_declined = false;

@@ -4,6 +4,7 @@
 #include "common/numbers.h"
 #include "common/quietuserinterface.h"
 #include "companyholdings.h"
+#include "importdocument.h"
 #include "qbxml/documentguard.h"
 #include "qbxml/jobpreparation.h"
 #include "qbxml/jobrecords.h"
@@ -113,7 +114,7 @@ private:
     QList<QStringList> m_descriptions;
 };
 
-// What a request of the check's document was made from.
+// What a request of the check's document was made from; the kinds follow DocumentPart.
 struct RequestSource
 {
     enum Kind { Account, Customer, Vendor, SalesTax, Item, CustomField, Estimate, PurchaseOrder };
@@ -155,8 +156,8 @@ private:
     void noteLeadingPoints();
     void checkNames();
     void checkItemNames();
-    QString buildDocument();
-    void checkDocument(const QString &text);
+    QList<qbxml::GuardFinding> buildDocument();
+    void checkDocument(const QList<qbxml::GuardFinding> &findings);
     Place placeOf(const qbxml::GuardFinding &finding, QString &prefix) const;
     void askCompany(const processor::RequestProcessorFactory &factory);
     void planTransactions(const CompanyHoldings *holdings);
@@ -485,82 +486,43 @@ void JobChecker::checkItemNames()
     }
 }
 
-// The document the import would send, request for request, each request's source noted. The
-// order is the import's; the item query of "Mod Existing Items" is left out (it is not part of
-// the document), and items go out as additions unless the company says otherwise.
-QString JobChecker::buildDocument()
+// The document the import would send, written by the import's own writer, each request's source
+// noted. The item query of "Mod Existing Items" is not part of the document, and items go out as
+// additions unless the company says otherwise.
+QList<qbxml::GuardFinding> JobChecker::buildDocument()
 {
     qint64 counter = 0;
     qbxml::RequestDocument document(counter);
-    auto note = [this, &counter](RequestSource::Kind kind, int index) {
+    // The check needs the guard's findings and no text: a large job's tree takes several times
+    // the memory of its text, and the text is not needed at all.
+    document.dropCompletedRequests();
+    DocumentStages stages;
+    stages.accounts = stageEnabled(keys::importAccounts);
+    stages.customers = stageEnabled(keys::importCustomers);
+    stages.vendors = stageEnabled(keys::importVendors);
+    stages.items = stageEnabled(keys::importItems);
+    stages.estimate = stageEnabled(keys::importEstimate);
+    stages.purchaseOrders = stageEnabled(keys::createPOs);
+    DocumentHooks hooks;
+    hooks.written = [this, &counter](DocumentPart part, int index) {
         while (m_sources.size() < counter)
-            m_sources.append({kind, index});
+            m_sources.append({RequestSource::Kind(int(part)), index});
     };
-    if (stageEnabled(keys::importAccounts)) {
-        for (int index = 0; index < int(m_records.accounts.size()); ++index) {
-            qbxml::addAccount(document, m_records.accounts.at(index));
-            note(RequestSource::Account, index);
-        }
-    }
-    if (stageEnabled(keys::importCustomers)) {
-        for (int index = 0; index < int(m_records.customers.size()); ++index) {
-            qbxml::addCustomer(document, m_records.customers.at(index));
-            note(RequestSource::Customer, index);
-        }
-    }
-    if (stageEnabled(keys::importVendors)) {
-        for (int index = 0; index < m_records.vendors.size(); ++index) {
-            qbxml::addVendor(document, m_records.vendors.at(index));
-            note(RequestSource::Vendor, index);
-        }
-    }
-    if (m_settings.newTax) {
-        qbxml::addSalesTaxItem(document, m_records.salesTax);
-        note(RequestSource::SalesTax, 0);
-    }
-    if (stageEnabled(keys::importItems)) {
-        for (int index = 0; index < m_records.items.size(); ++index) {
-            qbxml::addItemRequest(document, m_records.items.at(index));
-            note(RequestSource::Item, index);
-        }
-    }
-    qbxml::addDataExtDefs(document, m_records);
-    qbxml::addDataExtValues(document, m_records);
-    note(RequestSource::CustomField, 0);
-    if (stageEnabled(keys::importEstimate)) {
-        const common::Status estimate
-            = qbxml::addEstimateRequest(document,
-                                        qbxml::estimateCustomerReference(m_records),
-                                        qbxml::estimateDateText(m_table.value(0, dateColumn)),
-                                        m_records.customers[qbxml::customerIndex],
-                                        m_records,
-                                        m_settings);
-        if (!estimate.ok())
-            addSetting(Severity::Error, QStringLiteral("Estimate"), QString(), estimate.error());
-        note(RequestSource::Estimate, 0);
-    }
-    if (stageEnabled(keys::createPOs)) {
-        for (int index = 0; index < m_records.vendors.size(); ++index) {
-            const common::Status order
-                = qbxml::addPurchaseOrderRequest(document,
-                                                 m_records.vendors.at(index),
-                                                 m_records.customers[qbxml::customerIndex],
-                                                 qbxml::todayDateText(),
-                                                 m_records);
-            if (!order.ok())
-                addSetting(Severity::Error,
-                           QStringLiteral("Purchase order"),
-                           QString(),
-                           order.error());
-            note(RequestSource::PurchaseOrder, index);
-        }
-    }
-    return document.toString();
+    hooks.failed = [this](DocumentPart part, int, const QString &reason) {
+        addSetting(Severity::Error,
+                   part == DocumentPart::Estimate ? QStringLiteral("Estimate")
+                                                  : QStringLiteral("Purchase order"),
+                   QString(),
+                   reason);
+    };
+    writeImportDocument(document, m_records, m_table.value(0, dateColumn), m_settings, stages, hooks);
+    // Every value was held to the guard's rules as it was written.
+    return document.guardFindings();
 }
 
-void JobChecker::checkDocument(const QString &text)
+void JobChecker::checkDocument(const QList<qbxml::GuardFinding> &findings)
 {
-    for (const qbxml::GuardFinding &finding : qbxml::guardRequestText(text)) {
+    for (const qbxml::GuardFinding &finding : findings) {
         QString prefix;
         const Place place = placeOf(finding, prefix);
         const bool setting = place.line == 0;

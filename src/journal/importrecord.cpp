@@ -127,6 +127,64 @@ RecordEntry recordOf(const Message &request, const Message *response)
     return record;
 }
 
+// The record of one request from its note and the result record of its answer (none when
+// QuickBooks' answer to it was not read).
+RecordEntry recordOf(const qbxml::RequestNote &note, const qbxml::ResultRecord *result)
+{
+    RecordEntry record;
+    record.requestKind = note.requestKind;
+    record.objectType = note.recordType;
+    record.name = note.recordName;
+    record.value = note.value;
+    if (!result)
+        return record;
+    record.name = result->recordName;
+    record.statusCode = result->statusCode;
+    record.statusSeverity = result->statusSeverity;
+    record.statusMessage = result->statusMessage;
+    record.id = result->recordId;
+    record.editSequence = result->editSequence;
+    record.date = result->txnDate;
+    record.total = result->total;
+    // A custom value's party is its item, as the request named it; a transaction's is the one
+    // QuickBooks answered with the record.
+    if (record.objectType == u"DataExt")
+        record.party = note.party;
+    else if (!record.id.isEmpty())
+        record.party = result->party;
+    const bool answered = !record.id.isEmpty() || record.requestKind.startsWith(u"DataExt");
+    record.change = changeOf(record.requestKind, record.statusSeverity, answered);
+    if (record.change == Change::Modified && record.objectType == u"ItemNonInventory")
+        record.before = note.before;
+    if ((record.change == Change::Modified || record.change == Change::Deleted)
+        && record.objectType == u"DataExt")
+        record.before = note.before;
+    return record;
+}
+
+RunEntry entryOf(const RunFacts &facts)
+{
+    RunEntry entry;
+    entry.kind = facts.kind;
+    entry.jobPath = facts.jobPath;
+    entry.jobSha256 = facts.jobSha256.isEmpty() && !facts.jobPath.isEmpty()
+        ? fileSha256(facts.jobPath)
+        : facts.jobSha256;
+    entry.jobName = facts.jobName;
+    entry.companyFile = facts.companyFile;
+    entry.companyName = facts.companyName;
+    entry.settings = facts.settings;
+    entry.undoes = facts.undoes;
+    return entry;
+}
+
+QString outcomeOf(bool responseRead, bool anyError)
+{
+    if (!responseRead)
+        return QStringLiteral("response not read");
+    return anyError ? QStringLiteral("completed with errors") : QStringLiteral("completed");
+}
+
 } // namespace
 
 QString settingsRecord(const settings::ProgramSettings &programSettings,
@@ -184,21 +242,9 @@ QHash<QString, QString> itemValuesBefore(const QString &itemQueryResponse)
     return values;
 }
 
-RunEntry runEntry(const RunFacts &facts,
-                  const QString &requestText,
-                  const QString &responseText,
-                  const QHash<QString, QString> &valuesBefore,
-                  const QHash<QString, QString> &customValuesBefore)
+RunEntry runEntry(const RunFacts &facts, const QString &requestText, const QString &responseText)
 {
-    RunEntry entry;
-    entry.kind = facts.kind;
-    entry.jobPath = facts.jobPath;
-    entry.jobSha256 = facts.jobPath.isEmpty() ? QString() : fileSha256(facts.jobPath);
-    entry.jobName = facts.jobName;
-    entry.companyFile = facts.companyFile;
-    entry.companyName = facts.companyName;
-    entry.settings = facts.settings;
-    entry.undoes = facts.undoes;
+    RunEntry entry = entryOf(facts);
 
     const QList<Message> requests = readMessages(requestText).value_or(QList<Message>());
     const std::optional<QList<Message>> responses = readMessages(responseText);
@@ -212,19 +258,34 @@ RunEntry runEntry(const RunFacts &facts,
     for (const Message &request : requests) {
         const QString id = request.element.attributes.value(QStringLiteral("requestID"));
         RecordEntry record = recordOf(request, responseById.value(id));
-        if (record.change == Change::Modified && record.objectType == u"ItemNonInventory")
-            record.before = valuesBefore.value(record.id);
-        if ((record.change == Change::Modified || record.change == Change::Deleted)
-            && record.objectType == u"DataExt")
-            record.before = customValuesBefore.value(record.name);
         anyError = anyError || record.isError();
         entry.records.append(record);
     }
-    if (!responses)
-        entry.outcome = QStringLiteral("response not read");
-    else
-        entry.outcome
-            = anyError ? QStringLiteral("completed with errors") : QStringLiteral("completed");
+    entry.outcome = outcomeOf(responses.has_value(), anyError);
+    return entry;
+}
+
+RunEntry runEntry(const RunFacts &facts,
+                  const qbxml::RequestNotes &notes,
+                  const QList<qbxml::ResultRecord> &results,
+                  bool responseRead)
+{
+    RunEntry entry = entryOf(facts);
+    QHash<qint64, const qbxml::ResultRecord *> resultById;
+    resultById.reserve(results.size());
+    for (const qbxml::ResultRecord &result : results) {
+        if (result.requestId > 0)
+            resultById.insert(result.requestId, &result);
+    }
+    bool anyError = false;
+    entry.records.reserve(notes.size());
+    for (const qbxml::RequestNote &note : notes) {
+        RecordEntry record
+            = recordOf(note, responseRead ? resultById.value(note.requestId) : nullptr);
+        anyError = anyError || record.isError();
+        entry.records.append(std::move(record));
+    }
+    entry.outcome = outcomeOf(responseRead, anyError);
     return entry;
 }
 

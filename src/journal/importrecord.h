@@ -2,6 +2,8 @@
 #pragma once
 
 #include "journal.h"
+#include "qbxml/requestnote.h"
+#include "qbxml/resultrecord.h"
 
 #include <QHash>
 #include <QString>
@@ -19,6 +21,9 @@ struct RunFacts
 {
     RunKind kind = RunKind::Import;
     QString jobPath;
+    // The SHA-256 of the job's bytes as the run read them; when empty, the file at jobPath is
+    // read for it.
+    QString jobSha256;
     QString jobName; // customer:job
     QString companyFile;
     QString companyName;
@@ -37,17 +42,21 @@ QString settingsRecord(const settings::ProgramSettings &programSettings,
 // response (every ItemNonInventoryRet in it).
 QHash<QString, QString> itemValuesBefore(const QString &itemQueryResponse);
 
-// The journal entry of a run from the request text it sent and the response QuickBooks gave: one
-// record per request, in request order, with its status and what QuickBooks answered (ids, edit
-// sequence, a transaction's number, party, date and total). A modified item carries its values
-// before from valuesBefore; a custom value the run changed or removed carries the value before
-// from customValuesBefore, by the record's name ("Cost Code of Acme:Stud"). A response that does
-// not read gives records of requests without status, and the outcome says so.
+// The journal entry of a removal or an undo from the request text it sent and the response
+// QuickBooks gave: one record per request, in request order, with its status and what QuickBooks
+// answered (ids, edit sequence, a transaction's number, party, date and total). A response that
+// does not read gives records of requests without status, and the outcome says so.
+RunEntry runEntry(const RunFacts &facts, const QString &requestText, const QString &responseText);
+
+// The journal entry of an import from what the run already holds: the notes its request writer
+// kept (one record per request, in request order, with what the request was about and the values
+// before) joined by request id with the result records read from QuickBooks' response (status,
+// ids, edit sequence, a transaction's number, party, date and total). Neither text is read again.
+// When the response was not read, the records have no status and the outcome says so.
 RunEntry runEntry(const RunFacts &facts,
-                  const QString &requestText,
-                  const QString &responseText,
-                  const QHash<QString, QString> &valuesBefore = {},
-                  const QHash<QString, QString> &customValuesBefore = {});
+                  const qbxml::RequestNotes &notes,
+                  const QList<qbxml::ResultRecord> &results,
+                  bool responseRead);
 
 // The name of a custom value's record: "Cost Code of Acme:Stud".
 QString customValueName(const QString &fieldName, const QString &itemFullName);

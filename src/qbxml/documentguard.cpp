@@ -175,6 +175,8 @@ const QHash<QString, Rule> &rules()
     return table;
 }
 
+} // namespace
+
 // The elements each request must hold (its content element's direct children).
 QStringList requiredElements(const QString &content)
 {
@@ -206,6 +208,8 @@ QStringList requiredElements(const QString &content)
     };
     return required.value(content);
 }
+
+namespace {
 
 QString shortened(const QString &value)
 {
@@ -284,6 +288,25 @@ QString violation(const Rule &rule, const QString &value)
 
 } // namespace
 
+QString guardValue(const QString &content, const QString &path, const QString &value)
+{
+    const auto rule = rules().constFind(content + QLatin1Char('/') + path);
+    if (rule == rules().constEnd())
+        return QStringLiteral("The element %1 is not one the import writes; the document "
+                              "cannot be checked.")
+            .arg(path);
+    const QString message = violation(*rule, value);
+    // A value's own fault reads after the value: "two" is not a number.
+    return message.isEmpty()
+        ? message
+        : QLatin1Char('"') + shortened(value) + QStringLiteral("\" ") + message;
+}
+
+QString missingElementMessage(const QString &name)
+{
+    return QStringLiteral("The element %1, which QuickBooks requires, is missing.").arg(name);
+}
+
 int maxTextLength(const QString &content, const QString &path)
 {
     const Rule rule = rules().value(content + QLatin1Char('/') + path);
@@ -312,14 +335,8 @@ QList<GuardFinding> guardRequestText(const QString &requestText)
             return;
         for (const QString &name : requiredElements(content)) {
             if (!present.contains(name))
-                findings.append({request,
-                                 content,
-                                 name,
-                                 -1,
-                                 QString(),
-                                 QStringLiteral("The element %1, which QuickBooks requires, is "
-                                                "missing.")
-                                     .arg(name)});
+                findings.append(
+                    {request, content, name, -1, QString(), missingElementMessage(name)});
         }
         content.clear();
     };
@@ -355,19 +372,9 @@ QList<GuardFinding> guardRequestText(const QString &requestText)
                 const QString path = stack.mid(contentDepth).join(QLatin1Char('/'));
                 const bool inLine = depth > contentDepth + 1
                     && stack.at(contentDepth).endsWith(QLatin1String("LineAdd"));
-                const auto rule = rules().constFind(content + QLatin1Char('/') + path);
-                const QString message = rule == rules().constEnd()
-                    ? QStringLiteral("The element %1 is not one the import writes; the document "
-                                     "cannot be checked.")
-                          .arg(path)
-                    : violation(*rule, value);
-                if (!message.isEmpty()) {
-                    // A value's own fault reads after the value: "two" is not a number.
-                    const QString text = rule == rules().constEnd()
-                        ? message
-                        : QLatin1Char('"') + shortened(value) + QStringLiteral("\" ") + message;
+                const QString text = guardValue(content, path, value);
+                if (!text.isEmpty())
                     findings.append({request, content, path, inLine ? lineIndex : -1, value, text});
-                }
             }
             stack.removeLast();
             hadChild = true;

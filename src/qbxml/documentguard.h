@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace qbxml {
 
@@ -30,6 +31,17 @@ struct GuardFinding
 //
 // The text is read as a stream, so a large job's document is checked without a tree.
 QList<GuardFinding> guardRequestText(const QString &requestText);
+
+// The guard's rule for one value as the request writer writes it: the finding's text for the value
+// of the element at the path below the content element ("SalesAndPurchase/SalesPrice" below
+// "ItemNonInventoryAdd"), or an empty text when QuickBooks takes it. guardRequestText applies the
+// same rules to a whole text; the writer applies them per value (RequestDocument::guardFindings),
+// and the tests hold the two to each other.
+QString guardValue(const QString &content, const QString &path, const QString &value);
+
+// The elements a request's content element must hold, and the finding's text for one missing.
+QStringList requiredElements(const QString &content);
+QString missingElementMessage(const QString &name);
 
 // The longest text the schema allows for the element at the path below the content element
 // ("CustomerAdd", "BillAddress/City"); 0 when the schema sets no limit or has no such element.

@@ -259,6 +259,9 @@ QString ExchangeSession::sendText(QString body, common::UserInterface &ui)
     m_handedOver = true;
     try {
         keptResponse = m_processor->processRequest(m_ticket, keptRequest);
+        // The request is in its log; only the results window reads the kept text.
+        if (import && !m_state.keepImportTexts)
+            keptRequest = QString();
     } catch (const processor::ProcessorError &error) {
         m_processor->setProgress({});
         writeLogQuietly(responseLogName(m_channel),

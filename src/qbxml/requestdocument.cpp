@@ -42,6 +42,13 @@ QDomElement RequestDocument::appendRequest(const QString &requestName, const QSt
     if (m_writeCompletedRequests && m_requestsInTree >= requestsKept)
         writeOutRequests();
     ++m_requestsInTree;
+    finishRequest();
+    ++m_requestIndex;
+    m_lineIndex = -1;
+    m_present.clear();
+    m_contentName = contentName;
+    m_content = QDomElement();
+    m_requestFinished = contentName.isEmpty();
     QDomElement request = m_document.createElement(requestName);
     m_messages.appendChild(request);
     ++*m_requestCounter;
@@ -54,7 +61,41 @@ QDomElement RequestDocument::appendRequest(const QString &requestName, const QSt
     m_notes.append(std::move(note));
     if (contentName.isEmpty())
         return request;
-    return appendElement(request, contentName);
+    m_content = appendElement(request, contentName);
+    return m_content;
+}
+
+void RequestDocument::finishRequest()
+{
+    if (m_requestFinished)
+        return;
+    m_requestFinished = true;
+    for (const QString &name : requiredElements(m_contentName)) {
+        if (!m_present.contains(name))
+            m_findings.append(
+                {m_requestIndex, m_contentName, name, -1, QString(), missingElementMessage(name)});
+    }
+}
+
+void RequestDocument::guardValueOf(const QDomElement &element, const QString &value)
+{
+    if (m_content.isNull())
+        return;
+    // The path from below the content element down to the element.
+    QStringList names;
+    QDomNode node = element;
+    while (!node.isNull() && node != m_content) {
+        names.prepend(node.nodeName());
+        node = node.parentNode();
+    }
+    if (node.isNull())
+        return;
+    const QString path = names.join(QLatin1Char('/'));
+    const QString text = guardValue(m_contentName, path, value);
+    if (text.isEmpty())
+        return;
+    const bool inLine = names.size() > 1 && names.first().endsWith(QLatin1String("LineAdd"));
+    m_findings.append({m_requestIndex, m_contentName, path, inLine ? m_lineIndex : -1, value, text});
 }
 
 QDomElement RequestDocument::appendText(QDomElement parent,
@@ -62,7 +103,9 @@ QDomElement RequestDocument::appendText(QDomElement parent,
                                         const QString &value)
 {
     QDomElement element = appendElement(parent, name);
-    element.appendChild(m_document.createTextNode(xmlSafeText(value)));
+    const QString safe = xmlSafeText(value);
+    element.appendChild(m_document.createTextNode(safe));
+    guardValueOf(element, safe);
     return element;
 }
 
@@ -70,6 +113,11 @@ QDomElement RequestDocument::appendElement(QDomElement parent, const QString &na
 {
     QDomElement element = m_document.createElement(name);
     parent.appendChild(element);
+    if (!m_content.isNull() && parent == m_content) {
+        m_present.append(name);
+        if (name.endsWith(QLatin1String("LineAdd")))
+            ++m_lineIndex;
+    }
     return element;
 }
 
@@ -96,12 +144,21 @@ void RequestDocument::writeCompletedRequests()
     m_writeCompletedRequests = true;
 }
 
+void RequestDocument::dropCompletedRequests()
+{
+    m_writeCompletedRequests = true;
+    m_dropCompletedRequests = true;
+}
+
 QString RequestDocument::takeText()
 {
     const QString text = m_written.isEmpty() ? m_document.toString(-1)
                                              : wholeText(std::exchange(m_written, QString()));
     const bool writeCompleted = m_writeCompletedRequests;
+    finishRequest();
     RequestNotes notes = std::move(m_notes);
+    QList<GuardFinding> findings = std::move(m_findings);
+    const int requestIndex = m_requestIndex;
     *this = RequestDocument(*m_requestCounter,
                             m_messages.attribute(QStringLiteral("onError"))
                                     == QLatin1String("stopOnError")
@@ -109,6 +166,8 @@ QString RequestDocument::takeText()
                                 : OnError::ContinueOnError);
     m_writeCompletedRequests = writeCompleted;
     m_notes = std::move(notes);
+    m_findings = std::move(findings);
+    m_requestIndex = requestIndex;
     return text;
 }
 
@@ -118,6 +177,10 @@ void RequestDocument::writeOutRequests()
     // pieces joined are the document's own text. A line break that a node saved on its own may
     // get after its closing ">" is not part of that text.
     while (!m_messages.firstChild().isNull()) {
+        if (m_dropCompletedRequests) {
+            m_messages.removeChild(m_messages.firstChild());
+            continue;
+        }
         QString piece;
         QTextStream stream(&piece, QIODevice::WriteOnly);
         m_messages.firstChild().save(stream, -1);

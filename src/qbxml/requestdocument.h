@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "documentguard.h"
 #include "requestnote.h"
 
 #include <QDomDocument>
@@ -60,6 +61,17 @@ public:
     // and returns the reference element. Written even when the full name is empty.
     QDomElement appendReference(QDomElement parent, const QString &name, const QString &fullName);
 
+    // The guard's findings for the values written so far: each value is held to the guard's rules
+    // as it is written (guardValue), and each request to the elements it requires once the next
+    // one begins, so that the text need not be read again. They equal what guardRequestText
+    // finds in the document's text (for the documents the builders write, whose containers are
+    // never left empty). takeText() keeps them, with those of the last request.
+    const QList<GuardFinding> &guardFindings()
+    {
+        finishRequest();
+        return m_findings;
+    }
+
     // The document as one line of text, without indentation or line breaks.
     QString toString() const;
 
@@ -69,6 +81,10 @@ public:
     // messages() holds only the requests not yet written out. toString() and takeText() give
     // the whole document all the same.
     void writeCompletedRequests();
+    // The same, but completed requests are let go without being written: for a caller that wants
+    // the guard's findings and the notes, not the text (toString() and takeText() then give only
+    // the requests still in the tree).
+    void dropCompletedRequests();
     // The document as toString() gives it; the document is empty afterwards (the text written
     // out so far goes into the result without a copy).
     QString takeText();
@@ -77,6 +93,11 @@ public:
     static QString xmlSafeText(const QString &text);
 
 private:
+    // Holds the request begun last to the elements its content element requires.
+    void finishRequest();
+    // Holds a value written below the content element to the guard's rules.
+    void guardValueOf(const QDomElement &element, const QString &value);
+
     // Moves the requests in the tree into m_written as text.
     void writeOutRequests();
     // The text of the tree with the requests written out before put in their place.
@@ -84,9 +105,19 @@ private:
 
     qint64 *m_requestCounter;
     bool m_writeCompletedRequests = false;
+    bool m_dropCompletedRequests = false;
     int m_requestsInTree = 0; // appended since the last ones were written out
     QString m_written;
     RequestNotes m_notes;
+    // The guard while writing: the request's place in the document, its content element and the
+    // names of that element's children, the place of the transaction line being written.
+    QList<GuardFinding> m_findings;
+    int m_requestIndex = -1;
+    QDomElement m_content;
+    QString m_contentName;
+    QStringList m_present;
+    bool m_requestFinished = true;
+    int m_lineIndex = -1;
     QDomDocument m_document;
     QDomElement m_root;
     QDomElement m_messages;

@@ -7,6 +7,7 @@
 #include "fieldscanner.h"
 #include "jobtable.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -472,7 +473,11 @@ std::optional<SourceText> readSourceFile(const QString &path, common::UserInterf
                        MessageIcon::Critical);
         return std::nullopt;
     }
-    return decodeSourceText(file.readAll());
+    const QByteArray bytes = file.readAll();
+    SourceText source = decodeSourceText(bytes);
+    source.sha256
+        = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    return source;
 }
 
 std::optional<QString> readWholeFile(const QString &path, common::UserInterface &ui)
@@ -483,15 +488,17 @@ std::optional<QString> readWholeFile(const QString &path, common::UserInterface 
     return std::move(source->text);
 }
 
-bool readBidloFile(const QString &path, JobTable &table, common::UserInterface &ui)
+bool readBidloFile(const QString &path, JobTable &table, common::UserInterface &ui, QString *sha256)
 {
     ui.setStatus(QStringLiteral("Reading Bidlo File..."));
-    std::optional<QString> text = readWholeFile(path, ui);
-    if (!text) {
+    std::optional<SourceText> source = readSourceFile(path, ui);
+    if (!source) {
         table.clear();
         return false;
     }
-    const QString substituted = protectInchMarks(std::move(*text));
+    if (sha256)
+        *sha256 = source->sha256;
+    const QString substituted = protectInchMarks(std::move(source->text));
     const int lineCount = countLines(substituted);
     if (lineCount == 0) {
         table.clear();

@@ -26,6 +26,9 @@ struct SourceText
 {
     QString text;
     bool utf8 = false;
+    // The SHA-256 of the bytes the text was decoded from, in lower-case hexadecimal, when they
+    // were read from a file (readSourceFile): the run journal keeps it for the bytes imported.
+    QString sha256 = {};
 };
 SourceText decodeSourceText(const QByteArray &bytes);
 
@@ -83,6 +86,10 @@ bool parseBidloText(const QString &text, JobTable &table, common::UserInterface 
 // the file could not be read (missing, unreadable, ending before all of its fields, or ending
 // without its customer record, as a file cut short after a detail record does); the table is
 // then emptied, so no caller can go on with a partial or earlier job.
-bool readBidloFile(const QString &path, JobTable &table, common::UserInterface &ui);
+// When sha256 is given, it is set to the SHA-256 of the bytes read, from the same read.
+bool readBidloFile(const QString &path,
+                   JobTable &table,
+                   common::UserInterface &ui,
+                   QString *sha256 = nullptr);
 
 } // namespace source

@@ -4,11 +4,14 @@
 // sandbox company holding part of the job, and the plan's totals against what the sandbox holds
 // after the import.
 #include "common/windows1252.h"
+#include "import/importrun.h"
 #include "import/jobcheck.h"
 #include "processor/processorfactory.h"
+#include "qbxml/jobstate.h"
 #include "settings/programsettings.h"
 #include "settings/settingsstore.h"
 #include "support/clirunner.h"
+#include "support/recordinguserinterface.h"
 #include "support/testfiles.h"
 
 #include <QFile>
@@ -391,6 +394,66 @@ private slots:
         QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral("XMLreq.log"))));
         QVERIFY(cli({QStringLiteral("sandbox"), QStringLiteral("list"), QStringLiteral("vendors")})
                     .out.contains(QLatin1String("holds no")));
+    }
+
+    // The check and the import write the document with one writer, so the value the check
+    // refuses is the value the import would have sent: with the check overruled, the import's
+    // own last guard refuses the same value in its document, and nothing is sent.
+    void refusedValueIsTheValueTheImportWouldSend_data()
+    {
+        QTest::addColumn<Spoil>("spoil");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("settingValue");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("quantity with a unit")
+            << Spoil([](Job &job) { job.detail(3)[14] = QStringLiteral("22 sheets"); }) << QString()
+            << QString() << QStringLiteral("22 sheets");
+        QTest::newRow("city longer than QuickBooks takes") << Spoil([](Job &job) {
+            job.records.last()[5] = QStringLiteral("Springfield Township of Sangamon County");
+        }) << QString() << QString() << QStringLiteral("Springfield Township of Sangamon County");
+        QTest::newRow("tax rate with a percent sign")
+            << Spoil([](Job &) {}) << QStringLiteral("Tax Rate") << QStringLiteral("6.25%")
+            << QStringLiteral("6.25%");
+    }
+    void refusedValueIsTheValueTheImportWouldSend()
+    {
+        QFETCH(Spoil, spoil);
+        QFETCH(QString, setting);
+        QFETCH(QString, settingValue);
+        QFETCH(QString, value);
+        if (!setting.isEmpty())
+            setSetting(setting, settingValue);
+        Job job = baseJob();
+        spoil(job);
+        const QString path = write(job.bytes());
+
+        const importing::JobCheck report = checkFile(path, false);
+        const bool refused = std::any_of(report.problems.begin(),
+                                         report.problems.end(),
+                                         [&value](const importing::Problem &problem) {
+                                             return problem.severity == importing::Severity::Error
+                                                 && problem.value == value;
+                                         });
+        QVERIFY2(refused, qPrintable(problemsText(report)));
+
+        settings::SettingsStore store;
+        qbxml::JobState state;
+        state.settings.load(store);
+        testsupport::RecordingUserInterface ui;
+        importing::ImportRun run(state,
+                                 store,
+                                 ui,
+                                 processor::requestProcessorFactory(QStringLiteral("sandbox"))
+                                     .value());
+        // The user goes ahead whatever the check says.
+        run.setApproval([](const importing::JobCheck &) { return true; });
+        QCOMPARE(run.run(path), importing::ImportOutcome::NotSent);
+        QVERIFY(!state.results.isEmpty());
+        const QString failure = state.results.last().message;
+        QVERIFY2(failure.contains(QLatin1String("breaks the qbXML schema")), qPrintable(failure));
+        QVERIFY2(failure.contains(QLatin1Char('"') + value + QStringLiteral("\" ")),
+                 qPrintable(failure));
+        QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral("XMLreq.log"))));
     }
 
     void warningsLetTheImportGoAhead()

@@ -2,16 +2,21 @@
 //
 // A generated job of 200 lines (bench/jobgenerator.h, fixed seed, custom fields on with two
 // slots) imported twice into a fresh sandbox company: the first import adds everything, the
-// second finds the items and sends them as modifications. Every log file and the result records
-// of both imports must equal, byte for byte, the golden texts in tests/data/largejob/<run>/, made
-// by the code before the import road was made faster, so that no speed-up can change a byte of
-// what goes out, comes back or is reported. Only what changes from run to run is masked first:
-// today's date, time stamps and the seconds in ListIDs, TxnIDs and edit sequences.
+// second finds the items and sends them as modifications. Every log file, the result records, the
+// journal entry and the summary line of both imports must equal, byte for byte, the golden texts
+// in tests/data/largejob/<run>/, made by the code before the import road was made faster, so that
+// no speed-up can change a byte of what goes out, comes back, is recorded or is reported. Each
+// import is recorded in a journal of its own, so that the second is not asked about the first
+// (it answers "import everything again" where QuickBooks' estimate makes it ask). Only what changes
+// from run to run is masked first: today's date, time stamps and the seconds in ListIDs, TxnIDs and
+// edit sequences.
 //
 // When a text differs, the masked text is written to the temporary folder, and the failure names
 // both files and where they first differ, for a diff.
 #include "import/importrun.h"
+#include "import/outcomes.h"
 #include "jobgenerator.h"
+#include "journal/journal.h"
 #include "processor/processorfactory.h"
 #include "qbxml/jobstate.h"
 #include "qbxml/requests/datetext.h"
@@ -68,6 +73,52 @@ QString firstDifference(const QByteArray &expected, const QByteArray &actual)
         .arg(excerpt(expected), excerpt(actual));
 }
 
+// Answers the re-run question with "import everything again".
+class RerunAllUserInterface : public testsupport::RecordingUserInterface
+{
+public:
+    int choose(common::Question question, const QString &, const QStringList &) override
+    {
+        return question == common::Question::Rerun ? 1 : -1;
+    }
+};
+
+// The journal entry as text, one line per field of the run and one per record; paths below the
+// test's folder are named from it.
+QByteArray entryText(const journal::RunEntry &entry, const QString &home)
+{
+    QStringList lines{
+        QStringLiteral("kind: ") + journal::runKindName(entry.kind),
+        QStringLiteral("job file: ") + entry.jobPath,
+        QStringLiteral("job sha256: ") + entry.jobSha256,
+        QStringLiteral("job: ") + entry.jobName,
+        QStringLiteral("company file: ") + entry.companyFile,
+        QStringLiteral("company: ") + entry.companyName,
+        QStringLiteral("settings: ") + entry.settings,
+        QStringLiteral("outcome: ") + entry.outcome,
+    };
+    for (const journal::RecordEntry &record : entry.records) {
+        lines.append(QStringList{record.requestKind,
+                                 record.objectType,
+                                 record.name,
+                                 record.statusCode,
+                                 record.statusSeverity,
+                                 record.statusMessage,
+                                 record.id,
+                                 record.editSequence,
+                                 journal::changeName(record.change),
+                                 record.party,
+                                 record.date,
+                                 record.total,
+                                 record.before,
+                                 record.value}
+                         .join(QLatin1Char('|')));
+    }
+    QString text = lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    text.replace(home, QStringLiteral("HOME"));
+    return text.toUtf8();
+}
+
 } // namespace
 
 class tst_LargeJob : public QObject
@@ -81,8 +132,8 @@ private slots:
 
 private:
     // One import of the job; the result records and messages as text, one line each, and the
-    // number of error records.
-    QByteArray importJob(int &errors);
+    // number of error records. The run's journal entry and summary line go to entry.
+    QByteArray importJob(const QString &run, int &errors, QByteArray &entry);
     // Compares the masked bytes with the golden text <run>/<name> of tests/data/largejob/; a
     // difference is noted, with the masked bytes kept.
     void compareGolden(const QString &run, const QString &name, const QByteArray &bytes);
@@ -115,19 +166,29 @@ void tst_LargeJob::cleanup()
     qunsetenv("CORVIX_PROCESSOR");
 }
 
-QByteArray tst_LargeJob::importJob(int &errors)
+QByteArray tst_LargeJob::importJob(const QString &run, int &errors, QByteArray &entry)
 {
     errors = 0;
     settings::SettingsStore store;
     qbxml::JobState state;
     state.settings.load(store);
-    testsupport::RecordingUserInterface ui;
+    RerunAllUserInterface ui;
     const auto factory = processor::requestProcessorFactory(QStringLiteral("sandbox"));
     if (!factory)
         return "no sandbox";
-    importing::ImportRun run(state, store, ui, factory.value());
-    if (run.run(m_job) != importing::ImportOutcome::Completed)
+    const auto journal
+        = journal::Journal::open(m_home->filePath(QStringLiteral("journal-%1.sqlite").arg(run)));
+    if (!journal)
+        return "no journal";
+    importing::ImportRun importRun(state, store, ui, factory.value());
+    importRun.setJournal(journal.value());
+    if (importRun.run(m_job) != importing::ImportOutcome::Completed)
         return "not completed";
+    const std::optional<journal::RunEntry> recorded = journal.value()->run(importRun.recordedRun());
+    if (!recorded)
+        return "not recorded";
+    entry = entryText(*recorded, m_home->path())
+        + "summary: " + importing::summaryLine(state.results).toUtf8() + '\n';
     QByteArray lines;
     for (const qbxml::ResultRecord &record : std::as_const(state.results)) {
         if (record.kind == qbxml::ResultKind::Error)
@@ -160,22 +221,25 @@ void tst_LargeJob::importsAddThenModifyExactlyAsBefore()
     const QString first = QStringLiteral("first");
     const QString second = QStringLiteral("second");
     int errors = -1;
-    const QByteArray firstResults = importJob(errors);
+    QByteArray entry;
+    const QByteArray firstResults = importJob(first, errors, entry);
     // Every record of the job is new to the company, so nothing of the first import may fail.
     QCOMPARE(errors, 0);
     QVERIFY(firstResults.contains("Add Custom Data"));
     compareGolden(first, QStringLiteral("results.txt"), firstResults);
+    compareGolden(first, QStringLiteral("journal.txt"), entry);
     compareLog(first, "XMLreq.log");
     compareLog(first, "XMLres.log");
     compareLog(first, "REQ_XMLreq.log");
     compareLog(first, "REQ_XMLres.log");
 
-    const QByteArray secondResults = importJob(errors);
+    const QByteArray secondResults = importJob(second, errors, entry);
     // The items are there now: every one goes out as a modification.
     const QByteArray request = readBytes(m_home->filePath("XMLreq.log"));
     QCOMPARE(request.count("<ItemNonInventoryAddRq"), 0);
     QVERIFY(request.count("<ItemNonInventoryModRq") > 200);
     compareGolden(second, QStringLiteral("results.txt"), secondResults);
+    compareGolden(second, QStringLiteral("journal.txt"), entry);
     compareLog(second, "XMLreq.log");
     compareLog(second, "XMLres.log");
     compareLog(second, "REQ_XMLreq.log");

@@ -4,6 +4,7 @@
 // enumerations, so that the guard refuses what QuickBooks would refuse and nothing else.
 #include "common/windows1252.h"
 #include "qbxml/documentguard.h"
+#include "qbxml/requestdocument.h"
 #include "support/clirunner.h"
 #include "support/schemacheck.h"
 
@@ -78,6 +79,39 @@ QString readLog(const QTemporaryDir &home, const QString &name)
 {
     QFile file(home.filePath(name));
     return file.open(QIODevice::ReadOnly) ? common::decodeWindows1252(file.readAll()) : QString();
+}
+
+// Writes the source element's children below the target through the request writer, every
+// third value spoiled with the next of the spoilers.
+void replay(qbxml::RequestDocument &document,
+            const QDomElement &source,
+            const QDomElement &target,
+            int &leaf,
+            const QStringList &spoilers)
+{
+    for (QDomElement child = source.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        if (!child.firstChildElement().isNull()) {
+            replay(document, child, document.appendElement(target, child.tagName()), leaf, spoilers);
+            continue;
+        }
+        const int index = leaf++;
+        const QString value
+            = index % 3 == 0 ? spoilers.at((index / 3) % spoilers.size()) : child.text();
+        document.appendText(target, child.tagName(), value);
+    }
+}
+
+QStringList findingLines(const QList<qbxml::GuardFinding> &findings)
+{
+    QStringList lines;
+    for (const qbxml::GuardFinding &finding : findings)
+        lines.append(QStringLiteral("%1 %2/%3 line %4 value \"%5\": %6")
+                         .arg(finding.request)
+                         .arg(finding.content, finding.path)
+                         .arg(finding.lineIndex)
+                         .arg(finding.value, finding.message));
+    return lines;
 }
 
 } // namespace
@@ -274,6 +308,54 @@ private slots:
             expectAgreement();
         }
         QCOMPARE(tried.size(), valuesByLeaf.size());
+    }
+
+    // The writer holds each value to the guard's rules as it writes it; the guard over the whole
+    // text is the oracle. Both imports' documents are written again value by value, a third of
+    // the values spoiled, with a request that lacks a required element and an element no rule
+    // knows: the writer's findings must be the text guard's, finding for finding.
+    void writerGuardsEachValueAsTheTextGuardDoes()
+    {
+        const QStringList spoilers{QStringLiteral("two"),
+                                   QString(5000, QLatin1Char('x')),
+                                   QString(),
+                                   QStringLiteral("2026-02-30"),
+                                   QStringLiteral("Expenses"),
+                                   QStringLiteral("yes"),
+                                   QStringLiteral("1,250.00"),
+                                   QStringLiteral("Caf\u00e9 & <Co> \"quoted\""),
+                                   QStringLiteral("tab\there"),
+                                   QStringLiteral("1\r\n2")};
+        for (const QString &text : std::as_const(m_documents)) {
+            QDomDocument source;
+            QVERIFY(source.setContent(text));
+            qint64 counter = 0;
+            qbxml::RequestDocument document(counter);
+            document.writeCompletedRequests();
+            int leaf = 0;
+            const QDomElement messages = source.documentElement().firstChildElement();
+            for (QDomElement request = messages.firstChildElement(); !request.isNull();
+                 request = request.nextSiblingElement()) {
+                const QDomElement content = request.firstChildElement();
+                const QDomElement target
+                    = document.appendRequest(request.tagName(), content.tagName());
+                if (content.tagName() == QLatin1String("VendorAdd")) {
+                    // Without its Name, and with an element the import never writes.
+                    QDomElement shorter = content.cloneNode().toElement();
+                    shorter.removeChild(shorter.firstChildElement(QStringLiteral("Name")));
+                    replay(document, shorter, target, leaf, spoilers);
+                    document.appendText(target, QStringLiteral("Other1"), QStringLiteral("x"));
+                    continue;
+                }
+                replay(document, content, target, leaf, spoilers);
+            }
+            const QList<qbxml::GuardFinding> written = document.guardFindings();
+            const QString whole = document.takeText();
+            const QStringList expected = findingLines(qbxml::guardRequestText(whole));
+            QVERIFY2(expected.size() > 30, qPrintable(QString::number(expected.size())));
+            QCOMPARE(findingLines(written), expected);
+            QCOMPARE(findingLines(document.guardFindings()), expected);
+        }
     }
 
     void unknownElementsAndMissingOnesAreFindings()
