@@ -74,8 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     journal::RunFacts facts;
     facts.kind = journal::RunKind::Import;
     facts.jobPath = QStringLiteral("C:/Jobs/job.txt");
-    // The job's name from the input too, so that finding it by name is tried with any text.
-    facts.jobName = response.left(40);
+    // The job's name from the input too, so that finding it by name is tried with any text (a
+    // job always has a customer).
+    facts.jobName = QStringLiteral("Customer:") + response.left(40);
     facts.companyFile = QStringLiteral("C:/Company/company.qbw");
     facts.companyName = QStringLiteral("Company");
     facts.settings = QStringLiteral("{}");

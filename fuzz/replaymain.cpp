@@ -2,8 +2,8 @@
 //
 // The driver that runs a fuzz target without libFuzzer: every file named, and every file of every
 // folder named (in name order), is one input. The ordinary build links each target with it, and
-// the test run replays each target's seed corpus, so that a target that no longer builds or
-// runs fails there. An empty corpus fails too.
+// the test run replays each target's seed corpus (after the empty input, as libFuzzer begins),
+// so that a target that no longer builds or runs fails there. An empty corpus fails too.
 
 #include <QByteArray>
 #include <QDir>
@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 int main(int argc, char **argv)
 {
+    // The empty input first, as libFuzzer tries it.
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(""), 0);
     int inputs = 0;
     for (int index = 1; index < argc; ++index) {
         const QString named = QFile::decodeName(argv[index]);

@@ -63,11 +63,13 @@ int main(int argc, char *argv[])
         return app::renderScreenshots(state,
                                       store,
                                       factory.value(),
+                                      processor::resolvedBackendName(parser.value(processorOption)),
                                       parser.value(screenshotsOption),
                                       jobs.first());
     }
 
     ui::FrmMain window(state, store, factory.value());
+    window.setBackendName(processor::resolvedBackendName(parser.value(processorOption)));
     // Modal from the Settings button; not modal when an import asks for a missing setting.
     window.setSettingsWindowOpener([&state, &store, &window](bool modal) {
         ui::FrmSettings::showFor(state.settings, store, &window, modal);

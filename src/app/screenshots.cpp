@@ -105,6 +105,7 @@ void moveMouseOver(QWidget *widget)
 int renderScreenshots(qbxml::JobState &state,
                       settings::SettingsStore &store,
                       const processor::RequestProcessorFactory &processorFactory,
+                      const QString &backendName,
                       const QString &outputFolder,
                       const QString &jobFile)
 {
@@ -119,6 +120,7 @@ int renderScreenshots(qbxml::JobState &state,
     ui::MessageBox::setAutoAnswer(QMessageBox::Ok);
 
     ui::FrmMain main(state, store, processorFactory);
+    main.setBackendName(backendName);
     main.startUp();
     // tools/screenshots starts the program in the job's folder, which a first start shows.
     if (QDir(main.folderPath()) != job.absoluteDir())
@@ -196,7 +198,8 @@ int renderScreenshots(qbxml::JobState &state,
     auto *tree = results->findChild<QTreeWidget *>(QStringLiteral("TV"));
     for (int row = 0; row < tree->topLevelItemCount(); ++row) {
         QTreeWidgetItem *line = tree->topLevelItem(row);
-        if (line->childCount() == 0 && line->text(0).contains(QLatin1String("[RequestID:"))) {
+        // The lines of requests carry their request id.
+        if (line->childCount() == 0 && line->data(0, Qt::UserRole + 1).toLongLong() > 0) {
             emit tree->itemActivated(line, 0);
             break;
         }
@@ -275,9 +278,9 @@ int renderScreenshots(qbxml::JobState &state,
         // The job's records in the sandbox after the import, a few of them marked.
         auto *removal = ui::FrmDelItems::showFor(
             state, store, processorFactory, [&main] { return main.sourcePath(); }, &main);
-        for (QListWidget *list : removal->findChildren<QListWidget *>()) {
-            if (list->count() > 0)
-                list->item(0)->setSelected(true);
+        for (QTreeWidget *list : removal->findChildren<QTreeWidget *>()) {
+            if (list->topLevelItemCount() > 0)
+                list->topLevelItem(0)->setCheckState(0, Qt::Checked);
         }
         camera.take(removal, QStringLiteral("FrmDelItems"));
         removal->close();

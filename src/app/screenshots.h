@@ -20,6 +20,7 @@ namespace app {
 int renderScreenshots(qbxml::JobState &state,
                       settings::SettingsStore &store,
                       const processor::RequestProcessorFactory &processorFactory,
+                      const QString &backendName,
                       const QString &outputFolder,
                       const QString &jobFile);
 

@@ -66,6 +66,7 @@ QString sendingText(qint64 total)
 
 void ConsoleUserInterface::setStatus(const QString &text)
 {
+    m_statusSet = text;
     if (m_quiet || text == m_lastStatus)
         return;
     if (!m_errIsTerminal) {
@@ -84,23 +85,27 @@ void ConsoleUserInterface::setStage(const QString &text)
     printStatus(text);
 }
 
-void ConsoleUserInterface::setProgress(qint64 done, qint64 total)
+void ConsoleUserInterface::setRequestProgress(qint64 requestsDone, qint64 requestCount)
 {
     if (m_quiet)
         return;
     if (!m_errIsTerminal) {
-        // One line as the sending starts; its end is the command's next stage.
-        if (done == 0)
-            printStatus(sendingText(total));
+        // One line as the sending starts; its end is the command's next stage. Of an import,
+        // only its own document's sending is a stage, not the queries it asks along the way.
+        const bool importDocument
+            = m_statusSet == QLatin1String("Importing Data into Quickbooks...");
+        if (requestsDone == 0 && (!m_stagesOnly || importDocument))
+            printStatus(sendingText(requestCount));
         return;
     }
     // A large job's requests are counted a few thousand times a second: the line is redrawn a few
     // times a second, and at the start and the end.
     constexpr qint64 redrawMilliseconds = 100;
-    if (done != 0 && done != total && m_progressShown.isValid()
+    if (requestsDone != 0 && requestsDone != requestCount && m_progressShown.isValid()
         && m_progressShown.elapsed() < redrawMilliseconds)
         return;
-    const QString text = sendingText(total) + QStringLiteral(" %1 of %2 done").arg(done).arg(total);
+    const QString text = sendingText(requestCount)
+        + QStringLiteral(" %1 of %2 done").arg(requestsDone).arg(requestCount);
     if (text == m_lastStatus)
         return;
     m_progressShown.start();

@@ -28,7 +28,7 @@ public:
 
     void showMessage(const QString &text, common::MessageIcon icon, const QString &title) override;
     void setStatus(const QString &text) override;
-    void setProgress(qint64 done, qint64 total) override;
+    void setRequestProgress(qint64 requestsDone, qint64 requestCount) override;
     // A stage of the command's own ("Checking the job..."): a status text that is printed in a
     // pipe even when only stages are.
     void setStage(const QString &text);
@@ -54,9 +54,10 @@ public:
     // The problems of the last job's check approveImport was shown, errors first.
     const QList<importing::Problem> &checkProblems() const { return m_checkProblems; }
     // Where the error stream is not a terminal, only the stages of an import get a line: the
-    // command's own, the reading of the file and the sending of the document with its number of
-    // requests. The reader's percentages and the building of the document are left out: dozens
-    // of lines in a log for a small job, a hundred for a large one.
+    // command's own, the reading of the file and the sending of the import's document with its
+    // number of requests. The reader's percentages, the building of the document and the queries
+    // along the way are left out: dozens of lines in a log for a small job, a hundred for a large
+    // one.
     void setStagesOnly(bool stagesOnly) { m_stagesOnly = stagesOnly; }
 
     // Ends the status line on a terminal, so that what the command prints next starts a line of
@@ -76,6 +77,8 @@ private:
     QList<importing::Problem> m_checkProblems;
     bool m_statusLineOpen = false;
     QString m_lastStatus;
+    // The last status the core set, whether it was printed or not.
+    QString m_statusSet;
     // When the sending's line was last redrawn on a terminal.
     QElapsedTimer m_progressShown;
     QHash<common::Question, int> m_answers;

@@ -64,13 +64,24 @@ QString dataFolderFor(const QString &executableFolder)
 
 QString programFolder()
 {
-    const QString home = homeFolder();
-    return home.isEmpty() ? programFolderFor(QCoreApplication::applicationDirPath()) : home;
+    return programFolderFor(QCoreApplication::applicationDirPath());
+}
+
+QString programFilePathIn(const QString &fileName,
+                          const QString &programFolder,
+                          const QString &homeFolder)
+{
+    if (!homeFolder.isEmpty()) {
+        const QString own = QDir::cleanPath(homeFolder + QLatin1Char('/') + fileName);
+        if (QFileInfo::exists(own))
+            return QDir::toNativeSeparators(own);
+    }
+    return QDir::toNativeSeparators(QDir::cleanPath(programFolder + QLatin1Char('/') + fileName));
 }
 
 QString programFilePath(const QString &fileName)
 {
-    return QDir::toNativeSeparators(programFolder() + QLatin1Char('/') + fileName);
+    return programFilePathIn(fileName, programFolder(), homeFolder());
 }
 
 QString dataFolder()

@@ -8,10 +8,12 @@ namespace common {
 // The folder that holds the program's own files: the help document, the icons and the
 // customfields.inc it ships with. It is the folder of the running executable; in a Unix
 // installation (the executable in <prefix>/bin, its files in <prefix>/share/corvix) it is that
-// share folder. The environment variable CORVIX_HOME names another one.
+// share folder. CORVIX_HOME does not move it: that folder holds the user's data.
 QString programFolder();
 
-// The path of a file in the program folder, joined with the platform's separator.
+// The path of one of the program's own files (the help document, the updater), joined with the
+// platform's separator: CORVIX_HOME's copy when that folder holds one of its own, otherwise the
+// program folder's. So a data folder in CORVIX_HOME never hides the help the program ships.
 QString programFilePath(const QString &fileName);
 
 // The folder the program writes to: the log files, the user's customfields.inc and the sandbox
@@ -33,6 +35,10 @@ QString editableFilePath(const QString &fileName);
 // CORVIX_HOME.
 QString programFolderFor(const QString &executableFolder);
 QString dataFolderFor(const QString &executableFolder);
+// programFilePath() for the given program folder and CORVIX_HOME (empty when it is not set).
+QString programFilePathIn(const QString &fileName,
+                          const QString &programFolder,
+                          const QString &homeFolder);
 QString editableFilePathIn(const QString &fileName,
                            const QString &programFolder,
                            const QString &dataFolder);

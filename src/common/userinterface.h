@@ -33,19 +33,18 @@ public:
     // The progress window's status text. It is set even when the window is not shown.
     virtual void setStatus(const QString &text) = 0;
 
-    // How far QuickBooks has got with an import's document: its requests carried out of the
-    // whole. Called with 0 as the document is handed over, as the request processor tells (the
-    // sandbox company after every request; QuickBooks only once it has answered all), and with
-    // the whole when the answer is there.
-    virtual void setProgress(qint64 done, qint64 total)
-    {
-        Q_UNUSED(done);
-        Q_UNUSED(total);
-    }
-
     // Called often during long work so that pending window events can run; implementations decide
     // how often that is worth doing.
     virtual void processEvents() {}
+
+    // How far QuickBooks has come with a request document: requestsDone of requestCount carried
+    // out. Told once with 0 when the document goes out, then as often as the request processor
+    // can tell (QuickBooks itself tells nothing until it answers).
+    virtual void setRequestProgress(qint64 requestsDone, qint64 requestCount)
+    {
+        Q_UNUSED(requestsDone);
+        Q_UNUSED(requestCount);
+    }
 
     // The progress window of an import: shown at the start of the run, closed at its end.
     virtual void openStatusWindow() {}

@@ -81,6 +81,31 @@ CompanyHoldings askCompany(const processor::RequestProcessorFactory &factory,
                                           ret.firstChildElement(QStringLiteral("Name")).text()),
                                       ret.firstChildElement(QStringLiteral("TaxRate")).text());
     }
+    const QDomNodeList items = document.elementsByTagName(QStringLiteral("ItemNonInventoryRet"));
+    for (int index = 0; index < items.size(); ++index) {
+        const QDomElement ret = items.at(index).toElement();
+        QHash<QString, QString> values;
+        for (const QDomElement &group :
+             {ret,
+              ret.firstChildElement(QStringLiteral("SalesOrPurchase")),
+              ret.firstChildElement(QStringLiteral("SalesAndPurchase"))}) {
+            for (QDomElement child = group.firstChildElement(); !child.isNull();
+                 child = child.nextSiblingElement()) {
+                const QString path = group == ret
+                    ? child.tagName()
+                    : group.tagName() + QLatin1Char('/') + child.tagName();
+                // A reference is known by its full name.
+                const QDomElement fullName = child.firstChildElement(QStringLiteral("FullName"));
+                if (!fullName.isNull())
+                    values.insert(path + QStringLiteral("/FullName"), fullName.text());
+                else if (child.firstChildElement().isNull())
+                    values.insert(path, child.text());
+            }
+        }
+        holdings.itemValues.insert(CompanyHoldings::key(
+                                       ret.firstChildElement(QStringLiteral("FullName")).text()),
+                                   values);
+    }
     const QDomNodeList estimates = document.elementsByTagName(QStringLiteral("EstimateRet"));
     for (int index = 0; index < estimates.size(); ++index) {
         holdings.estimateNumbers.append(

@@ -38,6 +38,9 @@ struct CompanyHoldings
     QSet<QString> items;
     QHash<QString, QString> salesTaxRates; // sales-tax item -> its rate
     QStringList estimateNumbers;           // of the customer:job's estimates
+    // What each item holds of the values an item modification sends, by the element's path below
+    // the item's record ("SalesAndPurchase/SalesPrice", "ParentRef/FullName").
+    QHash<QString, QHash<QString, QString>> itemValues;
 
     static QString key(const QString &name) { return name.toLower(); }
 };

@@ -27,6 +27,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -35,6 +36,55 @@ namespace importing {
 namespace {
 
 namespace keys = settings::keys;
+
+// Whether a value the job sends equals the one QuickBooks holds: numbers by their value ("12" and
+// "12.00" are one price), names without letter case (as QuickBooks compares them), other texts as
+// they stand.
+bool sameValue(const QString &sent, const QString &held, bool isName)
+{
+    static const QRegularExpression number(QStringLiteral("^-?\\d*\\.?\\d+$"));
+    if (number.match(sent).hasMatch() && number.match(held).hasMatch())
+        return qFuzzyCompare(1.0 + sent.toDouble(), 1.0 + held.toDouble());
+    return sent.compare(held, isName ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+}
+
+// The values an item modification changes, by what QuickBooks holds of the item (see
+// qbxml::addItemRequest for what a modification sends).
+QList<ValueChange> itemChanges(const qbxml::ItemRecord &item, const QHash<QString, QString> &held)
+{
+    struct Field
+    {
+        const char *label;
+        const char *path;
+        QString sent;
+        bool isName;
+    };
+    QList<Field> fields;
+    if (item.parentFullName.isEmpty()) {
+        // A top-level item: its price only, kept in whichever form the item has.
+        const bool salesAndPurchase = held.contains(QStringLiteral("SalesAndPurchase/SalesPrice"));
+        fields.append({"Price",
+                       salesAndPurchase ? "SalesAndPurchase/SalesPrice" : "SalesOrPurchase/Price",
+                       item.salesPrice,
+                       false});
+    } else {
+        fields = {
+            {"Sales-tax code", "SalesTaxCodeRef/FullName", item.salesTaxCode, true},
+            {"Sales description", "SalesAndPurchase/SalesDesc", item.salesDesc, false},
+            {"Sales price", "SalesAndPurchase/SalesPrice", item.salesPrice, false},
+            {"Purchase description", "SalesAndPurchase/PurchaseDesc", item.purchaseDesc, false},
+            {"Purchase cost", "SalesAndPurchase/PurchaseCost", item.purchaseCost, false},
+            {"Preferred vendor", "SalesAndPurchase/PrefVendorRef/FullName", item.prefVendor, true},
+        };
+    }
+    QList<ValueChange> changes;
+    for (const Field &field : std::as_const(fields)) {
+        const QString before = held.value(QLatin1String(field.path));
+        if (!sameValue(field.sent, before, field.isName))
+            changes.append({QLatin1String(field.label), before, field.sent});
+    }
+    return changes;
+}
 
 // The numeric value of a computed line number; 0 when it cannot be computed (the document's
 // building reports that).
@@ -709,6 +759,10 @@ void JobChecker::askCompany(const processor::RequestProcessorFactory &factory)
              item.fullName,
              holds(holdings.items, item.fullName),
              modifyItems ? Action::Modify : Action::Use);
+        if (m_result.plan.records.last().action == Action::Modify) {
+            m_result.plan.records.last().changes
+                = itemChanges(item, holdings.itemValues.value(CompanyHoldings::key(item.fullName)));
+        }
     }
 
     // One name space for customers, jobs and vendors: a name another kind of record holds is
@@ -743,6 +797,7 @@ void JobChecker::askCompany(const processor::RequestProcessorFactory &factory)
                                   "refuse the estimate. Name an existing sales-tax item in the "
                                   "program settings, or let the import create a new one."));
     }
+    m_result.plan.heldEstimates = holdings.estimateNumbers;
     if (!holdings.estimateNumbers.isEmpty()) {
         addSetting(Severity::Warning,
                    QStringLiteral("Customer:Job"),

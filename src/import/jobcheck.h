@@ -33,11 +33,21 @@ struct Problem
 // "Mod Existing Items" on), or use the one QuickBooks holds.
 enum class Action { Create, Modify, Use };
 
+// One value an item modification changes: what QuickBooks holds and what the job sends.
+struct ValueChange
+{
+    QString field; // "Sales price", "Purchase cost", "Preferred vendor", ...
+    QString before;
+    QString after;
+};
+
 struct PlannedRecord
 {
     QString kind; // "Account", "Customer", "Job", "Vendor", "Item", "Sales-tax item"
     QString name; // the full name
     Action action = Action::Create;
+    // For a modification: the values it changes (none when the item holds the job's values).
+    QList<ValueChange> changes = {};
 };
 
 // A transaction the import will request: the estimate (for the customer:job) or a purchase order
@@ -56,6 +66,8 @@ struct Plan
     QList<PlannedRecord> records;
     std::optional<PlannedTransaction> estimate;
     QList<PlannedTransaction> purchaseOrders;
+    // The numbers of the estimates QuickBooks holds for the customer:job (when it was asked).
+    QStringList heldEstimates = {};
 };
 
 struct JobCheck

@@ -46,11 +46,6 @@ public:
     // An empty company file means the company that QuickBooks has open.
     virtual QString beginSession(const QString &companyFile, FileMode mode) = 0;
     virtual void endSession(const QString &ticket) = 0;
-    // Called while processRequest works through a document, with the number of its requests
-    // carried out so far, where the backend can tell (the sandbox company does after every
-    // request); QuickBooks answers a document as a whole and never calls it. Empty: no calls.
-    using Progress = std::function<void(qint64 requestsDone)>;
-    virtual void setProgress(Progress progress) { Q_UNUSED(progress); }
     // The path of the company file the session has open (QuickBooks' GetCurrentCompanyFileName);
     // empty where the backend cannot tell.
     virtual QString currentCompanyFileName(const QString &ticket)
@@ -58,7 +53,16 @@ public:
         Q_UNUSED(ticket);
         return {};
     }
+    // Who is told how far processRequest has come. A backend that cannot tell (QuickBooks
+    // answers a document only as a whole) never tells; an empty one ends the telling.
+    virtual void setRequestProgress(std::function<void(qint64 requestsDone)> progress)
+    {
+        Q_UNUSED(progress);
+    }
 };
+
+// Told, while a request document is processed, how many of its requests have been carried out.
+using RequestProgress = std::function<void(qint64 requestsDone)>;
 
 // Makes a fresh request processor for each exchange.
 using RequestProcessorFactory = std::function<std::unique_ptr<RequestProcessor>()>;

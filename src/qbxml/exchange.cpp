@@ -88,23 +88,6 @@ void writeLogQuietly(const QString &fileName, const QString &text)
     }
 }
 
-// The requests of a request text: its start tags that carry a requestID attribute. Text and
-// attribute values hold no "<", so every "<" begins markup.
-qint64 countRequests(const QString &requestText)
-{
-    static const QLatin1String idAttribute(" requestID=\"");
-    qint64 count = 0;
-    for (qsizetype open = requestText.indexOf(QLatin1Char('<')); open >= 0;
-         open = requestText.indexOf(QLatin1Char('<'), open + 1)) {
-        qsizetype end = open + 1;
-        while (end < requestText.size() && requestText.at(end).isLetterOrNumber())
-            ++end;
-        if (end > open + 1 && QStringView(requestText).mid(end).startsWith(idAttribute))
-            ++count;
-    }
-    return count;
-}
-
 } // namespace
 
 QString requestLogName(Channel channel)
@@ -248,29 +231,27 @@ QString ExchangeSession::sendText(QString body, common::UserInterface &ui)
     // The text sent declares its encoding, and whatever that encoding cannot hold travels as a
     // character reference.
     keptRequest = latin1CharacterReferences(declareLatin1Encoding(keptRequest));
-    // How far QuickBooks has got with an import's requests, where its processor tells.
-    const qint64 requestCount = import ? countRequests(keptRequest) : 0;
-    if (import) {
-        ui.setProgress(0, requestCount);
-        m_processor->setProgress([&ui, requestCount](qint64 done) {
-            ui.setProgress(qMin(done, requestCount), requestCount);
+    m_handedOver = true;
+    // The user sees how far the document has come, as far as the request processor tells.
+    const qint64 requestCount = (import ? m_state.importNotes : m_state.queryNotes).size();
+    if (requestCount > 0) {
+        ui.setRequestProgress(0, requestCount);
+        m_processor->setRequestProgress([&ui, requestCount](qint64 requestsDone) {
+            ui.setRequestProgress(requestsDone, requestCount);
         });
     }
-    m_handedOver = true;
     try {
         keptResponse = m_processor->processRequest(m_ticket, keptRequest);
+        m_processor->setRequestProgress({});
         // The request is in its log; only the results window reads the kept text.
         if (import && !m_state.keepImportTexts)
             keptRequest = QString();
     } catch (const processor::ProcessorError &error) {
-        m_processor->setProgress({});
+        m_processor->setRequestProgress({});
         writeLogQuietly(responseLogName(m_channel),
                         QStringLiteral("No answer from QuickBooks: ") + error.description());
         throw;
     }
-    m_processor->setProgress({});
-    if (import)
-        ui.setProgress(requestCount, requestCount);
     // QuickBooks has carried out the request by now. A response log that cannot be written must
     // not hide that: the failure is shown and recorded, and the response still reaches its reader,
     // so the user learns what QuickBooks did and does not send the same job twice.

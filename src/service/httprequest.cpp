@@ -93,7 +93,16 @@ HttpRequestHead readRequestHead(QByteArrayView head)
 
     HttpRequestHead request;
     request.method = requestLine.at(0).toByteArray();
-    const QByteArrayView target = requestLine.at(1);
+    // The target is a path ("/qbwc"), or a whole address whose path is taken.
+    QByteArrayView target = requestLine.at(1);
+    for (const QByteArrayView scheme : {QByteArrayView("http://"), QByteArrayView("https://")}) {
+        if (target.startsWith(scheme)) {
+            const qsizetype path = target.indexOf('/', scheme.size());
+            target = path < 0 ? QByteArrayView("/") : target.sliced(path);
+        }
+    }
+    if (!target.startsWith('/'))
+        return refused(400, QStringLiteral("The request's target is not a path"));
     const qsizetype query = target.indexOf('?');
     request.path = (query < 0 ? target : target.first(query)).toByteArray();
     request.keepAlive = version == "HTTP/1.1";

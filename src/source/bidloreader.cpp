@@ -2,6 +2,7 @@
 #include "bidloreader.h"
 
 #include "common/numbers.h"
+#include "common/programfolder.h"
 #include "common/userinterface.h"
 #include "common/windows1252.h"
 #include "fieldscanner.h"
@@ -60,11 +61,12 @@ QString trimBlanks(const QString &text)
     return (start == 0 && end == text.size()) ? text : text.sliced(start, end - start);
 }
 
-// The work copy is for the user to look at; a folder that cannot be written to does not stop the
-// read, which goes on from memory.
+// The work copy is for the user to look at. It goes to the program's data folder, beside the log
+// files, named after the job file: the job's own folder is the user's, and stays as it was. A
+// folder that cannot be written to does not stop the read, which goes on from memory.
 void writeWorkFile(const QString &path, const QString &text)
 {
-    QSaveFile file(path + QStringLiteral(".out"));
+    QSaveFile file(common::dataFilePath(QFileInfo(path).fileName() + QStringLiteral(".out")));
     if (file.open(QIODevice::WriteOnly)) {
         file.write(common::encodeWindows1252(text));
         file.commit();

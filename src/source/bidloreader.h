@@ -82,11 +82,12 @@ QList<QuoteRuleNote> quoteRuleNotes(const QString &text);
 bool parseBidloText(const QString &text, JobTable &table, common::UserInterface &ui);
 
 // Reads a Bidlo import file into the table, showing progress as status texts, and leaves the
-// text it parsed beside the file as path + ".out". Returns false after it has shown the user why
-// the file could not be read (missing, unreadable, ending before all of its fields, or ending
-// without its customer record, as a file cut short after a detail record does); the table is
-// then emptied, so no caller can go on with a partial or earlier job.
-// When sha256 is given, it is set to the SHA-256 of the bytes read, from the same read.
+// text it parsed in the data folder as the file's name + ".out" (nothing beside the file).
+// Returns false after it has shown the user why the file could not be read (missing, unreadable,
+// ending before all of its fields, or ending without its customer record, as a file cut short
+// after a detail record does); the table is then emptied, so no caller can go on with a partial
+// or earlier job. When sha256 is given, it is set to the SHA-256 of the bytes read, from the same
+// read.
 bool readBidloFile(const QString &path,
                    JobTable &table,
                    common::UserInterface &ui,

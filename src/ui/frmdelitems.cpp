@@ -2,9 +2,11 @@
 #include "frmdelitems.h"
 
 #include "journal/journal.h"
+#include "qbxml/jobstate.h"
 #include "removal/removaljournal.h"
 #include "ui/kit/messagebox.h"
 #include "ui/kit/uiresources.h"
+#include "ui/kit/windowplacement.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,27 +14,42 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace ui {
 
 namespace {
 
-// A group of the window: its list and the buttons that mark all (index 1) or none (index 0) of it.
-QListWidget *addGroup(QWidget *window,
+// The text that names an entry (the item's full name, the transaction's number) is kept in the
+// first column's data: the marks go back to the removal by it.
+constexpr int nameRole = Qt::UserRole;
+
+// A group of the window: its table and the buttons that mark all (index 1) or none (index 0) of
+// it.
+QTreeWidget *addGroup(QWidget *window,
                       QHBoxLayout *row,
                       const QString &caption,
+                      const QStringList &headings,
                       const char *listName,
                       const char *buttonName,
                       int stretch)
 {
     auto *group = new QGroupBox(caption, window);
-    auto *list = new QListWidget(group);
+    auto *list = new QTreeWidget(group);
     list->setObjectName(QLatin1String(listName));
-    list->setSelectionMode(QAbstractItemView::MultiSelection);
-    list->setUniformItemSizes(true);
+    list->setHeaderLabels(headings);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setAlternatingRowColors(true);
+    list->setAllColumnsShowFocus(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Space on a row ticks it, as a click on its box does.
+    QObject::connect(list, &QTreeWidget::itemActivated, list, [](QTreeWidgetItem *item) {
+        item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    });
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(6);
@@ -44,8 +61,9 @@ QListWidget *addGroup(QWidget *window,
         button->setProperty("index", index);
         button->setAutoDefault(false);
         QObject::connect(button, &QPushButton::clicked, list, [list, index] {
-            for (int entry = 0; entry < list->count(); ++entry)
-                list->item(entry)->setSelected(index == 1);
+            for (int entry = 0; entry < list->topLevelItemCount(); ++entry)
+                list->topLevelItem(entry)->setCheckState(0,
+                                                         index == 1 ? Qt::Checked : Qt::Unchecked);
         });
         buttons->addWidget(button);
     }
@@ -58,31 +76,31 @@ QListWidget *addGroup(QWidget *window,
     return list;
 }
 
-QStringList markedTexts(const QListWidget *list)
+QStringList markedTexts(const QTreeWidget *list)
 {
     QStringList texts;
-    for (int entry = 0; entry < list->count(); ++entry) {
-        if (list->item(entry)->isSelected())
-            texts.append(list->item(entry)->data(Qt::UserRole).toString());
+    for (int entry = 0; entry < list->topLevelItemCount(); ++entry) {
+        if (list->topLevelItem(entry)->checkState(0) == Qt::Checked)
+            texts.append(list->topLevelItem(entry)->data(0, nameRole).toString());
     }
     return texts;
 }
 
-// Each entry shows what it is beside the text that names it (kept as the entry's data): an item
-// with its price and cost, a transaction with its date, customer:job or vendor, total and the
-// run that created it.
-void fillList(QListWidget *list, const QStringList &names, const QStringList &descriptions)
+QTreeWidgetItem *addRow(QTreeWidget *list, const QString &name, const QStringList &cells)
 {
-    list->clear();
-    for (qsizetype index = 0; index < names.size(); ++index) {
-        const QString description = descriptions.value(index);
-        auto *entry = new QListWidgetItem(description.isEmpty() ? names.at(index)
-                                                                : names.at(index)
-                                                  + QStringLiteral("  \u2014  ") + description,
-                                          list);
-        entry->setData(Qt::UserRole, names.at(index));
-        entry->setToolTip(entry->text());
-    }
+    auto *row = new QTreeWidgetItem(list, QStringList{name} + cells);
+    row->setData(0, nameRole, name);
+    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+    row->setCheckState(0, Qt::Unchecked);
+    for (int column = 0; column < list->columnCount(); ++column)
+        row->setToolTip(column, row->text(column));
+    return row;
+}
+
+void fitColumns(QTreeWidget *list)
+{
+    for (int column = 0; column < list->columnCount(); ++column)
+        list->resizeColumnToContents(column);
 }
 
 } // namespace
@@ -94,12 +112,14 @@ FrmDelItems::FrmDelItems(qbxml::JobState &state,
                          QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_ui(this)
+    , m_state(state)
     , m_removal(state, store, m_ui, std::move(factory), sourcePath)
     , m_sourcePath(std::move(sourcePath))
 {
     ui::initResources();
     setObjectName(QStringLiteral("FrmDelItems"));
     setWindowTitle(QStringLiteral("Remove QB Items..."));
+    closeOnEscape(this);
     setWindowIcon(parent ? parent->window()->windowIcon() : ui::applicationIcon());
     setFont(ui::formFont());
 
@@ -110,19 +130,48 @@ FrmDelItems::FrmDelItems(qbxml::JobState &state,
 
     auto *groups = new QHBoxLayout;
     groups->setSpacing(10);
-    m_items = addGroup(this, groups, QStringLiteral("Items"), "LstItems", "CmdItemSelect", 4);
-    m_estimates
-        = addGroup(this, groups, QStringLiteral("Estimates"), "LstEstimates", "CmdEstSelect", 3);
-    m_purchaseOrders
-        = addGroup(this, groups, QStringLiteral("Purchase Orders"), "LstPOs", "CmdPOSelect", 3);
+    const QStringList transactionHeadings = {QStringLiteral("Number"),
+                                             QStringLiteral("Date"),
+                                             QString(),
+                                             QStringLiteral("Total"),
+                                             QStringLiteral("Made by")};
+    m_items = addGroup(this,
+                       groups,
+                       QStringLiteral("Items"),
+                       {QStringLiteral("Item"), QStringLiteral("Price"), QStringLiteral("Cost")},
+                       "LstItems",
+                       "CmdItemSelect",
+                       4);
+    QStringList estimateHeadings = transactionHeadings;
+    estimateHeadings[2] = QStringLiteral("Customer:Job");
+    m_estimates = addGroup(this,
+                           groups,
+                           QStringLiteral("Estimates"),
+                           estimateHeadings,
+                           "LstEstimates",
+                           "CmdEstSelect",
+                           3);
+    QStringList orderHeadings = transactionHeadings;
+    orderHeadings[2] = QStringLiteral("Vendor");
+    m_purchaseOrders = addGroup(this,
+                                groups,
+                                QStringLiteral("Purchase Orders"),
+                                orderHeadings,
+                                "LstPOs",
+                                "CmdPOSelect",
+                                3);
 
     m_delete = new QPushButton(QStringLiteral("Remove Selected"), this);
     m_delete->setObjectName(QStringLiteral("CmdDel"));
     m_delete->setMinimumWidth(140);
     connect(m_delete, &QPushButton::clicked, this, &FrmDelItems::removeSelected);
+    auto *close = new QPushButton(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("CmdClose"));
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(m_source, 1);
     bottom->addWidget(m_delete);
+    bottom->addWidget(close);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
@@ -188,9 +237,45 @@ void FrmDelItems::fillLists()
     m_estimates->clear();
     m_purchaseOrders->clear();
     const removal::ExistingRecordLists &lists = m_removal.lists();
-    fillList(m_items, lists.items, lists.itemDescriptions);
-    fillList(m_estimates, lists.estimates, lists.estimateDescriptions);
-    fillList(m_purchaseOrders, lists.purchaseOrders, lists.purchaseOrderDescriptions);
+    // An item's description reads "price 12.00, cost 8.00".
+    static const QRegularExpression priceAndCost(QStringLiteral("^price (.*), cost (.*)$"));
+    for (qsizetype index = 0; index < lists.items.size(); ++index) {
+        const QRegularExpressionMatch match
+            = priceAndCost.match(lists.itemDescriptions.value(index));
+        addRow(m_items,
+               lists.items.at(index),
+               match.hasMatch() ? QStringList{match.captured(1), match.captured(2)}
+                                : QStringList{lists.itemDescriptions.value(index)});
+    }
+    // The transactions are listed in the order of the records the queries found; what made each
+    // one ends its description ("run 3", or "not in the journal").
+    const auto addTransactions = [](QTreeWidget *list,
+                                    const QStringList &numbers,
+                                    const QStringList &descriptions,
+                                    const QList<qbxml::ExistingTransaction> &found) {
+        for (qsizetype index = 0; index < numbers.size(); ++index) {
+            const qbxml::ExistingTransaction transaction = found.value(index);
+            const QString madeBy = descriptions.value(index).section(QStringLiteral(", "), -1);
+            addRow(list,
+                   numbers.at(index),
+                   {transaction.txnDate,
+                    transaction.party,
+                    transaction.total,
+                    madeBy.startsWith(QLatin1String("run "))
+                        ? QStringLiteral("import ") + madeBy.mid(4)
+                        : madeBy});
+        }
+    };
+    addTransactions(m_estimates,
+                    lists.estimates,
+                    lists.estimateDescriptions,
+                    m_state.existingEstimates);
+    addTransactions(m_purchaseOrders,
+                    lists.purchaseOrders,
+                    lists.purchaseOrderDescriptions,
+                    m_state.existingPOs);
+    for (QTreeWidget *list : {m_items, m_estimates, m_purchaseOrders})
+        fitColumns(list);
 }
 
 removal::RemovalSelection FrmDelItems::markedEntries() const
@@ -198,24 +283,59 @@ removal::RemovalSelection FrmDelItems::markedEntries() const
     return {markedTexts(m_items), markedTexts(m_estimates), markedTexts(m_purchaseOrders)};
 }
 
+QString FrmDelItems::confirmationText(const removal::RemovalSelection &selection) const
+{
+    // What goes, named: purchase orders, estimates, then items, the order they are deleted in.
+    QStringList names;
+    const auto name = [](const QTreeWidget *list, const QString &text) {
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            const QTreeWidgetItem *item = list->topLevelItem(row);
+            if (item->data(0, nameRole).toString() == text)
+                return item;
+        }
+        return static_cast<const QTreeWidgetItem *>(nullptr);
+    };
+    for (const QString &number : selection.purchaseOrders) {
+        const QTreeWidgetItem *row = name(m_purchaseOrders, number);
+        names.append(QStringLiteral("Purchase order %1%2")
+                         .arg(number,
+                              row && !row->text(2).isEmpty()
+                                  ? QStringLiteral(" (%1)").arg(row->text(2))
+                                  : QString()));
+    }
+    for (const QString &number : selection.estimates) {
+        const QTreeWidgetItem *row = name(m_estimates, number);
+        names.append(QStringLiteral("Estimate %1%2")
+                         .arg(number,
+                              row && !row->text(2).isEmpty()
+                                  ? QStringLiteral(" (%1)").arg(row->text(2))
+                                  : QString()));
+    }
+    for (const QString &item : selection.items)
+        names.append(QStringLiteral("Item ") + item);
+    constexpr qsizetype shown = 12;
+    QString text = names.size() == 1
+        ? QStringLiteral("Remove this record from QuickBooks?\n\n")
+        : QStringLiteral("Remove these %1 records from QuickBooks?\n\n").arg(names.size());
+    text += names.mid(0, shown).join(QLatin1Char('\n'));
+    if (names.size() > shown)
+        text += QStringLiteral("\n... and %1 more").arg(names.size() - shown);
+    return text + QStringLiteral("\n\nThis cannot be undone.");
+}
+
 void FrmDelItems::removeSelected()
 {
     // While QuickBooks holds none of the job's items, nothing happens, whatever is marked.
-    if (m_items->count() == 0)
+    if (m_items->topLevelItemCount() == 0)
         return;
     const removal::RemovalSelection selection = markedEntries();
     const qsizetype marked
         = selection.items.size() + selection.estimates.size() + selection.purchaseOrders.size();
     // Deleting cannot be undone: a marked record goes only once the user has said so.
     if (marked > 0) {
-        const QString question = marked == 1
-            ? QStringLiteral("Remove the marked record from QuickBooks?")
-            : QStringLiteral("Remove the %1 marked records from "
-                             "QuickBooks?")
-                  .arg(marked);
         const QMessageBox::StandardButton answer
             = ui::MessageBox::ask(this,
-                                  question + QStringLiteral("\nThis cannot be undone."),
+                                  confirmationText(selection),
                                   common::MessageIcon::Exclamation,
                                   QStringLiteral("Corvix"),
                                   QMessageBox::Yes | QMessageBox::No,

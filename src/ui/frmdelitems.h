@@ -8,8 +8,8 @@
 #include <QWidget>
 
 class QLabel;
-class QListWidget;
 class QPushButton;
+class QTreeWidget;
 
 namespace settings {
 class SettingsStore;
@@ -21,10 +21,11 @@ struct JobState;
 namespace ui {
 
 // "Remove QB Items...": the job's items, estimates and purchase orders that QuickBooks holds, in
-// three lists whose entries the user marks, and "Remove Selected", which deletes the marked ones
-// and lists what is left. The window only shows and marks; what is listed and what a mark deletes
-// is JobRemoval's. It is not modal: it stays open beside the main window, and names the source
-// file afresh at every load.
+// three tables (an item with its price and cost, a transaction with its date, customer:job or
+// vendor, total and the import that made it) whose rows the user ticks, and "Remove Selected",
+// which names what it will delete, asks, deletes the ticked ones and lists what is left. The
+// window only shows and marks; what is listed and what a mark deletes is JobRemoval's. It is not
+// modal: it stays open beside the main window, and names the source file afresh at every load.
 class FrmDelItems : public QWidget
 {
     Q_OBJECT
@@ -54,14 +55,16 @@ public:
 private:
     void fillLists();
     removal::RemovalSelection markedEntries() const;
+    QString confirmationText(const removal::RemovalSelection &selection) const;
 
     ui::WidgetUserInterface m_ui;
+    qbxml::JobState &m_state;
     removal::JobRemoval m_removal;
     removal::JobRemoval::SourcePath m_sourcePath;
     QLabel *m_source = nullptr;
-    QListWidget *m_items = nullptr;
-    QListWidget *m_estimates = nullptr;
-    QListWidget *m_purchaseOrders = nullptr;
+    QTreeWidget *m_items = nullptr;
+    QTreeWidget *m_estimates = nullptr;
+    QTreeWidget *m_purchaseOrders = nullptr;
     QPushButton *m_delete = nullptr;
 };
 

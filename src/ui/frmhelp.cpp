@@ -8,6 +8,7 @@
 #include "ui/kit/opendocument.h"
 #include "ui/kit/picturebutton.h"
 #include "ui/kit/uiresources.h"
+#include "ui/kit/windowplacement.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -36,6 +37,7 @@ FrmHelp::FrmHelp(const settings::SettingsStore &store, QWidget *parent)
     setObjectName(QStringLiteral("FrmHelp"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Corvix Help..."));
+    closeOnEscape(this);
     setWindowIcon(parent ? parent->windowIcon() : ui::applicationIcon());
     setFont(ui::formFont());
 
@@ -158,12 +160,12 @@ void FrmHelp::resetPics()
 
 void FrmHelp::openDocumentation()
 {
-    openDocument(m_helpFile);
+    openDocumentOrSay(this, m_helpFile);
 }
 
 void FrmHelp::openOnlineHelp()
 {
-    openDocument(m_helpUrl);
+    openDocumentOrSay(this, m_helpUrl);
 }
 
 void FrmHelp::showAbout()

@@ -1,29 +1,39 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frmmain.h"
 
+#include "common/programfolder.h"
+#include "frmabout.h"
 #include "frmcheck.h"
-#include "import/jobcheck.h"
-
 #include "frmhelp.h"
 #include "frmresults.h"
 #include "frmupdate.h"
 #include "frmviewbidlofile.h"
+#include "historywindow.h"
+#include "import/earlierimports.h"
 #include "import/importrun.h"
+#include "import/jobcheck.h"
 #include "journal/journal.h"
-#include "qbxml/failurereport.h"
+#include "processor/sandbox/sandboxhost.h"
 #include "qbxml/jobstate.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsstore.h"
 #include "source/bidloreader.h"
+#include "source/jobsummary.h"
+#include "ui/kit/filedialog.h"
 #include "ui/kit/messagebox.h"
+#include "ui/kit/opendocument.h"
 #include "ui/kit/picturebutton.h"
+#include "ui/kit/progresspanel.h"
 #include "ui/kit/uiresources.h"
 #include "ui/kit/windowplacement.h"
-#include "undo/undo.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFileSystemWatcher>
@@ -33,12 +43,18 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QStorageInfo>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -47,9 +63,40 @@ namespace keys = settings::keys;
 
 namespace {
 
+// The recent jobs are kept apart from the program's settings: they are not part of a settings
+// export.
+const QString recentSection = QStringLiteral("Recent Jobs");
+const QString lastFileKey = QStringLiteral("Last File");
+constexpr int recentCount = 8;
+
+// The columns of the file list.
+enum FileColumn { FileNameColumn, JobColumn, CustomerColumn, DateColumn };
+
 QString nativePath(const QString &path)
 {
     return QDir::toNativeSeparators(QDir::cleanPath(path));
+}
+
+QString recentKey(int index)
+{
+    return QStringLiteral("File%1").arg(index + 1);
+}
+
+bool samePath(const QString &left, const QString &right)
+{
+#ifdef Q_OS_WIN
+    const Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
+#endif
+    return QDir::cleanPath(QFileInfo(left).absoluteFilePath())
+               .compare(QDir::cleanPath(QFileInfo(right).absoluteFilePath()), sensitivity)
+        == 0;
+}
+
+QString timeText(const QDateTime &time)
+{
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
 } // namespace
@@ -58,7 +105,7 @@ FrmMain::FrmMain(qbxml::JobState &state,
                  settings::SettingsStore &store,
                  processor::RequestProcessorFactory processorFactory,
                  QWidget *parent)
-    : QWidget(parent)
+    : QMainWindow(parent)
     , m_state(state)
     , m_store(store)
     , m_processorFactory(std::move(processorFactory))
@@ -68,13 +115,19 @@ FrmMain::FrmMain(qbxml::JobState &state,
     setWindowTitle(QStringLiteral("Corvix"));
     setWindowIcon(applicationIcon());
     setFont(formFont());
+    setAcceptDrops(true);
     buildWindow();
     rememberPlacement(this, m_store);
     m_ui.setSettingsWindowOpener([this] {
         if (m_settingsOpener)
             m_settingsOpener(false);
     });
-    m_ui.setFileLineOpener([this](const QString &path, int line) { viewFileLine(path, line); });
+    m_ui.setFileLineOpener([this](const QString &path, int line, const QString &field) {
+        viewFileLine(path, line, field);
+    });
+    m_ui.setProgressPanel(m_progress);
+    refreshCompany();
+    selectionChanged();
 }
 
 FrmMain::~FrmMain() = default;
@@ -86,15 +139,39 @@ void FrmMain::buildWindow()
     m_frame->setObjectName(QStringLiteral("Frame1"));
     m_frame->setFont(formFont());
 
+    buildPathRow();
     buildFolderPickers();
     buildFileList();
+    buildActions();
+    buildMenuBar();
     buildFileMenu();
+    buildStatusBar();
     layOutFrame();
     buildPictureButtons();
     layOutWindow();
     resetPicsOnPointerMoves();
     orderTabStops();
-    resize(680, 480);
+    resize(860, 540);
+}
+
+void FrmMain::buildPathRow()
+{
+    // A folder or a job file typed or pasted here goes there at Enter.
+    m_path = new QLineEdit(m_frame);
+    m_path->setObjectName(QStringLiteral("TxtPath"));
+    m_path->setPlaceholderText(QStringLiteral("A folder, or a job file"));
+    m_path->setClearButtonEnabled(true);
+    auto *completionModel = new QFileSystemModel(m_path);
+    completionModel->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Drives);
+    completionModel->setRootPath(QString());
+    auto *completer = new QCompleter(completionModel, m_path);
+    m_path->setCompleter(completer);
+    connect(m_path, &QLineEdit::returnPressed, this, &FrmMain::goToTypedPath);
+
+    m_browse = new QPushButton(QStringLiteral("&Browse..."), m_frame);
+    m_browse->setObjectName(QStringLiteral("CmdBrowse"));
+    m_browse->setAutoDefault(false);
+    connect(m_browse, &QPushButton::clicked, this, &FrmMain::browseForJob);
 }
 
 void FrmMain::buildFolderPickers()
@@ -127,6 +204,10 @@ void FrmMain::buildFolderPickers()
             &QItemSelectionModel::currentChanged,
             this,
             [this](const QModelIndex &current) {
+                // Only the user moves the folder: the model also moves the current entry when
+                // folders beside it come and go, which must not change the folder shown.
+                if (!m_folders->hasFocus())
+                    return;
                 const QString folder = m_folderModel->filePath(current);
                 if (!folder.isEmpty() && QDir::cleanPath(folder) != m_folder)
                     setFolderPath(folder);
@@ -140,14 +221,29 @@ void FrmMain::buildFileList()
     m_fileList->setObjectName(QStringLiteral("File1"));
     m_fileList->hide();
 
-    m_files = new QListWidget(m_frame);
+    m_files = new QTreeWidget(m_frame);
     m_files->setObjectName(QStringLiteral("LstFiles"));
     m_files->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_files->setRootIsDecorated(false);
+    m_files->setUniformRowHeights(true);
+    m_files->setAllColumnsShowFocus(true);
+    m_files->setHeaderLabels({QStringLiteral("File"),
+                              QStringLiteral("Job"),
+                              QStringLiteral("Customer"),
+                              QStringLiteral("Date")});
+    m_files->header()->setStretchLastSection(false);
+    m_files->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_files->header()->setSectionResizeMode(JobColumn, QHeaderView::Stretch);
     m_files->setMouseTracking(true);
     m_files->viewport()->setMouseTracking(true);
     m_files->viewport()->installEventFilter(this);
-    // Enter on the list imports the selected file.
+    // Enter on the list imports the selected file; the Menu key and Shift+F10 open its menu.
     m_files->installEventFilter(this);
+    connect(m_files, &QTreeWidget::itemSelectionChanged, this, &FrmMain::selectionChanged);
+    connect(m_files, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (!selectedFileName().isEmpty())
+            startImport();
+    });
 
     // Files saved, renamed or deleted in the shown folder while the window is open show at once.
     // Changes come in bursts (an export writes a file in pieces), so the list is read again once
@@ -163,60 +259,169 @@ void FrmMain::buildFileList()
     connect(m_refreshTimer, &QTimer::timeout, this, &FrmMain::refreshFileList);
 }
 
+void FrmMain::buildActions()
+{
+    const auto action = [this](const char *name,
+                               const QString &text,
+                               const QKeySequence &shortcut,
+                               void (FrmMain::*slot)()) {
+        auto *made = new QAction(text, this);
+        made->setObjectName(QLatin1String(name));
+        if (!shortcut.isEmpty())
+            made->setShortcut(shortcut);
+        connect(made, &QAction::triggered, this, slot);
+        return made;
+    };
+    m_openAction
+        = action("MnuOpen", QStringLiteral("&Open..."), QKeySequence::Open, &FrmMain::browseForJob);
+    m_viewAction = action("MnuViewBidloFile",
+                          QStringLiteral("&View Bidlo File..."),
+                          QKeySequence(Qt::CTRL | Qt::Key_E),
+                          &FrmMain::viewBidloFile);
+    m_checkAction = action("MnuCheckFile",
+                           QStringLiteral("&Check File..."),
+                           QKeySequence(Qt::CTRL | Qt::Key_K),
+                           &FrmMain::checkFile);
+    m_importAction = action("MnuImport",
+                            QStringLiteral("&Import..."),
+                            QKeySequence(Qt::CTRL | Qt::Key_I),
+                            &FrmMain::startImport);
+    m_removeAction = action("MnuRemovefromQB",
+                            QStringLiteral("&Remove Items from Quickbooks..."),
+                            {},
+                            &FrmMain::removeFromQuickbooks);
+    m_removeAction->setEnabled(false);
+    m_exitAction = action("MnuExit",
+                          QStringLiteral("E&xit"),
+                          QKeySequence(Qt::CTRL | Qt::Key_Q),
+                          &FrmMain::exitProgram);
+    m_settingsAction = action("MnuSettings",
+                              QStringLiteral("&Settings..."),
+                              QKeySequence(Qt::CTRL | Qt::Key_Comma),
+                              &FrmMain::showSettings);
+    m_historyAction = action("MnuHistory",
+                             QStringLiteral("&History..."),
+                             QKeySequence(Qt::CTRL | Qt::Key_H),
+                             &FrmMain::showHistory);
+    m_resultsAction = action("MnuResults",
+                             QStringLiteral("&Results"),
+                             QKeySequence(Qt::CTRL | Qt::Key_R),
+                             &FrmMain::showResults);
+    m_guideAction = action("MnuGuide",
+                           QStringLiteral("&User's Guide"),
+                           QKeySequence::HelpContents,
+                           &FrmMain::showGuide);
+    m_helpAction
+        = action("MnuHelpWindow", QStringLiteral("&Help and Support..."), {}, &FrmMain::showHelp);
+    m_aboutAction = action("MnuAbout", QStringLiteral("&About Corvix..."), {}, &FrmMain::showAbout);
+}
+
+void FrmMain::buildMenuBar()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MnuBar"));
+    QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("MnuFile"));
+    file->addAction(m_openAction);
+    m_recentMenu = file->addMenu(QStringLiteral("Open &Recent"));
+    m_recentMenu->setObjectName(QStringLiteral("MnuRecent"));
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &FrmMain::fillRecentMenu);
+    file->addSeparator();
+    file->addAction(m_viewAction);
+    file->addAction(m_checkAction);
+    file->addAction(m_importAction);
+    file->addSeparator();
+    file->addAction(m_removeAction);
+    file->addSeparator();
+    file->addAction(m_exitAction);
+
+    QMenu *tools = bar->addMenu(QStringLiteral("&Tools"));
+    tools->setObjectName(QStringLiteral("MnuTools"));
+    tools->addAction(m_settingsAction);
+    tools->addAction(m_historyAction);
+    tools->addAction(m_resultsAction);
+
+    QMenu *help = bar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("MnuHelp"));
+    help->addAction(m_guideAction);
+    help->addAction(m_helpAction);
+    help->addSeparator();
+    help->addAction(m_aboutAction);
+    fillRecentMenu();
+}
+
 void FrmMain::buildFileMenu()
 {
+    // The selected file's pop-up menu: the commands about that file.
     m_menu = new QMenu(QStringLiteral("hiddenmenu"), this);
     m_menu->setObjectName(QStringLiteral("MnuHidden"));
-    QAction *viewAction = m_menu->addAction(QStringLiteral("View Bidlo File..."));
-    viewAction->setObjectName(QStringLiteral("MnuViewBidloFile"));
-    connect(viewAction, &QAction::triggered, this, &FrmMain::viewBidloFile);
-    QAction *checkAction = m_menu->addAction(QStringLiteral("Check File"));
-    checkAction->setObjectName(QStringLiteral("MnuCheckFile"));
-    connect(checkAction, &QAction::triggered, this, &FrmMain::checkFile);
-    m_removeAction = m_menu->addAction(QStringLiteral("Remove Items from Quickbooks..."));
-    m_removeAction->setObjectName(QStringLiteral("MnuRemovefromQB"));
-    m_removeAction->setEnabled(false);
-    connect(m_removeAction, &QAction::triggered, this, &FrmMain::removeFromQuickbooks);
-    QAction *undoAction = m_menu->addAction(QStringLiteral("Undo Last Import..."));
-    undoAction->setObjectName(QStringLiteral("MnuUndoLastImport"));
-    connect(undoAction, &QAction::triggered, this, &FrmMain::undoLastImport);
+    m_menu->addAction(m_viewAction);
+    m_menu->addAction(m_checkAction);
+    m_menu->addAction(m_importAction);
+    m_menu->addSeparator();
+    m_menu->addAction(m_removeAction);
+}
+
+void FrmMain::buildStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setSizeGripEnabled(true);
+    m_sandboxMark = new QLabel(QStringLiteral(" SANDBOX "), bar);
+    m_sandboxMark->setObjectName(QStringLiteral("LblSandbox"));
+    m_sandboxMark->setToolTip(
+        QStringLiteral("Jobs go into the built-in sandbox company, a stand-in for QuickBooks: "
+                       "not into your books."));
+    m_sandboxMark->setStyleSheet(QStringLiteral(
+        "QLabel { background: #c25400; color: white; font-weight: bold; border-radius: 3px; }"));
+    m_sandboxMark->hide();
+    m_company = new QLabel(bar);
+    m_company->setObjectName(QStringLiteral("LblCompany"));
+    m_company->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_lastImport = new QLabel(bar);
+    m_lastImport->setObjectName(QStringLiteral("LblLastImport"));
+    m_progress = new ProgressPanel(bar);
+    bar->addWidget(m_sandboxMark);
+    bar->addWidget(m_company, 1);
+    bar->addWidget(m_progress);
+    bar->addPermanentWidget(m_lastImport);
 }
 
 void FrmMain::layOutFrame()
 {
-    // Alt and the underlined letter moves to the folders or to the files.
+    // Alt and the underlined letter moves to the path, the folders or the files.
+    auto *pathLabel = new QLabel(QStringLiteral("Loo&k in:"), m_frame);
+    pathLabel->setBuddy(m_path);
     auto *folderLabel = new QLabel(QStringLiteral("&Drive and folder:"), m_frame);
     folderLabel->setBuddy(m_folders);
-    auto *fileLabel = new QLabel(QStringLiteral("Bidlo import &files (*.txt):"), m_frame);
+    auto *fileLabel = new QLabel(QStringLiteral("Bidlo import fil&es (*.txt):"), m_frame);
     fileLabel->setBuddy(m_files);
-    m_folderLabel = new QLabel(m_frame);
-    m_folderLabel->setObjectName(QStringLiteral("LblFolder"));
-    m_folderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_folderLabel->setMinimumWidth(80);
-    m_folderLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QPalette muted = m_folderLabel->palette();
-    muted.setColor(QPalette::WindowText, QColor(0x4a, 0x55, 0x68));
-    m_folderLabel->setPalette(muted);
+
+    auto *pathRow = new QHBoxLayout;
+    pathRow->setSpacing(6);
+    pathRow->addWidget(pathLabel);
+    pathRow->addWidget(m_path, 1);
+    pathRow->addWidget(m_browse);
 
     auto *frameLayout = new QGridLayout(m_frame);
     frameLayout->setContentsMargins(12, 16, 12, 10);
     frameLayout->setHorizontalSpacing(12);
     frameLayout->setVerticalSpacing(6);
-    frameLayout->addWidget(folderLabel, 0, 0);
-    frameLayout->addWidget(fileLabel, 0, 1);
-    frameLayout->addWidget(m_drives, 1, 0);
-    frameLayout->addWidget(m_folders, 2, 0);
-    frameLayout->addWidget(m_files, 1, 1, 2, 1);
-    frameLayout->addWidget(m_folderLabel, 3, 0, 1, 2);
-    frameLayout->setRowStretch(2, 1);
-    frameLayout->setColumnStretch(0, 1);
-    frameLayout->setColumnStretch(1, 1);
+    frameLayout->addLayout(pathRow, 0, 0, 1, 2);
+    frameLayout->addWidget(folderLabel, 1, 0);
+    frameLayout->addWidget(fileLabel, 1, 1);
+    frameLayout->addWidget(m_drives, 2, 0);
+    frameLayout->addWidget(m_folders, 3, 0);
+    frameLayout->addWidget(m_files, 2, 1, 2, 1);
+    frameLayout->setRowStretch(3, 1);
+    frameLayout->setColumnStretch(0, 2);
+    frameLayout->setColumnStretch(1, 5);
 }
 
 void FrmMain::buildPictureButtons()
 {
     // The picture buttons, left to right, each with its caption underneath. The caption's
-    // underlined letter, with Alt, presses the button.
+    // underlined letter, with Alt, presses the button (the menus have F, T and H).
     struct ButtonSpec
     {
         const char *name;
@@ -225,7 +430,7 @@ void FrmMain::buildPictureButtons()
         void (FrmMain::*action)();
     };
     const ButtonSpec specs[] = {
-        {"PicHelp", "help", "&Help", &FrmMain::showHelp},
+        {"PicHelp", "help", "He&lp", &FrmMain::showHelp},
         {"PicResults", "results", "&Results", &FrmMain::showResults},
         {"PicSettings", "settings", "&Settings", &FrmMain::showSettings},
         {"PicGo", "go", "&Import File", &FrmMain::startImport},
@@ -245,11 +450,10 @@ void FrmMain::buildPictureButtons()
         connect(button, &PictureButton::clicked, this, spec.action);
         m_buttons.append(button);
 
-        auto *label = new QLabel(caption, this);
+        auto *label = new PictureCaption(caption, button, this);
         label->setObjectName(QStringLiteral("Label2"));
         label->setFont(formFont());
         label->setAlignment(Qt::AlignHCenter);
-        label->setBuddy(button);
 
         auto *column = new QVBoxLayout;
         column->setSpacing(4);
@@ -265,22 +469,27 @@ void FrmMain::buildPictureButtons()
 
 void FrmMain::layOutWindow()
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("Central"));
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(12, 12, 12, 8);
     layout->setSpacing(12);
     layout->addWidget(m_frame, 1);
     layout->addLayout(m_buttonRow);
+    setCentralWidget(central);
 }
 
 void FrmMain::resetPicsOnPointerMoves()
 {
     // Moving over the window's background, the frame or the file list puts the pictures back.
-    setMouseTracking(true);
-    m_frame->setMouseTracking(true);
-    installEventFilter(this);
-    m_frame->installEventFilter(this);
-    for (QWidget *holder : findChildren<QWidget *>()) {
-        if (holder->parentWidget() == this && holder != m_frame) {
+    QWidget *central = centralWidget();
+    for (QWidget *background :
+         {static_cast<QWidget *>(this), central, static_cast<QWidget *>(m_frame)}) {
+        background->setMouseTracking(true);
+        background->installEventFilter(this);
+    }
+    for (QWidget *holder : central->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (holder != m_frame) {
             holder->setMouseTracking(true);
             holder->installEventFilter(this);
         }
@@ -289,8 +498,9 @@ void FrmMain::resetPicsOnPointerMoves()
 
 void FrmMain::orderTabStops()
 {
-    // Tab goes the way the eye reads: drive, folder, file, then the buttons left to right.
-    QList<QWidget *> order = {m_drives, m_folders, m_files};
+    // Tab goes the way the eye reads: the path and Browse, drive, folder, file, then the buttons
+    // left to right.
+    QList<QWidget *> order = {m_path, m_browse, m_drives, m_folders, m_files};
     for (PictureButton *button : std::as_const(m_buttons))
         order.append(button);
     for (int index = 1; index < order.size(); ++index)
@@ -321,6 +531,12 @@ void FrmMain::fillDrives()
     m_drives->setCurrentIndex(m_drives->findData(currentRoot));
 }
 
+void FrmMain::setBackendName(const QString &backendName)
+{
+    m_sandbox = backendName.compare(QLatin1String("sandbox"), Qt::CaseInsensitive) == 0;
+    refreshCompany();
+}
+
 void FrmMain::startUp()
 {
     emptySharedLists();
@@ -328,6 +544,7 @@ void FrmMain::startUp()
     m_state.settings.loadTaxSettings(m_store);
     restoreFolder();
     m_state.settings.loadAccountSettings(m_store);
+    refreshCompany();
 }
 
 void FrmMain::emptySharedLists()
@@ -343,11 +560,17 @@ void FrmMain::restoreFolder()
     // opens where the program was started, as a first start does on Windows. A stored folder that
     // is gone is passed over: then the stored drive's root, and failing that the start folder.
     const QString folder = m_store.read(keys::programSettings, keys::dirPath);
-    if (setFolderPath(folder))
-        return;
-    const QString drive = m_store.read(keys::programSettings, keys::drivePath);
-    if (folder.isEmpty() || !setDrivePath(drive))
-        setFolderPath(QDir::currentPath());
+    if (!setFolderPath(folder)) {
+        const QString drive = m_store.read(keys::programSettings, keys::drivePath);
+        if (folder.isEmpty() || !setDrivePath(drive))
+            setFolderPath(QDir::currentPath());
+    }
+    // The file selected at the last close (or else the last job worked on) is selected again
+    // when it is in that folder.
+    const QStringList recent = recentJobs();
+    const QString last = m_store.read(recentSection, lastFileKey, recent.value(0));
+    if (!last.isEmpty() && QFileInfo(last).absolutePath() == m_folder)
+        selectFile(QFileInfo(last).fileName());
 }
 
 QString FrmMain::drivePath() const
@@ -378,7 +601,7 @@ bool FrmMain::setFolderPath(const QString &folder)
     watchFolder();
 
     showFolderInTree();
-    m_folderLabel->setText(folderPath());
+    m_path->setText(folderPath());
     // The drive list follows the folder to its volume.
     const int drive = m_drives->findData(nativePath(QStorageInfo(m_folder).rootPath()));
     if (drive >= 0)
@@ -421,32 +644,59 @@ void FrmMain::refreshFileList()
 
 void FrmMain::folderChanged()
 {
+    const QSignalBlocker blocker(m_files);
     m_fileList->clear();
     m_files->clear();
-    if (m_folder.isEmpty())
-        return;
-    m_fileList->addItems(
-        QDir(m_folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware));
+    if (!m_folder.isEmpty()) {
+        m_fileList->addItems(
+            QDir(m_folder).entryList(QDir::Files,
+                                     QDir::Name | QDir::IgnoreCase | QDir::LocaleAware));
+    }
+    const QBrush muted = palette().brush(QPalette::Disabled, QPalette::Text);
     for (int row = 0; row < m_fileList->count(); ++row) {
         const QString name = m_fileList->item(row)->text();
-        if (name.right(4).toLower() == QLatin1String(".txt"))
-            m_files->addItem(name);
+        if (name.right(4).toLower() != QLatin1String(".txt"))
+            continue;
+        const source::JobSummary job = source::summarizeJobFile(QDir(m_folder).filePath(name));
+        auto *item = new QTreeWidgetItem(m_files);
+        item->setText(FileNameColumn, name);
+        item->setToolTip(FileNameColumn, name);
+        if (job.isBidloFile) {
+            item->setText(JobColumn, job.jobName);
+            item->setText(CustomerColumn, job.customerName);
+            item->setText(DateColumn, job.date);
+            item->setToolTip(JobColumn, job.jobName);
+            item->setToolTip(CustomerColumn, job.customerName);
+        } else {
+            // Other text files stay in the list, greyed, with the reason they are no job (the
+            // whole reason in the tooltip and, once selected, in the status bar).
+            const QString reason = QStringLiteral("Not a Bidlo import file: ") + job.reason;
+            item->setText(JobColumn, QStringLiteral("Not a Bidlo import file"));
+            for (int column = FileNameColumn; column <= DateColumn; ++column) {
+                item->setForeground(column, muted);
+                item->setToolTip(column, reason);
+            }
+        }
+        item->setData(FileNameColumn, Qt::UserRole, job.isBidloFile);
     }
+    selectionChanged();
 }
 
 QString FrmMain::selectedFileName() const
 {
-    const QList<QListWidgetItem *> selected = m_files->selectedItems();
-    return selected.isEmpty() ? QString() : selected.first()->text();
+    const QList<QTreeWidgetItem *> selected = m_files->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->text(FileNameColumn);
 }
 
 bool FrmMain::selectFile(const QString &fileName)
 {
-    const QList<QListWidgetItem *> found = m_files->findItems(fileName, Qt::MatchExactly);
+    const QList<QTreeWidgetItem *> found
+        = m_files->findItems(fileName, Qt::MatchExactly, FileNameColumn);
     if (found.isEmpty())
         return false;
     m_files->setCurrentItem(found.first());
     found.first()->setSelected(true);
+    m_files->scrollToItem(found.first());
     return true;
 }
 
@@ -455,77 +705,290 @@ QString FrmMain::sourcePath() const
     return QDir::toNativeSeparators(QDir(m_folder).filePath(selectedFileName()));
 }
 
+void FrmMain::goToTypedPath()
+{
+    const QString typed = QDir::fromNativeSeparators(m_path->text().trimmed());
+    const QFileInfo info(QDir::cleanPath(QDir(m_folder).absoluteFilePath(typed)));
+    if (typed.isEmpty())
+        return;
+    if (info.isDir()) {
+        setFolderPath(info.absoluteFilePath());
+        m_files->setFocus();
+    } else if (info.isFile()) {
+        if (openJobFile(info.absoluteFilePath()))
+            m_files->setFocus();
+    } else {
+        MessageBox::show(this,
+                         QStringLiteral("There is no folder or file %1.")
+                             .arg(QDir::toNativeSeparators(info.absoluteFilePath())),
+                         common::MessageIcon::Information);
+    }
+}
+
+bool FrmMain::openJobFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        MessageBox::show(this,
+                         QStringLiteral("The job file %1 is no longer there.")
+                             .arg(QDir::toNativeSeparators(info.absoluteFilePath())),
+                         common::MessageIcon::Information);
+        forgetJob(path);
+        return false;
+    }
+    if (!setFolderPath(info.absolutePath()))
+        return false;
+    if (!selectFile(info.fileName())) {
+        // Only ".txt" files are listed.
+        MessageBox::show(this,
+                         QStringLiteral("%1 is not listed: only files ending in .txt can be Bidlo "
+                                        "import files.")
+                             .arg(info.fileName()),
+                         common::MessageIcon::Information);
+        return false;
+    }
+    rememberJob(info.absoluteFilePath());
+    return true;
+}
+
+void FrmMain::browseForJob()
+{
+    const QString chosen
+        = FileDialog::getOpenFileName(this,
+                                      QStringLiteral("Open a Bidlo Import File"),
+                                      QStringLiteral("Bidlo import files (*.txt);;All files (*)"),
+                                      m_folder);
+    if (!chosen.isEmpty())
+        openJobFile(chosen);
+}
+
+QStringList FrmMain::recentJobs() const
+{
+    QStringList jobs;
+    for (int index = 0; index < recentCount; ++index) {
+        const QString path = m_store.read(recentSection, recentKey(index));
+        if (!path.isEmpty())
+            jobs.append(path);
+    }
+    return jobs;
+}
+
+void FrmMain::rememberJob(const QString &path)
+{
+    QStringList jobs = recentJobs();
+    jobs.removeIf([&path](const QString &job) { return samePath(job, path); });
+    jobs.prepend(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    for (int index = 0; index < recentCount; ++index)
+        m_store.write(recentSection, recentKey(index), jobs.value(index));
+}
+
+void FrmMain::forgetJob(const QString &path)
+{
+    QStringList jobs = recentJobs();
+    jobs.removeIf([&path](const QString &job) { return samePath(job, path); });
+    for (int index = 0; index < recentCount; ++index)
+        m_store.write(recentSection, recentKey(index), jobs.value(index));
+}
+
+void FrmMain::fillRecentMenu()
+{
+    m_recentMenu->clear();
+    const QStringList jobs = recentJobs();
+    for (qsizetype index = 0; index < jobs.size(); ++index) {
+        const QString path = jobs.at(index);
+        // The first nine are reached by their number.
+        const QString text = index < 9 ? QStringLiteral("&%1  %2").arg(index + 1).arg(path) : path;
+        QAction *entry = m_recentMenu->addAction(text);
+        connect(entry, &QAction::triggered, this, [this, path] { openJobFile(path); });
+    }
+    if (jobs.isEmpty()) {
+        m_recentMenu->addAction(QStringLiteral("(no recent jobs)"))->setEnabled(false);
+        return;
+    }
+    m_recentMenu->addSeparator();
+    connect(m_recentMenu->addAction(QStringLiteral("&Clear the List")),
+            &QAction::triggered,
+            this,
+            [this] {
+                for (int index = 0; index < recentCount; ++index)
+                    m_store.write(recentSection, recentKey(index), QString());
+            });
+}
+
+void FrmMain::selectionChanged()
+{
+    const bool selected = !selectedFileName().isEmpty();
+    for (QAction *action : {m_viewAction, m_checkAction, m_importAction})
+        action->setEnabled(selected && !m_importRunning);
+    m_removeAction->setEnabled(selected && m_removalOpener && !m_importRunning);
+    refreshLastImport();
+}
+
+std::shared_ptr<journal::Journal> FrmMain::openJournal()
+{
+    if (!m_journal) {
+        if (auto opened = journal::Journal::open())
+            m_journal = opened.value();
+    }
+    return m_journal;
+}
+
+void FrmMain::refreshCompany()
+{
+    // The company the last session had open is the surest; before one, the setting, and for the
+    // sandbox the company it has open.
+    QString company = m_state.openCompanyFile;
+    if (company.isEmpty())
+        company = m_state.settings.companyFile;
+    if (m_sandbox && company.isEmpty()) {
+        QFile record(processor::sandbox::openCompanyRecordPath());
+        if (record.open(QIODevice::ReadOnly))
+            company = QString::fromUtf8(record.readAll()).trimmed();
+        else
+            company = processor::sandbox::defaultCompanyPath();
+    }
+    // The name fits the status bar; the whole path is the tooltip.
+    const QString name = QFileInfo(company).completeBaseName();
+    QString text;
+    QString tip = QDir::toNativeSeparators(company);
+    if (m_sandbox) {
+        text = company.isEmpty()
+            ? QStringLiteral("Sandbox company: none is open")
+            : QStringLiteral("Sandbox company %1 (practice books, not QuickBooks)").arg(name);
+    } else {
+        text = company.isEmpty() ? QStringLiteral("QuickBooks: the company it has open")
+                                 : QStringLiteral("QuickBooks company %1").arg(name);
+        if (company.isEmpty())
+            tip = QStringLiteral("The company file setting is empty: jobs go into the company "
+                                 "QuickBooks has open.");
+    }
+    m_company->setText(text);
+    m_company->setToolTip(tip);
+    m_sandboxMark->setVisible(m_sandbox);
+    m_ui.setCompanyNote(m_sandbox ? QStringLiteral("The job went into the sandbox company %1, "
+                                                   "not into QuickBooks.")
+                                        .arg(QFileInfo(company).completeBaseName())
+                                  : QString());
+}
+
+void FrmMain::refreshLastImport()
+{
+    const QString path = selectedFileName().isEmpty() ? QString() : sourcePath();
+    QString text;
+    const source::JobSummary job
+        = path.isEmpty() ? source::JobSummary{} : source::summarizeJobFile(path);
+    if (!path.isEmpty() && !job.isBidloFile)
+        text = QStringLiteral("Not a Bidlo import file: ") + job.reason;
+    if (job.isBidloFile) {
+        std::optional<journal::RunEntry> last;
+        if (const auto journal = openJournal()) {
+            const QString jobName = job.customerName + QLatin1Char(':') + job.jobName;
+            last = importing::lastImportOfJob(*journal, jobName);
+            // A job known by its file only (its names changed since) is found by its path.
+            if (!last) {
+                const QList<journal::RunEntry> runs = journal->runs();
+                for (const journal::RunEntry &run : runs) {
+                    if (run.kind == journal::RunKind::Import && samePath(run.jobPath, path))
+                        last = run;
+                }
+            }
+            if (last) {
+                text = QStringLiteral("Last import: run %1, %2, %3")
+                           .arg(last->number)
+                           .arg(timeText(last->time), last->outcome);
+                if (const qint64 undo = journal->undoneBy(last->number))
+                    text += QStringLiteral(" (undone by run %1)").arg(undo);
+            } else {
+                text = QStringLiteral("Not imported yet");
+            }
+        }
+    }
+    m_lastImport->setText(text);
+}
+
+QString FrmMain::companyText() const
+{
+    return (m_sandboxMark->isVisible() ? QStringLiteral("[SANDBOX] ") : QString())
+        + m_company->text();
+}
+
+QString FrmMain::lastImportText() const
+{
+    return m_lastImport->text();
+}
+
+void FrmMain::setWorking(bool working)
+{
+    m_importRunning = working;
+    for (PictureButton *button : std::as_const(m_buttons)) {
+        if (button->objectName() == QLatin1String("PicGo"))
+            button->setEnabled(!working);
+    }
+    for (QAction *action : {m_openAction, m_historyAction, m_settingsAction})
+        action->setEnabled(!working);
+    m_browse->setEnabled(!working);
+    selectionChanged();
+}
+
 void FrmMain::startImport()
+{
+    runImport(selectedFileName(), sourcePath(), nullptr);
+}
+
+void FrmMain::runImport(const QString &fileName,
+                        const QString &path,
+                        const importing::JobCheck *approved)
 {
     // Pending events run while the file is read and sent; a second click waits for the first.
     if (m_importRunning)
         return;
-    m_importRunning = true;
+    setWorking(true);
+    if (!fileName.isEmpty())
+        rememberJob(path);
     importing::ImportRun run(m_state, m_store, m_ui, m_processorFactory);
     run.setCompanyCheck(true);
-    run.setApproval(
-        [this](const importing::JobCheck &report) { return m_ui.approveImport(report); });
+    // A check approved in the decision window is not asked again while the file says the same.
+    run.setApproval([this, approved](const importing::JobCheck &report) {
+        if (approved && WidgetUserInterface::sameDecision(*approved, report))
+            return true;
+        return m_ui.approveImport(report);
+    });
     // Every import goes into the run journal; one that cannot be opened is told, and the import
     // goes ahead without a record.
-    if (const auto journal = journal::Journal::open())
-        run.setJournal(journal.value());
+    if (const auto journal = openJournal())
+        run.setJournal(journal);
     else
-        m_ui.showMessage(journal.error(), common::MessageIcon::Exclamation, QStringLiteral("Error"));
-    run.start(selectedFileName(), sourcePath());
-    m_importRunning = false;
+        m_ui.showMessage(journal::Journal::open().error(),
+                         common::MessageIcon::Exclamation,
+                         QStringLiteral("Error"));
+    const importing::ImportOutcome outcome = run.start(fileName, path);
+    m_ui.clearRerunAnswer();
+    setWorking(false);
+    refreshCompany();
+    refreshLastImport();
+    if (m_history)
+        m_history->reload();
+    // What came back is shown at once: the results open after every import that sent something,
+    // on this import's records (an open window keeps the records it opened with).
+    if (outcome == importing::ImportOutcome::Completed) {
+        if (m_results) {
+            m_results->close();
+            delete m_results.data();
+        }
+        showResults();
+    }
 }
 
-void FrmMain::undoLastImport()
+void FrmMain::exitProgram()
 {
-    if (m_importRunning)
-        return;
-    const QString title = QStringLiteral("Undo Last Import");
-    const auto journal = journal::Journal::open();
-    if (!journal) {
-        m_ui.showMessage(journal.error(), common::MessageIcon::Exclamation, QStringLiteral("Error"));
-        return;
-    }
-    const common::Result<journal::RunEntry> run = undo::runToUndo(*journal.value(), 0);
-    if (!run) {
-        m_ui.showMessage(run.error(), common::MessageIcon::Information, title);
-        return;
-    }
-    m_importRunning = true;
-    m_ui.openStatusWindow();
-    try {
-        const common::Result<undo::UndoPlan> plan
-            = undo::planUndo(*run, m_processorFactory, m_state, m_ui);
-        m_ui.closeStatusWindow();
-        if (!plan) {
-            m_ui.showMessage(plan.error(), common::MessageIcon::Exclamation, title);
-        } else if (plan->isEmpty()) {
-            m_ui.showMessage(plan->description() + QStringLiteral("\nNothing was undone."),
-                             common::MessageIcon::Information,
-                             title);
-        } else if (m_ui.choose(common::Question::Undo,
-                               plan->description() + QStringLiteral("\nUndo this import?"),
-                               {QStringLiteral("Undo"), QStringLiteral("Cancel")})
-                   == 0) {
-            m_ui.openStatusWindow();
-            const QStringList lines
-                = undo::carryOutUndo(*plan, *journal.value(), m_processorFactory, m_state, m_ui);
-            m_ui.closeStatusWindow();
-            m_ui.showMessage(lines.join(QLatin1Char('\n')), common::MessageIcon::Information, title);
-        }
-    } catch (const processor::ProcessorError &error) {
-        m_ui.closeStatusWindow();
-        qbxml::reportExchangeFailure(error.description(),
-                                     m_state.settings.companyFile,
-                                     m_state.results,
-                                     m_ui);
-    }
-    m_importRunning = false;
+    close();
 }
 
 void FrmMain::showSettings()
 {
     if (m_settingsOpener)
         m_settingsOpener(true);
+    refreshCompany();
 }
 
 void FrmMain::showResults()
@@ -550,51 +1013,119 @@ void FrmMain::showHelp()
     m_help->activateWindow();
 }
 
+void FrmMain::showGuide()
+{
+    openDocumentOrSay(this,
+                      m_store.read(keys::help,
+                                   QStringLiteral("File"),
+                                   common::programFilePath(QStringLiteral("help/help.htm"))));
+}
+
+void FrmMain::showAbout()
+{
+    auto *about = new FrmAbout(this);
+    about->setModal(false);
+    about->show();
+}
+
+void FrmMain::showHistory()
+{
+    if (!m_history) {
+        m_history = new HistoryWindow(m_state, m_processorFactory, m_ui, this);
+        m_history->setBusyGuard([this](bool busy) {
+            if (busy && m_importRunning)
+                return false;
+            setWorking(busy);
+            if (!busy) {
+                refreshCompany();
+                refreshLastImport();
+            }
+            return true;
+        });
+        rememberPlacement(m_history, m_store);
+    }
+    m_history->reload();
+    m_history->show();
+    m_history->raise();
+    m_history->activateWindow();
+}
+
 void FrmMain::viewBidloFile()
 {
     const QString path = sourcePath();
+    if (selectedFileName().isEmpty() || !source::isBidloFile(path)) {
+        m_ui.showMessage(QStringLiteral("ERROR: Not a valid Bidlo Import File!"),
+                         common::MessageIcon::Critical,
+                         QStringLiteral("Corvix"));
+        return;
+    }
+    rememberJob(path);
+    viewFileLine(path, 0);
+}
+
+void FrmMain::viewFileLine(const QString &path, int line, const QString &field)
+{
+    if (!m_viewer) {
+        m_viewer = new ui::FrmViewBidloFile(m_state.jobTable, m_ui, this);
+        rememberPlacement(m_viewer, m_store);
+    }
+    m_viewer->setWindowTitle(QStringLiteral("View Bidlo File - ") + QFileInfo(path).fileName());
+    m_viewer->show();
+    m_viewer->raise();
+    m_viewer->activateWindow();
+    m_viewer->getBidlo(path);
+    if (line > 0)
+        m_viewer->showFileLine(line, field);
+}
+
+void FrmMain::checkFile()
+{
+    const QString fileName = selectedFileName();
+    const QString path = sourcePath();
+    if (fileName.isEmpty() || m_importRunning)
+        return;
     if (!source::isBidloFile(path)) {
         m_ui.showMessage(QStringLiteral("ERROR: Not a valid Bidlo Import File!"),
                          common::MessageIcon::Critical,
                          QStringLiteral("Corvix"));
         return;
     }
-    if (!m_viewer) {
-        m_viewer = new ui::FrmViewBidloFile(m_state.jobTable, m_ui, this);
-        rememberPlacement(m_viewer, m_store);
-    }
-    m_viewer->setWindowTitle(QStringLiteral("View Bidlo File - ") + selectedFileName());
-    m_viewer->show();
-    m_viewer->raise();
-    m_viewer->getBidlo(path);
-}
-
-void FrmMain::viewFileLine(const QString &path, int line)
-{
-    if (!m_viewer)
-        m_viewer = new ui::FrmViewBidloFile(m_state.jobTable, m_ui, this);
-    m_viewer->setWindowTitle(QStringLiteral("View Bidlo File - ") + QFileInfo(path).fileName());
-    m_viewer->show();
-    m_viewer->raise();
-    m_viewer->getBidlo(path);
-    m_viewer->showFileLine(line);
-}
-
-void FrmMain::checkFile()
-{
-    const QString path = sourcePath();
+    rememberJob(path);
+    if (m_check)
+        m_check->close();
+    m_progress->start(QStringLiteral("Checking %1...").arg(fileName));
     const importing::JobCheck report
         = importing::checkJob(path, m_state.settings, m_store, &m_processorFactory);
-    auto *window
-        = new ui::FrmCheck(report, selectedFileName(), ui::FrmCheck::Mode::CheckOnly, this);
+    m_progress->finish();
+    auto *window = new FrmCheck(report, fileName, FrmCheck::Mode::CheckOnly, this);
+    m_check = window;
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setLineOpener([this, path](int line) { viewFileLine(path, line); });
+    window->setRerunFacts(m_ui.rerunFacts(report, openJournal().get()));
+    window->setLineOpener(
+        [this, path](int line, const QString &field) { viewFileLine(path, line, field); });
+    // Import from the check: the file's import, with this check as its decision. It starts once
+    // the window has closed: the import's message boxes run event loops of their own, in which
+    // the closed window is deleted.
+    connect(window, &FrmCheck::importChosen, this, [this, window, fileName, path] {
+        auto approved = std::make_shared<importing::JobCheck>(window->report());
+        const int rerunAnswer = window->rerunAnswer();
+        window->close();
+        QTimer::singleShot(0, this, [this, approved, rerunAnswer, fileName, path] {
+            if (m_importRunning)
+                return;
+            selectFile(fileName);
+            m_ui.setRerunAnswer(rerunAnswer);
+            runImport(fileName, path, approved.get());
+        });
+    });
     window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void FrmMain::removeFromQuickbooks()
 {
-    if (m_removalOpener)
+    if (m_removalOpener && !selectedFileName().isEmpty())
         m_removalOpener(sourcePath());
 }
 
@@ -606,7 +1137,7 @@ void FrmMain::setSettingsWindowOpener(std::function<void(bool)> opener)
 void FrmMain::setRemovalWindowOpener(std::function<void(const QString &)> opener)
 {
     m_removalOpener = std::move(opener);
-    m_removeAction->setEnabled(bool(m_removalOpener));
+    selectionChanged();
 }
 
 void FrmMain::resetPics()
@@ -631,22 +1162,66 @@ void FrmMain::showFileMenu(const QPoint &globalPosition)
     m_menu->popup(globalPosition);
 }
 
+void FrmMain::showFileMenuAtSelection()
+{
+    QTreeWidgetItem *item = m_files->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    const QRect place = m_files->visualItemRect(item);
+    showFileMenu(m_files->viewport()->mapToGlobal(place.bottomLeft() + QPoint(16, 0)));
+}
+
 bool FrmMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseMove) {
         resetPics();
     } else if (event->type() == QEvent::KeyPress && watched == m_files) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !selectedFileName().isEmpty()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && !selectedFileName().isEmpty()) {
             startImport();
             return true;
         }
+        // The keyboard's menu key and Shift+F10 open the pop-up menu at the selected file.
+        if (key->key() == Qt::Key_Menu
+            || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+            showFileMenuAtSelection();
+            return true;
+        }
+    } else if (event->type() == QEvent::ContextMenu && watched == m_files) {
+        // The window system's own menu request from the keyboard.
+        if (static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard
+            && !m_menu->isVisible())
+            showFileMenuAtSelection();
+        return true;
     } else if (event->type() == QEvent::MouseButtonRelease && watched == m_files->viewport()) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::RightButton)
             showFileMenu(mouse->globalPosition().toPoint());
     }
-    return QWidget::eventFilter(watched, event);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void FrmMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    // A job file (or a folder) dragged from the file manager.
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!m_importRunning && !urls.isEmpty() && urls.first().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void FrmMain::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return;
+    const QString path = urls.first().toLocalFile();
+    if (QFileInfo(path).isDir())
+        setFolderPath(path);
+    else
+        openJobFile(path);
+    event->acceptProposedAction();
+    activateWindow();
 }
 
 void FrmMain::closeEvent(QCloseEvent *event)
@@ -658,6 +1233,9 @@ void FrmMain::closeEvent(QCloseEvent *event)
     }
     m_store.write(keys::programSettings, keys::drivePath, drivePath());
     m_store.write(keys::programSettings, keys::dirPath, folderPath());
+    m_store.write(recentSection,
+                  lastFileKey,
+                  selectedFileName().isEmpty() ? QString() : sourcePath());
     m_store.flush();
 
     // Closing the main window ends the program: every other window goes with it.

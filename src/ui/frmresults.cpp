@@ -5,8 +5,10 @@
 #include "import/outcomes.h"
 #include "qbxml/jobstate.h"
 #include "ui/kit/uiresources.h"
+#include "ui/kit/windowplacement.h"
 #include "ui/kit/xmlview.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
@@ -25,38 +27,22 @@ namespace ui {
 
 namespace {
 
-// The kind of a line's record; 0 marks the item query's summary line.
-constexpr int kindRole = Qt::UserRole;
+// What each line of the list carries.
+constexpr int kindRole = Qt::UserRole;        // its kind, 1 to 3
+constexpr int requestRole = Qt::UserRole + 1; // the request id of its record; 0 for none
 
+// The item query's answers that only say whether QuickBooks holds an item: the outcome lines
+// fold them into one line, and the list shows them under it.
 bool isItemQueryAnswer(const qbxml::ResultRecord &record)
 {
-    return record.message.startsWith(QLatin1String("Item Query Request ["));
+    return record.requestKind == QLatin1String("ItemNonInventoryQuery")
+        && (record.action == qbxml::RecordAction::Found
+            || record.action == qbxml::RecordAction::NotFound);
 }
 
-// What an answer of the item query says about its item: QuickBooks answers a name it does not
-// hold with a "could not be found" warning (or, for an empty result, "did not find a matching
-// object"), and one it holds with Status OK and the item.
-enum class ItemAnswer { NewItem, Found, Warning, Error };
-
-ItemAnswer meaningOf(const qbxml::ResultRecord &record)
-{
-    if (record.kind == qbxml::ResultKind::Error)
-        return ItemAnswer::Error;
-    if (record.message.contains(QLatin1String("could not be found"))
-        || record.message.contains(QLatin1String("did not find a matching object")))
-        return ItemAnswer::NewItem;
-    return record.kind == qbxml::ResultKind::Information ? ItemAnswer::Found : ItemAnswer::Warning;
-}
-
-QString counted(int count, const char *one, const char *many)
+QString counted(qsizetype count, const char *one, const char *many)
 {
     return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
-}
-
-QString requestIdOf(const QString &message)
-{
-    static const QRegularExpression pattern(QStringLiteral("\\[RequestID:([^\\]]*)\\]"));
-    return pattern.match(message).captured(1);
 }
 
 // Two documents side by side: a request and QuickBooks' answer to it.
@@ -68,6 +54,7 @@ public:
     {
         setObjectName(QStringLiteral("FrmRequestPair"));
         setAttribute(Qt::WA_DeleteOnClose);
+        closeOnEscape(this);
         setWindowIcon(applicationIcon());
         setFont(formFont());
         auto *splitter = new QSplitter(this);
@@ -114,6 +101,7 @@ FrmResults::FrmResults(const qbxml::JobState &state, QWidget *parent)
     setObjectName(QStringLiteral("FrmResults"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Import Results..."));
+    closeOnEscape(this);
     setWindowIcon(applicationIcon());
     setFont(formFont());
 
@@ -124,26 +112,38 @@ FrmResults::FrmResults(const qbxml::JobState &state, QWidget *parent)
 
     buildControls();
     layOutWindow();
-    resize(760, 460);
+    resize(820, 500);
     fillTree();
-    m_tree->setCurrentIndex(QModelIndex());
     viewMessages();
 }
 
 void FrmResults::buildControls()
 {
+    // The import's outcome in plain words, from the same records as the lines.
+    m_importSummary = new QLabel(this);
+    m_importSummary->setObjectName(QStringLiteral("LblImportSummary"));
+    QFont bold = m_importSummary->font();
+    bold.setBold(true);
+    m_importSummary->setFont(bold);
+    m_importSummary->setWordWrap(true);
+    m_importSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     m_filter = new QComboBox(this);
     m_filter->setObjectName(QStringLiteral("CboFilter"));
-    m_filter->addItem(QStringLiteral("All"), 0);
-    m_filter->addItem(m_icons.at(3), QStringLiteral("Errors"), 3);
-    m_filter->addItem(m_icons.at(2), QStringLiteral("Warnings"), 2);
-    m_filter->addItem(m_icons.at(1), QStringLiteral("Information"), 1);
+    m_filter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("TxtSearch"));
-    m_search->setPlaceholderText(QStringLiteral("Search the results"));
+    m_search->setPlaceholderText(QStringLiteral("A record's name, or words of a message"));
     m_search->setClearButtonEnabled(true);
+    m_raw = new QCheckBox(QStringLiteral("QuickBooks' &messages"), this);
+    m_raw->setObjectName(QStringLiteral("ChkRawMessages"));
+    m_raw->setToolTip(QStringLiteral("Every answer as QuickBooks gave it, with its request id"));
     connect(m_filter, &QComboBox::currentIndexChanged, this, &FrmResults::applyFilter);
     connect(m_search, &QLineEdit::textChanged, this, &FrmResults::applyFilter);
+    connect(m_raw, &QCheckBox::toggled, this, [this] {
+        fillTree();
+        applyFilter();
+    });
 
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(QStringLiteral("TV"));
@@ -201,6 +201,8 @@ void FrmResults::layOutWindow()
     filterRow->addSpacing(12);
     filterRow->addWidget(searchLabel);
     filterRow->addWidget(m_search, 1);
+    filterRow->addSpacing(12);
+    filterRow->addWidget(m_raw);
     auto *listLayout = new QVBoxLayout(listPage);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->addLayout(filterRow);
@@ -211,7 +213,6 @@ void FrmResults::layOutWindow()
     m_stack->addWidget(listPage);
     m_stack->addWidget(m_text);
 
-    // Layouts keep the view filling the window above the row of buttons at every size.
     auto *buttons = new QHBoxLayout;
     for (QWidget *button : std::as_const(m_buttons))
         buttons->addWidget(button);
@@ -228,19 +229,13 @@ void FrmResults::layOutWindow()
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(m_importSummary);
     layout->addWidget(m_stack, 1);
     layout->addWidget(logFolder);
     layout->addLayout(buttons);
 
-    // The import's outcome in plain words, from QuickBooks' answer.
-    auto *importSummary = new QLabel(this);
-    importSummary->setObjectName(QStringLiteral("LblImportSummary"));
-    importSummary->setText(importing::summaryLine(m_state.results));
-    importSummary->setVisible(!m_state.importResponse.isEmpty());
-    layout->addWidget(importSummary);
-
-    // Tab: filter, search, the list (or text), then the buttons left to right.
-    QList<QWidget *> order = {m_filter, m_search, m_tree, m_text};
+    // Tab: filter, search, the switch, the list (or text), then the buttons left to right.
+    QList<QWidget *> order = {m_filter, m_search, m_raw, m_tree, m_text};
     order.append(m_buttons);
     for (int index = 1; index < order.size(); ++index)
         setTabOrder(order.at(index - 1), order.at(index));
@@ -248,66 +243,75 @@ void FrmResults::layOutWindow()
 
 void FrmResults::fillTree()
 {
+    m_tree->clear();
+    const QList<qbxml::ResultRecord> &results = m_state.results;
+    const bool raw = m_raw->isChecked();
     int counts[4] = {0, 0, 0, 0};
-    int itemAnswers[4] = {0, 0, 0, 0};
-    int itemQueryAnswers = 0;
-    for (const qbxml::ResultRecord &record : m_state.results) {
-        const int kind = static_cast<int>(record.kind);
+    QTreeWidgetItem *itemQuery = nullptr;
+    QList<qbxml::ResultRecord> itemQueryAnswers;
+    for (const qbxml::ResultRecord &record : results) {
         // A kind without a picture ends the list; the lines added so far stay.
-        if (kind < 1 || kind >= m_icons.size())
+        if (int(record.kind) < 1 || int(record.kind) >= m_icons.size())
             break;
-        QTreeWidgetItem *item;
-        if (isItemQueryAnswer(record)) {
-            // The group stands where the first answer would have stood.
-            if (!m_itemQueryGroup) {
-                m_itemQueryGroup = new QTreeWidgetItem(m_tree);
-                m_itemQueryGroup->setData(0, kindRole, 0);
-            }
-            item = new QTreeWidgetItem(m_itemQueryGroup, {record.message});
-            const ItemAnswer meaning = meaningOf(record);
-            ++itemAnswers[int(meaning)];
-            ++itemQueryAnswers;
-            // Errors count as errors wherever they are; the expected answers the group line tells.
-            if (meaning == ItemAnswer::Error || meaning == ItemAnswer::Warning)
-                ++counts[kind];
-        } else {
-            item = new QTreeWidgetItem(m_tree, {record.message});
-            ++counts[kind];
+        if (!raw && isItemQueryAnswer(record)) {
+            // The group stands where the first answer would have stood; its answers under it.
+            if (!itemQuery)
+                itemQuery = new QTreeWidgetItem(m_tree);
+            itemQueryAnswers.append(record);
+            const QString found = record.action == qbxml::RecordAction::Found
+                ? QStringLiteral("in QuickBooks already")
+                : QStringLiteral("not in QuickBooks, new");
+            auto *answer
+                = new QTreeWidgetItem(itemQuery,
+                                      {QStringLiteral("Item %1: %2").arg(record.recordName, found)});
+            answer->setIcon(0, m_icons.at(1));
+            answer->setData(0, kindRole, 1);
+            answer->setData(0, requestRole, record.requestId);
+            continue;
         }
-        item->setIcon(0, m_icons.at(kind));
+        const importing::OutcomeLine line
+            = importing::outcomeLines({record},
+                                      raw ? importing::Verbosity::Verbose
+                                          : importing::Verbosity::Normal)
+                  .value(0);
+        const int kind = int(line.kind);
+        auto *item = new QTreeWidgetItem(m_tree, {line.text});
+        item->setIcon(0, m_icons.value(kind));
         item->setData(0, kindRole, kind);
+        item->setData(0, requestRole, record.requestId);
+        item->setToolTip(0, record.statusMessage.isEmpty() ? line.text : record.statusMessage);
+        ++counts[qBound(0, kind, 3)];
     }
-
-    if (m_itemQueryGroup) {
-        QString text = QStringLiteral("Item query: ")
-            + counted(itemAnswers[int(ItemAnswer::NewItem)], "new item", "new items")
-            + QStringLiteral(", ") + QString::number(itemAnswers[int(ItemAnswer::Found)])
-            + QStringLiteral(" found in QuickBooks");
-        if (itemAnswers[int(ItemAnswer::Error)] > 0)
-            text += QStringLiteral(", ")
-                + counted(itemAnswers[int(ItemAnswer::Error)], "error", "errors");
-        if (itemAnswers[int(ItemAnswer::Warning)] > 0)
-            text += QStringLiteral(", ")
-                + counted(itemAnswers[int(ItemAnswer::Warning)], "warning", "warnings");
-        m_itemQueryGroup->setText(0, text);
-        m_itemQueryHasErrors = itemAnswers[int(ItemAnswer::Error)] > 0;
-        m_itemQueryGroup->setIcon(0, m_icons.at(m_itemQueryHasErrors ? 3 : 1));
-        m_itemQueryGroup->setToolTip(0,
-                                     QStringLiteral("QuickBooks' answers when asked for each item "
-                                                    "of the job: \"not found\" means the import "
-                                                    "adds the item."));
-        // Folded: the answers are what a new job expects. An error in them is shown at once.
-        m_itemQueryGroup->setExpanded(m_itemQueryHasErrors);
+    if (itemQuery) {
+        const importing::OutcomeLine line = importing::outcomeLines(itemQueryAnswers).value(0);
+        itemQuery->setText(0, line.text);
+        itemQuery->setIcon(0, m_icons.at(1));
+        itemQuery->setData(0, kindRole, 1);
+        itemQuery->setToolTip(0,
+                              QStringLiteral("QuickBooks was asked for each item of the job: "
+                                             "one it holds is modified or used, a new one is "
+                                             "added. Unfold the line to see each item."));
+        ++counts[1];
     }
-    m_tree->setRootIsDecorated(m_itemQueryGroup != nullptr);
+    m_tree->setRootIsDecorated(itemQuery != nullptr);
 
-    QString summary = counted(counts[3], "error", "errors") + QStringLiteral(", ")
-        + counted(counts[2], "warning", "warnings") + QStringLiteral(", ")
-        + QString::number(counts[1]) + QStringLiteral(" information");
-    if (itemQueryAnswers > 0)
-        summary
-            += QStringLiteral("; item query: ") + counted(itemQueryAnswers, "answer", "answers");
-    m_summary->setText(summary);
+    // The filter's choices carry the counts of the lines they show.
+    const int chosen = m_filter->currentIndex() < 0 ? 0 : m_filter->currentData().toInt();
+    {
+        const QSignalBlocker blocker(m_filter);
+        m_filter->clear();
+        m_filter->addItem(QStringLiteral("All (%1)").arg(counts[1] + counts[2] + counts[3]), 0);
+        m_filter->addItem(m_icons.at(3), QStringLiteral("Errors (%1)").arg(counts[3]), 3);
+        m_filter->addItem(m_icons.at(2), QStringLiteral("Warnings (%1)").arg(counts[2]), 2);
+        m_filter->addItem(m_icons.at(1), QStringLiteral("Information (%1)").arg(counts[1]), 1);
+        m_filter->setCurrentIndex(qMax(0, m_filter->findData(chosen)));
+    }
+    m_summary->setText(counted(counts[3], "error", "errors") + QStringLiteral(", ")
+                       + counted(counts[2], "warning", "warnings") + QStringLiteral(", ")
+                       + QString::number(counts[1]) + QStringLiteral(" information"));
+    m_importSummary->setText(importing::summaryLine(results));
+    m_importSummary->setVisible(!m_state.importResponse.isEmpty());
+    m_tree->setCurrentItem(m_tree->topLevelItem(0));
 }
 
 void FrmResults::setFilter(int kind, const QString &search)
@@ -317,6 +321,11 @@ void FrmResults::setFilter(int kind, const QString &search)
     m_filter->setCurrentIndex(qMax(0, m_filter->findData(kind)));
     m_search->setText(search);
     applyFilter();
+}
+
+void FrmResults::setRawMessages(bool raw)
+{
+    m_raw->setChecked(raw);
 }
 
 void FrmResults::applyFilter()
@@ -329,43 +338,50 @@ void FrmResults::applyFilter()
     };
     for (int row = 0; row < m_tree->topLevelItemCount(); ++row) {
         QTreeWidgetItem *item = m_tree->topLevelItem(row);
-        if (item != m_itemQueryGroup) {
+        if (item->childCount() == 0) {
             item->setHidden(!matches(item));
             continue;
         }
+        // A group shows when it matches itself or holds answers that match; a search that
+        // picks out answers unfolds it.
         int shown = 0;
         for (int child = 0; child < item->childCount(); ++child) {
-            const bool show = matches(item->child(child));
+            const bool show = matches(item->child(child)) || (search.isEmpty() && matches(item));
             item->child(child)->setHidden(!show);
             shown += show ? 1 : 0;
         }
-        item->setHidden(shown == 0);
-        // Answers that a search or a filter picks out are shown unfolded.
-        item->setExpanded(m_itemQueryHasErrors || (shown > 0 && (!search.isEmpty() || kind != 0)));
+        item->setHidden(shown == 0 && !matches(item));
+        item->setExpanded(!search.isEmpty() && shown > 0);
     }
 }
 
 void FrmResults::openRecord(QTreeWidgetItem *item)
 {
-    const QString requestId = requestIdOf(item->text(0));
-    if (item == m_itemQueryGroup || requestId.isEmpty())
-        return;
-    showRequestPair(requestId);
+    const qint64 requestId = item->data(0, requestRole).toLongLong();
+    if (requestId > 0)
+        showRequestPair(requestId);
 }
 
-void FrmResults::showRequestPair(const QString &requestId)
+qint64 FrmResults::selectedRequestId() const
+{
+    const QTreeWidgetItem *item = m_tree->currentItem();
+    return item && !item->isHidden() ? item->data(0, requestRole).toLongLong() : 0;
+}
+
+void FrmResults::showRequestPair(qint64 requestId)
 {
     // Request ids are unique for the whole run of the program: the id names one request, on the
     // import channel or on the query channel (the item query).
-    QString request = elementWithRequestId(m_state.importRequest, requestId);
-    QString response = elementWithRequestId(m_state.importResponse, requestId);
+    const QString id = QString::number(requestId);
+    QString request = elementWithRequestId(m_state.importRequest, id);
+    QString response = elementWithRequestId(m_state.importResponse, id);
     if (request.isEmpty() && response.isEmpty()) {
-        request = elementWithRequestId(m_state.queryRequest, requestId);
-        response = elementWithRequestId(m_state.queryResponse, requestId);
+        request = elementWithRequestId(m_state.queryRequest, id);
+        response = elementWithRequestId(m_state.queryResponse, id);
     }
     if (!m_pair)
         m_pair = new FrmRequestPair(this);
-    static_cast<FrmRequestPair *>(m_pair.data())->showPair(requestId, request, response);
+    static_cast<FrmRequestPair *>(m_pair.data())->showPair(id, request, response);
 }
 
 void FrmResults::viewMessages()
@@ -374,21 +390,28 @@ void FrmResults::viewMessages()
     m_tree->setFocus();
 }
 
-void FrmResults::viewRequest()
+void FrmResults::showDocument(const QString &text, const QString &emptyText)
 {
-    const QString &request = m_state.importRequest;
-    m_text->setSourceText(request.isEmpty() ? QStringLiteral("Request is Empty") : request);
+    m_text->setSourceText(text.isEmpty() ? emptyText : text);
     m_stack->setCurrentWidget(m_text);
     m_text->setFocus();
+    // The document opens at the selected line's request, found as the find bar finds it.
+    const qint64 requestId = selectedRequestId();
+    if (!text.isEmpty() && requestId > 0) {
+        m_text->openFindBar();
+        m_text->find(QStringLiteral("requestID=\"%1\"").arg(requestId));
+    }
+}
+
+void FrmResults::viewRequest()
+{
+    showDocument(m_state.importRequest, QStringLiteral("Request is Empty"));
 }
 
 void FrmResults::viewResponse()
 {
     // Whatever the line ends of the response, the view shows each of its elements on a line.
-    const QString &response = m_state.importResponse;
-    m_text->setSourceText(response.isEmpty() ? QStringLiteral("Response is Empty") : response);
-    m_stack->setCurrentWidget(m_text);
-    m_text->setFocus();
+    showDocument(m_state.importResponse, QStringLiteral("Response is Empty"));
 }
 
 } // namespace ui

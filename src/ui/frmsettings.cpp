@@ -77,12 +77,28 @@ QLineEdit *makeTextBox(const char *name, const QString &text, QWidget *parent)
     return edit;
 }
 
+// An account type as QuickBooks' windows write it: "CostOfGoodsSold" is "Cost of Goods Sold".
+QString accountTypeWords(const QString &type)
+{
+    if (type == QLatin1String("NonPosting"))
+        return QStringLiteral("Non-Posting");
+    QString words;
+    for (const QChar character : type) {
+        if (character.isUpper() && !words.isEmpty())
+            words += QLatin1Char(' ');
+        words += character;
+    }
+    return words.replace(QStringLiteral(" Of "), QStringLiteral(" of "));
+}
+
 QComboBox *makeTypeList(const char *name, QWidget *parent)
 {
     auto *list = new QComboBox(parent);
     list->setObjectName(QLatin1String(name));
     list->setEditable(false);
-    list->addItems(settings::accountTypes());
+    // The words are shown; the type QuickBooks knows it by is what is stored.
+    for (const QString &type : settings::accountTypes())
+        list->addItem(accountTypeWords(type), type);
     list->setCurrentIndex(-1);
     list->setMinimumContentsLength(16);
     return list;
@@ -490,9 +506,9 @@ settings::SettingsValues FrmSettings::shownValues() const
     values.createPOs = checkBoxText(m_createPOs);
     values.useCustom = checkBoxText(m_useCustom);
     values.incomeAccount = m_income->text();
-    values.incomeAccountType = m_incomeType->currentText();
+    values.incomeAccountType = m_incomeType->currentData().toString();
     values.expenseAccount = m_expense->text();
-    values.expenseAccountType = m_expenseType->currentText();
+    values.expenseAccountType = m_expenseType->currentData().toString();
     values.useExistingTax = optionText(m_existingTax);
     values.existingTaxName = m_existingTaxName->text();
     values.newTax = optionText(m_newTax);
@@ -545,10 +561,11 @@ bool FrmSettings::save()
 
 void FrmSettings::exportSettings()
 {
-    const QString path
-        = FileDialog::getSaveFileName(this,
-                                      QStringLiteral("Export Corvix Settings..."),
-                                      QStringLiteral("Corvix Settings File (*.cvx)"));
+    // A name typed without an extension gets the settings files' own.
+    const QString path = FileDialog::getSaveFileName(this,
+                                                     QStringLiteral("Export Corvix Settings..."),
+                                                     QStringLiteral("Corvix Settings File (*.cvx)"),
+                                                     QStringLiteral("cvx"));
     if (path.isEmpty())
         return;
     const common::Status exported = settings::exportSettingsFile(path, shownValues(), m_store);
@@ -614,7 +631,7 @@ void FrmSettings::showHelp(int group)
     const QString document = m_store.read(settings::keys::help,
                                           QStringLiteral("File"),
                                           common::programFilePath(QStringLiteral("help/help.htm")));
-    ui::openDocument(document + helpAnchors[group]);
+    ui::openDocumentOrSay(this, document + helpAnchors[group]);
 }
 
 bool FrmSettings::eventFilter(QObject *watched, QEvent *event)

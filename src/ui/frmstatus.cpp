@@ -2,10 +2,12 @@
 #include "frmstatus.h"
 
 #include "ui/kit/uiresources.h"
+#include "ui/kit/windowplacement.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -59,9 +61,15 @@ FrmStatus::FrmStatus(QWidget *parent)
     panelLayout->addWidget(m_status, 1);
     panelLayout->addWidget(m_progress);
 
+    // While QuickBooks works through the document: how many of its requests are done.
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("LblCount"));
+    m_count->hide();
+
     auto *textColumn = new QVBoxLayout;
     textColumn->addWidget(caption);
     textColumn->addWidget(panel);
+    textColumn->addWidget(m_count);
     textColumn->addStretch(1);
 
     auto *layout = new QHBoxLayout(this);
@@ -70,20 +78,43 @@ FrmStatus::FrmStatus(QWidget *parent)
     layout->addWidget(image);
     layout->addLayout(textColumn, 1);
 
+    // Room for the count line, which shows only while a document is sent.
+    m_count->setText(QStringLiteral(" "));
+    m_count->show();
     setFixedSize(sizeHint().width() + 40, sizeHint().height());
+    m_count->clear();
+    openOverParent(this);
 }
 
 void FrmStatus::setStatusText(const QString &text)
 {
     m_status->setText(text);
+    m_count->clear();
     static const QRegularExpression percentage(QStringLiteral("(\\d{1,3})%$"));
     const QRegularExpressionMatch match = percentage.match(text);
     if (match.hasMatch()) {
+        m_progress->setRange(0, 100);
         m_progress->setValue(qMin(match.captured(1).toInt(), 100));
         m_progress->show();
     } else {
         m_progress->hide();
     }
+}
+
+void FrmStatus::setCount(qint64 requestsDone, qint64 requestCount)
+{
+    const QLocale locale;
+    m_count->setText(QStringLiteral("%1 of %2 requests done")
+                         .arg(locale.toString(requestsDone), locale.toString(requestCount)));
+    m_progress->setRange(0, 1000);
+    m_progress->setValue(
+        requestCount > 0 ? int(qMin(requestsDone, requestCount) * 1000 / requestCount) : 0);
+    m_progress->show();
+}
+
+QString FrmStatus::countText() const
+{
+    return m_count->text();
 }
 
 QString FrmStatus::statusText() const

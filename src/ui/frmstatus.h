@@ -19,9 +19,14 @@ public:
 
     void setStatusText(const QString &text);
     QString statusText() const;
+    // The bar shows requestsDone of requestCount, under the status text ("Importing Data into
+    // Quickbooks..."), with the count beside it.
+    void setCount(qint64 requestsDone, qint64 requestCount);
+    QString countText() const;
 
 private:
     QLabel *m_status;
+    QLabel *m_count;
     QProgressBar *m_progress;
 };
 

@@ -83,7 +83,7 @@ bool FrmUpdate::load()
     // The updater runs on its own: the launcher never waits for it or talks to it. It is started
     // directly, with no shell and no arguments.
     if (!QFileInfo(updater).isFile()
-        || !QProcess::startDetached(updater, {}, common::programFolder())) {
+        || !QProcess::startDetached(updater, {}, QFileInfo(updater).absolutePath())) {
         m_imageTimer->stop();
         m_closeTimer->stop();
         return false;

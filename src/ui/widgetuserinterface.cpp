@@ -4,10 +4,14 @@
 #include "frmcheck.h"
 #include "frmstatus.h"
 #include "import/jobcheck.h"
+#include "journal/journal.h"
 #include "ui/kit/messagebox.h"
+#include "ui/kit/progresspanel.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+
+#include <utility>
 
 namespace ui {
 
@@ -32,14 +36,20 @@ void WidgetUserInterface::showMessage(const QString &text,
                                       common::MessageIcon icon,
                                       const QString &title)
 {
-    MessageBox::show(m_window, text, icon, title);
+    // The success message names the company the job went into.
+    if (title == QLatin1String("Success") && !m_companyNote.isEmpty())
+        MessageBox::show(m_window, text + QStringLiteral("\n\n") + m_companyNote, icon, title);
+    else
+        MessageBox::show(m_window, text, icon, title);
 }
 
 int WidgetUserInterface::choose(common::Question question,
                                 const QString &text,
                                 const QStringList &answers)
 {
-    const QString title = question == common::Question::Undo ? QStringLiteral("Undo Last Import")
+    if (question == common::Question::Rerun && m_rerunAnswer >= 0)
+        return std::exchange(m_rerunAnswer, -1);
+    const QString title = question == common::Question::Undo ? QStringLiteral("Undo an Import")
                                                              : QStringLiteral("Corvix");
     return MessageBox::choose(m_window, text, common::MessageIcon::Exclamation, title, answers);
 }
@@ -48,7 +58,9 @@ void WidgetUserInterface::setStatus(const QString &text)
 {
     FrmStatus *status = ensureStatusWindow();
     status->setStatusText(text);
-    if (status->isVisible())
+    if (m_panel && m_panel->isRunning())
+        m_panel->setText(text);
+    if (status->isVisible() || (m_panel && m_panel->isRunning()))
         runPendingEvents();
 }
 
@@ -58,17 +70,39 @@ void WidgetUserInterface::processEvents()
         runPendingEvents();
 }
 
+void WidgetUserInterface::setRequestProgress(qint64 requestsDone, qint64 requestCount)
+{
+    if (m_panel && m_panel->isRunning())
+        m_panel->setCount(requestsDone, requestCount);
+    if (m_status)
+        m_status->setCount(requestsDone, requestCount);
+    // The first and the last count show at once; those between as often as events run.
+    if (requestsDone == 0 || requestsDone == requestCount)
+        runPendingEvents();
+    else
+        processEvents();
+}
+
 void WidgetUserInterface::openStatusWindow()
 {
     FrmStatus *status = ensureStatusWindow();
     status->show();
     status->raise();
+    if (m_panel)
+        m_panel->start(status->statusText());
     runPendingEvents();
 }
 
 void WidgetUserInterface::closeStatusWindow()
 {
     delete m_status;
+    if (m_panel)
+        m_panel->finish();
+}
+
+void WidgetUserInterface::setProgressPanel(ProgressPanel *panel)
+{
+    m_panel = panel;
 }
 
 void WidgetUserInterface::openSettingsWindow()
@@ -106,14 +140,78 @@ bool WidgetUserInterface::approveImport(const importing::JobCheck &report)
                          QFileInfo(report.path).fileName(),
                          ui::FrmCheck::Mode::Preview,
                          m_window);
+    std::shared_ptr<journal::Journal> journal;
+    if (auto opened = journal::Journal::open())
+        journal = opened.value();
+    preview.setRerunFacts(rerunFacts(report, journal.get()));
     if (m_fileLineOpener) {
-        preview.setLineOpener(
-            [this, path = report.path](int line) { m_fileLineOpener(path, line); });
+        preview.setLineOpener([this, path = report.path](int line, const QString &field) {
+            m_fileLineOpener(path, line, field);
+        });
     }
-    return preview.askToImport();
+    // The progress window would stand over the decision: it steps aside until it is made.
+    const bool statusShown = m_status && m_status->isVisible();
+    if (statusShown)
+        m_status->hide();
+    const bool approved = preview.askToImport();
+    if (approved)
+        m_rerunAnswer = preview.rerunAnswer();
+    if (statusShown && m_status)
+        m_status->show();
+    return approved;
 }
 
-void WidgetUserInterface::setFileLineOpener(std::function<void(const QString &, int)> opener)
+RerunFacts WidgetUserInterface::rerunFacts(const importing::JobCheck &report,
+                                           const journal::Journal *journal) const
+{
+    RerunFacts facts;
+    for (const importing::PlannedRecord &record : report.plan.records) {
+        if (record.kind == QLatin1String("Job"))
+            facts.jobName = record.name;
+    }
+    facts.heldEstimates = report.plan.heldEstimates;
+    if (!journal || facts.jobName.isEmpty())
+        return facts;
+    // The imports that made an estimate or purchase orders and were not undone: sending the job
+    // again would make those a second time.
+    for (const journal::RunEntry &run : journal->importsOfJob(facts.jobName)) {
+        if (journal->undoneBy(run.number))
+            continue;
+        QStringList made;
+        for (const journal::RecordEntry &record :
+             run.changed(journal::Change::Created, QStringLiteral("Estimate")))
+            made.append(QStringLiteral("estimate #") + record.name);
+        for (const journal::RecordEntry &record :
+             run.changed(journal::Change::Created, QStringLiteral("PurchaseOrder")))
+            made.append(QStringLiteral("purchase order #%1 (%2)").arg(record.name, record.party));
+        if (run.changed(journal::Change::Created, QStringLiteral("Estimate")).isEmpty())
+            continue;
+        facts.runs.append(
+            QStringLiteral("Run %1, %2: %3")
+                .arg(run.number)
+                .arg(run.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                     made.join(QStringLiteral(", "))));
+    }
+    return facts;
+}
+
+bool WidgetUserInterface::sameDecision(const importing::JobCheck &approved,
+                                       const importing::JobCheck &fresh)
+{
+    if (approved.hasErrors() || fresh.hasErrors() || approved.path != fresh.path)
+        return false;
+    if (approved.problems.size() != fresh.problems.size()
+        || approved.plan.records.size() != fresh.plan.records.size())
+        return false;
+    for (qsizetype index = 0; index < approved.problems.size(); ++index) {
+        if (approved.problems.at(index).message != fresh.problems.at(index).message)
+            return false;
+    }
+    return true;
+}
+
+void WidgetUserInterface::setFileLineOpener(
+    std::function<void(const QString &, int, const QString &)> opener)
 {
     m_fileLineOpener = std::move(opener);
 }

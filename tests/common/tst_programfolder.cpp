@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/programfolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -65,15 +66,35 @@ private slots:
         QCOMPARE(common::dataFolderFor(bin), bin);
     }
 
-    void corvixHomeWins()
+    void corvixHomeHoldsTheDataNotTheProgram()
     {
+        // CORVIX_HOME is the data folder; the program's own files stay where the program is.
         QTemporaryDir home;
         qputenv("CORVIX_HOME", home.path().toLocal8Bit());
-        QCOMPARE(common::programFolder(), QDir::cleanPath(home.path()));
+        QCOMPARE(common::programFolder(),
+                 common::programFolderFor(QCoreApplication::applicationDirPath()));
         QCOMPARE(common::dataFolder(), QDir::cleanPath(home.path()));
         QCOMPARE(common::dataFilePath(QStringLiteral("XMLreq.log")),
                  QDir::toNativeSeparators(home.filePath(QStringLiteral("XMLreq.log"))));
         qunsetenv("CORVIX_HOME");
+    }
+
+    void programFilesComeFromTheHomeOnlyWhenItHoldsACopy()
+    {
+        QTemporaryDir program;
+        QTemporaryDir home;
+        const QString help = QStringLiteral("help/help.htm");
+        const QString shipped = QDir::toNativeSeparators(program.filePath(help));
+        // No CORVIX_HOME, and one that holds no copy: the program folder's file.
+        QCOMPARE(common::programFilePathIn(help, program.path(), QString()), shipped);
+        QCOMPARE(common::programFilePathIn(help, program.path(), home.path()), shipped);
+        // A copy of its own in CORVIX_HOME wins.
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("help")));
+        QFile own(home.filePath(help));
+        QVERIFY(own.open(QIODevice::WriteOnly));
+        own.close();
+        QCOMPARE(common::programFilePathIn(help, program.path(), home.path()),
+                 QDir::toNativeSeparators(home.filePath(help)));
     }
 
     void editableFileIsCopiedOnceToTheDataFolder()

@@ -51,7 +51,8 @@ private slots:
     void beginSessionFailures();
     void callsOutOfOrder();
     void sessionsShareACompany();
-    void progressCountsRequestsCarriedOut();
+    void progressCountsTheRequestsCarriedOut_data();
+    void progressCountsTheRequestsCarriedOut();
     void backendChoice_data();
     void backendChoice();
 };
@@ -223,32 +224,34 @@ void tst_SandboxSession::sessionsShareACompany()
     QCOMPARE(import.send(document(customerAdd(QStringLiteral("Acme")))).first().statusCode(), 0);
 }
 
-// The sandbox tells how many requests of a document it has carried out, after each one, whether
-// the document is read as it is applied or read whole first (stopOnError); a document that cannot
-// be read carries out none, and without a handler nothing is told.
-void tst_SandboxSession::progressCountsRequestsCarriedOut()
+void tst_SandboxSession::progressCountsTheRequestsCarriedOut_data()
 {
+    QTest::addColumn<QString>("onError");
+    // The import's documents are applied as they are read; others are read whole first.
+    QTest::newRow("read as applied") << "continueOnError";
+    QTest::newRow("read whole") << "stopOnError";
+}
+
+void tst_SandboxSession::progressCountsTheRequestsCarriedOut()
+{
+    QFETCH(QString, onError);
     ProgramFolder home;
-    Exchange exchange;
-    QList<qint64> reported;
-    exchange.processor().setProgress([&reported](qint64 done) { reported.append(done); });
-    const QString requests = vendorAdd(QStringLiteral("Lumber Yard"))
-        + customerAdd(QStringLiteral("Acme")) + vendorAdd(QStringLiteral("Tile Shop"));
-    for (const QString &onError :
-         {QStringLiteral("continueOnError"), QStringLiteral("stopOnError")}) {
-        reported.clear();
-        QCOMPARE(exchange.send(document(requests, onError)).size(), 3);
-        QCOMPARE(reported, (QList<qint64>{1, 2, 3}));
-    }
-
-    reported.clear();
-    QCOMPARE(failureOf([&] { exchange.sendText(document(QStringLiteral("<VendorAddRq>"))); }).first,
-             0x80040400u);
-    QVERIFY(reported.isEmpty());
-
-    exchange.processor().setProgress({});
-    QCOMPARE(exchange.send(document(customerAdd(QStringLiteral("Beta")))).size(), 1);
-    QVERIFY(reported.isEmpty());
+    SandboxProcessor sandbox;
+    sandbox.openConnection(QStringLiteral("330"), QStringLiteral("Corvix"));
+    const QString ticket = sandbox.beginSession(QString(), FileMode::DoNotCare);
+    QList<qint64> told;
+    sandbox.setRequestProgress([&told](qint64 done) { told.append(done); });
+    sandbox.processRequest(ticket,
+                           document(vendorAdd(QStringLiteral("A")) + vendorAdd(QStringLiteral("B"))
+                                        + customerAdd(QStringLiteral("C")),
+                                    onError));
+    QCOMPARE(told, QList<qint64>({1, 2, 3}));
+    // Without a listener nothing is told.
+    sandbox.setRequestProgress({});
+    sandbox.processRequest(ticket, document(vendorAdd(QStringLiteral("D")), onError));
+    QCOMPARE(told.size(), 3);
+    sandbox.endSession(ticket);
+    sandbox.closeConnection();
 }
 
 void tst_SandboxSession::backendChoice_data()

@@ -173,10 +173,14 @@ private slots:
         const auto *tree = window.findChild<QTreeWidget *>(QStringLiteral("TV"));
         QVERIFY(tree);
         const QStringList shown = treeLines(tree->invisibleRootItem());
-        QVERIFY(std::any_of(shown.begin(), shown.end(), [](const QString &line) {
-            return line.startsWith(QLatin1String("Modify Existing Item [RequestID:"))
-                && line.contains(QLatin1String("already in use"));
-        }));
+        // The window names the held item on its line, with QuickBooks' reason.
+        QVERIFY2(std::any_of(shown.begin(),
+                             shown.end(),
+                             [](const QString &line) {
+                                 return line.contains(heldItem)
+                                     && line.contains(QLatin1String("already in use"));
+                             }),
+                 qPrintable(shown.join(QLatin1Char('\n'))));
         QCOMPARE(journal.value()->run(importRun.recordedRun())->outcome,
                  QStringLiteral("completed with errors"));
     }

@@ -248,6 +248,12 @@ private slots:
                                   << false;
         QTest::newRow("two spaces")
             << QByteArray("POST  /qbwc HTTP/1.1\r\n\r\n") << 400 << qint64(0) << false;
+        QTest::newRow("whole address") << QByteArray("POST http://host:8080/qbwc?x HTTP/1.1\r\n"
+                                                     "Content-Length: 1\r\n\r\n")
+                                       << 0 << qint64(1) << true;
+        QTest::newRow("target not a path")
+            << QByteArray("POST ?x/qbwc HTTP/1.1\r\nContent-Length: 1\r\n\r\n") << 400 << qint64(0)
+            << false;
     }
     void requestHeads()
     {

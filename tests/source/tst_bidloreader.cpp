@@ -35,7 +35,13 @@ private:
         read.ok = source::readBidloFile(path, read.table, read.ui);
     }
 
+    // The data folder, where the reader leaves its work copies.
+    QTemporaryDir m_data;
+
 private slots:
+    void initTestCase() { qputenv("CORVIX_HOME", m_data.path().toLocal8Bit()); }
+    void cleanupTestCase() { qunsetenv("CORVIX_HOME"); }
+
     void fieldSyntax_data()
     {
         QTest::addColumn<QString>("text");
@@ -303,8 +309,9 @@ private slots:
         QCOMPARE(result.ui.statuses.at(3), QStringLiteral("Reading Bidlo File...38%"));
     }
 
-    void workFileIsLeftBeside()
+    void workFileGoesToTheDataFolder()
     {
+        // Nothing is left beside the job: its folder is the user's.
         QTemporaryDir folder;
         const QByteArray bytes
             = bidloLines({numberedRecord('M', 24) + ",\"6\"\" pipe\"", numberedRecord('C', 11)});
@@ -312,7 +319,8 @@ private slots:
         source::JobTable table;
         RecordingUserInterface ui;
         QVERIFY(source::readBidloFile(path, table, ui));
-        QFile work(path + QStringLiteral(".out"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("job.txt")});
+        QFile work(m_data.filePath(QStringLiteral("job.txt.out")));
         QVERIFY(work.open(QIODevice::ReadOnly));
         QByteArray expected = bytes;
         expected.replace("\"\" ", "'' ");
@@ -325,9 +333,9 @@ private slots:
         QTemporaryDir folder;
         const QString path
             = testsupport::writeFile(folder,
-                                     QStringLiteral("job.txt"),
+                                     QStringLiteral("unwritable.txt"),
                                      bidloLines({numberedRecord('M', 25), numberedRecord('C', 11)}));
-        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("job.txt.out")));
+        QVERIFY(QDir(m_data.path()).mkdir(QStringLiteral("unwritable.txt.out")));
         source::JobTable table;
         RecordingUserInterface ui;
         QVERIFY(source::readBidloFile(path, table, ui));

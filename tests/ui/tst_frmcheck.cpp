@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The import preview: Import is disabled while an error stands, Cancel sends nothing, Import lets
-// the run go on, and double-clicking a problem opens the file at its line.
+// The decision window: Import in both of its modes, disabled while an error stands and otherwise
+// the default with the focus; Cancel sends nothing, Import lets the run go on; a problem opens the
+// file at its cell; the plan shows what a modification changes; a job imported before is offered
+// what to send again, and that choice answers the import's question.
 #include "import/importrun.h"
 #include "qbxml/jobstate.h"
 #include "settings/settingskeys.h"
@@ -13,7 +15,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -39,6 +43,15 @@ importing::JobCheck reportWith(importing::Severity severity)
     return report;
 }
 
+FrmCheck *shownPreview()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *preview = qobject_cast<FrmCheck *>(window); preview && preview->isVisible())
+            return preview;
+    }
+    return nullptr;
+}
+
 // Clicks the named button of the preview once it is shown: the run lets events through while it
 // reads the file, so the timer keeps looking until the preview is up.
 void clickInPreviewLater(const QString &buttonName)
@@ -46,7 +59,7 @@ void clickInPreviewLater(const QString &buttonName)
     auto *timer = new QTimer;
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, buttonName] {
-        auto *preview = qobject_cast<FrmCheck *>(QApplication::activeModalWidget());
+        FrmCheck *preview = shownPreview();
         if (!preview)
             return;
         timer->stop();
@@ -104,43 +117,150 @@ private slots:
     void importIsDisabledWhileAnErrorStands_data()
     {
         QTest::addColumn<int>("severity");
+        QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("importEnabled");
-        QTest::newRow("error") << int(importing::Severity::Error) << false;
-        QTest::newRow("warning") << int(importing::Severity::Warning) << true;
+        QTest::addColumn<QString>("cancelName");
+        QTest::newRow("preview, error") << int(importing::Severity::Error)
+                                        << int(FrmCheck::Mode::Preview) << false << "CmdCancel";
+        QTest::newRow("preview, warning") << int(importing::Severity::Warning)
+                                          << int(FrmCheck::Mode::Preview) << true << "CmdCancel";
+        QTest::newRow("check, error") << int(importing::Severity::Error)
+                                      << int(FrmCheck::Mode::CheckOnly) << false << "CmdClose";
+        QTest::newRow("check, warning") << int(importing::Severity::Warning)
+                                        << int(FrmCheck::Mode::CheckOnly) << true << "CmdClose";
     }
     void importIsDisabledWhileAnErrorStands()
     {
         QFETCH(int, severity);
+        QFETCH(int, mode);
         QFETCH(bool, importEnabled);
-        FrmCheck preview(reportWith(importing::Severity(severity)),
-                         QStringLiteral("job.txt"),
-                         FrmCheck::Mode::Preview);
-        auto *import = preview.findChild<QPushButton *>(QStringLiteral("CmdImport"));
-        QVERIFY(import);
+        QFETCH(QString, cancelName);
+        FrmCheck window(reportWith(importing::Severity(severity)),
+                        QStringLiteral("job.txt"),
+                        FrmCheck::Mode(mode));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *import = window.findChild<QPushButton *>(QStringLiteral("CmdImport"));
+        auto *cancel = window.findChild<QPushButton *>(cancelName);
+        QVERIFY(import && cancel);
         QCOMPARE(import->isEnabled(), importEnabled);
-        QVERIFY(preview.findChild<QPushButton *>(QStringLiteral("CmdCancel")));
-        auto *problems = preview.findChild<QTreeWidget *>(QStringLiteral("LvProblems"));
+        // The window opens ready for Enter: on Import, or on Cancel while an error stands.
+        QPushButton *expected = importEnabled ? import : cancel;
+        QVERIFY(expected->isDefault());
+        QCOMPARE(QApplication::focusWidget(), expected);
+        auto *problems = window.findChild<QTreeWidget *>(QStringLiteral("LvProblems"));
         QCOMPARE(problems->topLevelItemCount(), 1);
         QCOMPARE(problems->topLevelItem(0)->text(0), QStringLiteral("3"));
         QCOMPARE(problems->topLevelItem(0)->text(1), QStringLiteral("Quantity"));
-        auto *plan = preview.findChild<QTreeWidget *>(QStringLiteral("LvPlan"));
+        auto *plan = window.findChild<QTreeWidget *>(QStringLiteral("LvPlan"));
         QCOMPARE(plan->topLevelItem(0)->text(3), QStringLiteral("2 lines, total 10.00"));
         // An error cannot be imported past, whatever answer comes.
         FrmCheck::setAutoAnswer(FrmCheck::AutoAnswer::Import);
-        QCOMPARE(preview.askToImport(), importEnabled);
+        QCOMPARE(window.askToImport(), importEnabled);
         FrmCheck::setAutoAnswer(FrmCheck::AutoAnswer::None);
     }
 
-    void doubleClickOpensTheLine()
+    void checkWindowImportsOnItsOwn()
+    {
+        // Opened by Check File, Import hands the decision to the caller and closes the window.
+        FrmCheck window(reportWith(importing::Severity::Warning),
+                        QStringLiteral("job.txt"),
+                        FrmCheck::Mode::CheckOnly);
+        int chosen = 0;
+        connect(&window, &FrmCheck::importChosen, this, [&chosen] { ++chosen; });
+        window.show();
+        QTest::keyClick(window.findChild<QPushButton *>(QStringLiteral("CmdImport")), Qt::Key_Space);
+        QCOMPARE(chosen, 1);
+        QVERIFY(!window.isVisible());
+    }
+
+    void problemOpensItsCell()
     {
         FrmCheck preview(reportWith(importing::Severity::Error),
                          QStringLiteral("job.txt"),
                          FrmCheck::Mode::Preview);
-        QList<int> opened;
-        preview.setLineOpener([&opened](int line) { opened.append(line); });
+        QList<std::pair<int, QString>> opened;
+        preview.setLineOpener([&opened](int line, const QString &field) {
+            opened.append({line, field});
+        });
         auto *problems = preview.findChild<QTreeWidget *>(QStringLiteral("LvProblems"));
-        emit problems->itemDoubleClicked(problems->topLevelItem(0), 0);
-        QCOMPARE(opened, QList<int>{3});
+        emit problems->itemActivated(problems->topLevelItem(0), 0);
+        QCOMPARE(opened, (QList<std::pair<int, QString>>{{3, QStringLiteral("Quantity")}}));
+    }
+
+    void modifyRowsSayWhatChanges()
+    {
+        importing::JobCheck report;
+        report.path = QStringLiteral("job.txt");
+        report.plan.companyAsked = true;
+        report.plan.records = {
+            {QStringLiteral("Item"),
+             QStringLiteral("Lumber:Stud"),
+             importing::Action::Modify,
+             {{QStringLiteral("Sales price"), QStringLiteral("4.25"), QStringLiteral("4.75")},
+              {QStringLiteral("Purchase description"), QString(), QStringLiteral("Stud 8 ft")}}},
+            {QStringLiteral("Item"), QStringLiteral("Lumber:Plate"), importing::Action::Modify},
+        };
+        FrmCheck window(report, QStringLiteral("job.txt"), FrmCheck::Mode::Preview);
+        auto *plan = window.findChild<QTreeWidget *>(QStringLiteral("LvPlan"));
+        QCOMPARE(plan->topLevelItem(0)->text(0), QStringLiteral("modify"));
+        QCOMPARE(plan->topLevelItem(0)->text(3),
+                 QStringLiteral("Sales price: 4.25 \u2192 4.75\n"
+                                "Purchase description: (empty) \u2192 Stud 8 ft"));
+        QCOMPARE(plan->topLevelItem(1)->text(3), QStringLiteral("no value changes"));
+    }
+
+    void rerunChoiceIsMadeInTheWindow()
+    {
+        importing::JobCheck report = reportWith(importing::Severity::Warning);
+        // The check's own warning of a held estimate: the re-run choice stands in its place.
+        report.problems.append({importing::Severity::Warning,
+                                0,
+                                QStringLiteral("Customer:Job"),
+                                QStringLiteral("A:B"),
+                                QStringLiteral("QuickBooks already holds an estimate ...")});
+        report.plan.heldEstimates = {QStringLiteral("12")};
+        FrmCheck window(report, QStringLiteral("job.txt"), FrmCheck::Mode::Preview);
+        auto *rerun = window.findChild<QWidget *>(QStringLiteral("GrpRerun"));
+        QVERIFY(rerun->isHidden());
+        QCOMPARE(window.rerunAnswer(), -1);
+
+        window.setRerunFacts({QStringLiteral("A:B"),
+                              {QStringLiteral("Run 1, 2026-01-02 10:00: estimate #12")},
+                              {QStringLiteral("12")}});
+        QVERIFY(!rerun->isHidden());
+        QVERIFY(window.findChild<QLabel *>(QStringLiteral("LblRerun"))
+                    ->text()
+                    .contains(QLatin1String("Run 1, 2026-01-02 10:00: estimate #12")));
+        auto *problems = window.findChild<QTreeWidget *>(QStringLiteral("LvProblems"));
+        QCOMPARE(problems->topLevelItemCount(), 1);
+        QVERIFY(window.findChild<QLabel *>(QStringLiteral("LblVerdict"))
+                    ->text()
+                    .startsWith(QLatin1String("0 errors, 1 warning.")));
+
+        // What is missing, by default: the estimate is kept, not made again.
+        auto *plan = window.findChild<QTreeWidget *>(QStringLiteral("LvPlan"));
+        QCOMPARE(window.rerunAnswer(), int(ui::RerunAnswer::Missing));
+        QCOMPARE(plan->topLevelItem(0)->text(0), QStringLiteral("keep"));
+        window.findChild<QRadioButton *>(QStringLiteral("OptRerunEverything"))->click();
+        QCOMPARE(window.rerunAnswer(), int(ui::RerunAnswer::Everything));
+        QCOMPARE(plan->topLevelItem(0)->text(0), QStringLiteral("create"));
+    }
+
+    void rerunChoiceAnswersTheImportsQuestion()
+    {
+        QWidget window;
+        ui::WidgetUserInterface ui(&window);
+        const QStringList answers
+            = {QStringLiteral("Missing"), QStringLiteral("Everything"), QStringLiteral("Cancel")};
+        ui.setRerunAnswer(int(ui::RerunAnswer::Everything));
+        ui::MessageBox::clearShownMessages();
+        QCOMPARE(ui.choose(common::Question::Rerun, QStringLiteral("Imported before."), answers), 1);
+        QVERIFY(ui::MessageBox::shownMessages().isEmpty());
+        // Once: a later question is asked again.
+        ui::MessageBox::setNextAnswer(QMessageBox::Cancel);
+        QCOMPARE(ui.choose(common::Question::Rerun, QStringLiteral("Imported before."), answers), 2);
+        QCOMPARE(ui::MessageBox::shownMessages().size(), 1);
     }
 
     void cancelSendsNothing()

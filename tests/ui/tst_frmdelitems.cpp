@@ -16,11 +16,11 @@
 
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <functional>
 #include <memory>
@@ -46,22 +46,27 @@ public:
     void endSession(const QString &) override {}
 };
 
-QStringList entries(const QListWidget *list)
+QStringList entries(const QTreeWidget *list)
 {
     QStringList texts;
-    for (int row = 0; row < list->count(); ++row)
-        texts.append(list->item(row)->data(Qt::UserRole).toString());
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        texts.append(list->topLevelItem(row)->data(0, Qt::UserRole).toString());
     return texts;
 }
 
-QStringList marked(const QListWidget *list)
+QStringList marked(const QTreeWidget *list)
 {
     QStringList texts;
-    for (int row = 0; row < list->count(); ++row) {
-        if (list->item(row)->isSelected())
-            texts.append(list->item(row)->data(Qt::UserRole).toString());
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        if (list->topLevelItem(row)->checkState(0) == Qt::Checked)
+            texts.append(list->topLevelItem(row)->data(0, Qt::UserRole).toString());
     }
     return texts;
+}
+
+void tick(QTreeWidget *list, int row)
+{
+    list->topLevelItem(row)->setCheckState(0, Qt::Checked);
 }
 
 } // namespace
@@ -86,9 +91,9 @@ private slots:
 
 private:
     FrmDelItems *openWindow();
-    QListWidget *list(FrmDelItems *window, const char *name)
+    QTreeWidget *list(FrmDelItems *window, const char *name)
     {
-        return window->findChild<QListWidget *>(QLatin1String(name));
+        return window->findChild<QTreeWidget *>(QLatin1String(name));
     }
     QString deletionLog() const;
 
@@ -184,7 +189,7 @@ void tst_FrmDelItems::showsAtOnceEmptyThenListsTheJobsRecords()
         auto *window = m_main->findChild<FrmDelItems *>();
         seenAtFirstQuery.append(window && window->isVisible() ? "visible" : "not visible");
         for (const char *name : {"LstItems", "LstEstimates", "LstPOs"})
-            seenAtFirstQuery.append(QString::number(list(window, name)->count()));
+            seenAtFirstQuery.append(QString::number(list(window, name)->topLevelItemCount()));
     };
     FrmDelItems *window = openWindow();
     QCOMPARE(seenAtFirstQuery, QStringList({"visible", "0", "0", "0"}));
@@ -201,22 +206,29 @@ void tst_FrmDelItems::showsAtOnceEmptyThenListsTheJobsRecords()
     QCOMPARE(items.size(), 23);
     QCOMPARE(entries(list(window, "LstEstimates")), QStringList{m_state->estimateNumber});
     QCOMPARE(entries(list(window, "LstPOs")).size(), 5);
-    // Each entry says what it is: an item its price and cost, a transaction its date, customer:job
-    // or vendor, total and the run that made it (this import was not recorded in the journal).
-    const QString estimate = list(window, "LstEstimates")->item(0)->text();
-    QVERIFY2(estimate.startsWith(m_state->estimateNumber + QStringLiteral("  \u2014  "))
-                 && estimate.contains(QStringLiteral(":Henderson Kitchen Remodel, total "))
-                 && estimate.endsWith(QStringLiteral("not in the journal")),
-             qPrintable(estimate));
-    QVERIFY(list(window, "LstPOs")->item(0)->text().contains(QStringLiteral(", total ")));
-    QVERIFY2(list(window, "LstItems")->item(1)->text().contains(QStringLiteral("price ")),
-             qPrintable(list(window, "LstItems")->item(1)->text()));
+    // Each entry says what it is in the table's columns: an item its price and cost, a
+    // transaction its date, customer:job or vendor, total and the import that made it (this one
+    // was not recorded in the journal).
+    const QTreeWidgetItem *estimate = list(window, "LstEstimates")->topLevelItem(0);
+    QCOMPARE(estimate->text(0), m_state->estimateNumber);
+    QVERIFY2(estimate->text(2).endsWith(QLatin1String(":Henderson Kitchen Remodel")),
+             qPrintable(estimate->text(2)));
+    QVERIFY(!estimate->text(3).isEmpty());
+    QCOMPARE(estimate->text(4), QStringLiteral("not in the journal"));
+    QCOMPARE(list(window, "LstPOs")->topLevelItem(0)->text(2),
+             QStringLiteral("Prairie Lumber & Supply"));
+    const QTreeWidgetItem *stud = list(window, "LstItems")->topLevelItem(6);
+    QCOMPARE(stud->text(0), QStringLiteral("Prairie Lumber & Supply:Framing:2x4 Stud 92-5/8"));
+    QCOMPARE(stud->text(1), QStringLiteral("5.40"));
+    for (const char *name : {"LstItems", "LstEstimates", "LstPOs"}) {
+        QCOMPARE(list(window, name)->topLevelItem(0)->checkState(0), Qt::Unchecked);
+        QVERIFY(list(window, name)->topLevelItem(0)->flags() & Qt::ItemIsUserCheckable);
+    }
+    QVERIFY(window->findChild<QPushButton *>(QStringLiteral("CmdClose")));
     QCOMPARE(window->findChild<QLabel *>(QStringLiteral("LblSource"))->text(),
              QStringLiteral("Job file: kitchen-remodel.txt"));
     QCOMPARE(window->findChild<QPushButton *>(QStringLiteral("CmdDel"))->text(),
              QStringLiteral("Remove Selected"));
-    for (const char *name : {"LstItems", "LstEstimates", "LstPOs"})
-        QCOMPARE(list(window, name)->selectionMode(), QAbstractItemView::MultiSelection);
     QVERIFY(MessageBox::shownMessages().isEmpty());
     window->close();
 }
@@ -224,7 +236,7 @@ void tst_FrmDelItems::showsAtOnceEmptyThenListsTheJobsRecords()
 void tst_FrmDelItems::openingAgainOnlyBringsItToTheFront()
 {
     FrmDelItems *window = openWindow();
-    list(window, "LstPOs")->item(1)->setSelected(true);
+    tick(list(window, "LstPOs"), 1);
     QCOMPARE(openWindow(), window);
     // No second load: no queries, and the marks stay.
     QCOMPARE(m_processorsMade, 3);
@@ -261,12 +273,12 @@ void tst_FrmDelItems::selectAllAndUnSelectAll()
     QCOMPARE(selectAll->text(), QStringLiteral("Select All"));
     QCOMPARE(unselectAll->text(), QStringLiteral("Un-Select All"));
 
-    QListWidget *target = window->findChild<QListWidget *>(listName);
+    QTreeWidget *target = window->findChild<QTreeWidget *>(listName);
     QTest::mouseClick(selectAll, Qt::LeftButton);
     QCOMPARE(marked(target), entries(target));
     // The other lists are left alone.
     int markedElsewhere = 0;
-    for (const QListWidget *other : window->findChildren<QListWidget *>()) {
+    for (const QTreeWidget *other : window->findChildren<QTreeWidget *>()) {
         if (other != target)
             markedElsewhere += int(marked(other).size());
     }
@@ -279,17 +291,18 @@ void tst_FrmDelItems::selectAllAndUnSelectAll()
 void tst_FrmDelItems::removeSelectedDeletesTheMarkedRecordsAndReloads()
 {
     FrmDelItems *window = openWindow();
-    QListWidget *items = list(window, "LstItems");
+    QTreeWidget *items = list(window, "LstItems");
     const QStringList itemsBefore = entries(items);
     const QStringList ordersBefore = entries(list(window, "LstPOs"));
     // The estimate, the first and the last purchase order, and the job's last item, which only
     // the estimate and the last vendor's order use: the transactions go first, so the item is
     // free to go in the same request.
     const QString item = itemsBefore.last();
-    items->item(items->count() - 1)->setSelected(true);
-    list(window, "LstEstimates")->item(0)->setSelected(true);
-    list(window, "LstPOs")->item(0)->setSelected(true);
-    list(window, "LstPOs")->item(4)->setSelected(true);
+    tick(items, items->topLevelItemCount() - 1);
+    tick(list(window, "LstEstimates"), 0);
+    const QString party = list(window, "LstEstimates")->topLevelItem(0)->text(2);
+    tick(list(window, "LstPOs"), 0);
+    tick(list(window, "LstPOs"), 4);
 
     QString statusDuringDeletion;
     m_onProcessorMade = [this, window, &statusDuringDeletion] {
@@ -303,9 +316,15 @@ void tst_FrmDelItems::removeSelectedDeletesTheMarkedRecordsAndReloads()
     QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("CmdDel")), Qt::LeftButton);
 
     QCOMPARE(MessageBox::shownMessages().size(), 1);
+    // The question names what goes, in the order it goes.
     QCOMPARE(MessageBox::shownMessages().first().text,
-             QStringLiteral(
-                 "Remove the 4 marked records from QuickBooks?\nThis cannot be undone."));
+             QStringLiteral("Remove these 4 records from QuickBooks?\n\n"
+                            "Purchase order %1 (Prairie Lumber & Supply)\n"
+                            "Purchase order %2 (Bright Spark Electric)\n"
+                            "Estimate %3 (%4)\n"
+                            "Item %5\n\n"
+                            "This cannot be undone.")
+                 .arg(ordersBefore.at(0), ordersBefore.at(4), m_state->estimateNumber, party, item));
     QCOMPARE(statusDuringDeletion, QStringLiteral("Deleting Items from QB..."));
     // One deletion exchange, then the three queries of the reload.
     QCOMPARE(m_processorsMade, 7);
@@ -336,12 +355,15 @@ void tst_FrmDelItems::removeSelectedDeletesTheMarkedRecordsAndReloads()
 void tst_FrmDelItems::nothingIsDeletedWithoutTheUsersYes()
 {
     FrmDelItems *window = openWindow();
-    list(window, "LstEstimates")->item(0)->setSelected(true);
+    tick(list(window, "LstEstimates"), 0);
+    const QString party = list(window, "LstEstimates")->topLevelItem(0)->text(2);
     MessageBox::setNextAnswer(QMessageBox::No);
     QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("CmdDel")), Qt::LeftButton);
     QCOMPARE(MessageBox::shownMessages().size(), 1);
     QCOMPARE(MessageBox::shownMessages().first().text,
-             QStringLiteral("Remove the marked record from QuickBooks?\nThis cannot be undone."));
+             QStringLiteral("Remove this record from QuickBooks?\n\nEstimate %1 (%2)\n\n"
+                            "This cannot be undone.")
+                 .arg(m_state->estimateNumber, party));
     QCOMPARE(MessageBox::shownMessages().first().icon, MessageIcon::Exclamation);
     QCOMPARE(m_processorsMade, 3);
     QVERIFY(deletionLog().isEmpty());
@@ -383,7 +405,7 @@ void tst_FrmDelItems::nothingHappensWhileNoItemIsListed()
     QCOMPARE(window->findChild<QLabel *>(QStringLiteral("LblSource"))->text(),
              QStringLiteral("Job file: renamed.txt"));
 
-    list(window, "LstEstimates")->item(0)->setSelected(true);
+    tick(list(window, "LstEstimates"), 0);
     MessageBox::setNextAnswer(QMessageBox::Yes);
     QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("CmdDel")), Qt::LeftButton);
     QCOMPARE(m_processorsMade, 3);
@@ -421,7 +443,7 @@ void tst_FrmDelItems::failuresAreReportedAndTheWindowStays()
     m_state->results.clear();
     const QStringList items = entries(list(window, "LstItems"));
     QVERIFY(!items.isEmpty());
-    list(window, "LstPOs")->item(0)->setSelected(true);
+    tick(list(window, "LstPOs"), 0);
     m_unreachable = true;
     MessageBox::setNextAnswer(QMessageBox::Yes);
     QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("CmdDel")), Qt::LeftButton);

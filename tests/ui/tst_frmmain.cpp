@@ -14,19 +14,30 @@
 #include "ui/frmresults.h"
 #include "ui/frmstatus.h"
 #include "ui/frmviewbidlofile.h"
+#include "ui/historywindow.h"
+#include "ui/kit/filedialog.h"
 #include "ui/kit/messagebox.h"
+#include "ui/kit/opendocument.h"
 #include "ui/kit/picturebutton.h"
+#include "ui/kit/progresspanel.h"
 #include "ui/kit/uiresources.h"
+#include "ui/undodialog.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -53,7 +64,7 @@ private slots:
     void startChecksRefuseWithTheirMessages_data();
     void startChecksRefuseWithTheirMessages();
     void importFromTheWindowIntoTheSandbox();
-    void secondImportAsksAndUndoLastImportUndoes();
+    void reimportAndUndoAnyRunFromTheHistory();
     void picturesHighlightAndResetWithThePointer();
     void driveAndFolderAreRestoredAtTheNextStart();
     void viewerOpensOnlyForBidloFiles();
@@ -62,11 +73,17 @@ private slots:
     void fileListFollowsTheFolder();
     void keyboardReachesEveryButton();
     void windowsKeepTheirSizeAndPlace();
+    void menuBarHoldsEveryCommand();
+    void jobFilesArePickedEveryWay();
+    void escapeClosesTheWindows();
+    void checkWindowImportsTheJob();
 
 private:
     std::unique_ptr<ui::FrmMain> makeWindow(processor::RequestProcessorFactory factory = {});
     QString writeJob(const QString &name);
-    QListWidget *fileList(ui::FrmMain &window);
+    // The example's settings in the settings file, read by a fresh store.
+    void useExampleSettings();
+    QTreeWidget *fileList(ui::FrmMain &window);
     QStringList listedFiles(ui::FrmMain &window);
 
     std::unique_ptr<QTemporaryDir> m_home;
@@ -107,6 +124,15 @@ std::unique_ptr<ui::FrmMain> tst_FrmMain::makeWindow(processor::RequestProcessor
     return window;
 }
 
+void tst_FrmMain::useExampleSettings()
+{
+    QFile::copy(QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel.ini"),
+                m_home->filePath(QStringLiteral("settings.ini")));
+    QFile::setPermissions(m_home->filePath(QStringLiteral("settings.ini")),
+                          QFile::ReadOwner | QFile::WriteOwner);
+    m_store = std::make_unique<settings::SettingsStore>();
+}
+
 QString tst_FrmMain::writeJob(const QString &name)
 {
     QFile example(QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel.txt"));
@@ -115,17 +141,17 @@ QString tst_FrmMain::writeJob(const QString &name)
     return testsupport::writeFile(*m_jobs, name, example.readAll());
 }
 
-QListWidget *tst_FrmMain::fileList(ui::FrmMain &window)
+QTreeWidget *tst_FrmMain::fileList(ui::FrmMain &window)
 {
-    return window.findChild<QListWidget *>(QStringLiteral("LstFiles"));
+    return window.findChild<QTreeWidget *>(QStringLiteral("LstFiles"));
 }
 
 QStringList tst_FrmMain::listedFiles(ui::FrmMain &window)
 {
     QStringList names;
-    QListWidget *list = fileList(window);
-    for (int row = 0; row < list->count(); ++row)
-        names.append(list->item(row)->text());
+    QTreeWidget *list = fileList(window);
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        names.append(list->topLevelItem(row)->text(0));
     return names;
 }
 
@@ -134,17 +160,37 @@ void tst_FrmMain::listsOnlyTxtFilesInFileListOrder()
     // The extension is compared on the last four characters in any letter case; the reader's work
     // copies (".txt.out") and look-alikes (".text") stay out.
     for (const char *name : {"c.text", "b.txt", "A.TXT", "notes.Txt", "b.txt.out", "txt"})
-        testsupport::writeFile(*m_jobs, QLatin1String(name), "M\r\n");
+        testsupport::writeFile(*m_jobs, QLatin1String(name), "Notes\r\n");
+    writeJob(QStringLiteral("kitchen.txt"));
     QDir(m_jobs->path()).mkdir(QStringLiteral("folder.txt"));
 
     auto window = makeWindow();
     QVERIFY(window->setFolderPath(m_jobs->path()));
     QCOMPARE(listedFiles(*window),
-             QStringList(
-                 {QStringLiteral("A.TXT"), QStringLiteral("b.txt"), QStringLiteral("notes.Txt")}));
+             QStringList({QStringLiteral("A.TXT"),
+                          QStringLiteral("b.txt"),
+                          QStringLiteral("kitchen.txt"),
+                          QStringLiteral("notes.Txt")}));
     auto *all = window->findChild<QListWidget *>(QStringLiteral("File1"));
     QVERIFY(all && !all->isVisible());
-    QCOMPARE(all->count(), 6);
+    QCOMPARE(all->count(), 7);
+
+    // A job file shows its job, customer and date; another text file is greyed with the reason.
+    QTreeWidget *list = fileList(*window);
+    const QTreeWidgetItem *job = list->topLevelItem(2);
+    QCOMPARE(job->text(1), QStringLiteral("Henderson Kitchen Remodel"));
+    QCOMPARE(job->text(2), QString::fromUtf8("Ren\u00e9e Henderson"));
+    QCOMPARE(job->text(3), QStringLiteral("11/30/2026"));
+    const QTreeWidgetItem *notes = list->topLevelItem(0);
+    QCOMPARE(notes->text(1), QStringLiteral("Not a Bidlo import file"));
+    const QString reason
+        = QStringLiteral("Not a Bidlo import file: it does not begin with a master record (M)");
+    QCOMPARE(notes->toolTip(1), reason);
+    QVERIFY(window->selectFile(QStringLiteral("A.TXT")));
+    QCOMPARE(window->lastImportText(), reason);
+    QCOMPARE(notes->foreground(0).color(),
+             window->palette().color(QPalette::Disabled, QPalette::Text));
+    QVERIFY(job->foreground(0).color() != notes->foreground(0).color());
 
     QTemporaryDir empty;
     QVERIFY(window->setFolderPath(empty.path()));
@@ -180,22 +226,41 @@ void tst_FrmMain::popupMenuNeedsRightButtonAndSelection()
     if (selected)
         QVERIFY(window->selectFile(QStringLiteral("job.txt")));
 
-    uitest::sendMouse(fileList(*window)->viewport(),
-                      QEvent::MouseButtonRelease,
-                      Qt::MouseButton(button),
-                      QPoint(200, 200));
     auto *menu = window->findChild<QMenu *>(QStringLiteral("MnuHidden"));
     QVERIFY(menu);
-    QCOMPARE(menu->isVisible(), menuShown);
+    // The mouse's right button, and from the keyboard the menu key and Shift+F10.
+    const QList<std::function<void()>> openers = {
+        [&] {
+            uitest::sendMouse(fileList(*window)->viewport(),
+                              QEvent::MouseButtonRelease,
+                              Qt::MouseButton(button),
+                              QPoint(200, 200));
+        },
+        [&] {
+            if (button == Qt::RightButton)
+                QTest::keyClick(fileList(*window), Qt::Key_Menu);
+        },
+        [&] {
+            if (button == Qt::RightButton)
+                QTest::keyClick(fileList(*window), Qt::Key_F10, Qt::ShiftModifier);
+        },
+    };
+    for (const auto &open : openers) {
+        open();
+        QCOMPARE(menu->isVisible(), menuShown);
+        menu->hide();
+    }
+    // The commands about the file; undo and the others are in the menu bar.
     QStringList entries;
-    for (const QAction *action : menu->actions())
-        entries.append(action->text());
+    for (const QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            entries.append(action->text().remove(QLatin1Char('&')));
+    }
     QCOMPARE(entries,
              QStringList({QStringLiteral("View Bidlo File..."),
-                          QStringLiteral("Check File"),
-                          QStringLiteral("Remove Items from Quickbooks..."),
-                          QStringLiteral("Undo Last Import...")}));
-    menu->hide();
+                          QStringLiteral("Check File..."),
+                          QStringLiteral("Import..."),
+                          QStringLiteral("Remove Items from Quickbooks...")}));
 }
 
 void tst_FrmMain::startChecksRefuseWithTheirMessages_data()
@@ -263,47 +328,66 @@ void tst_FrmMain::startChecksRefuseWithTheirMessages()
 
 void tst_FrmMain::importFromTheWindowIntoTheSandbox()
 {
-    QFile::copy(QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel.ini"),
-                m_home->filePath(QStringLiteral("settings.ini")));
-    QFile::setPermissions(m_home->filePath(QStringLiteral("settings.ini")),
-                          QFile::ReadOwner | QFile::WriteOwner);
-    m_store = std::make_unique<settings::SettingsStore>();
+    useExampleSettings();
     writeJob(QStringLiteral("kitchen-remodel.txt"));
 
     // Processors are made once the file has been read: the progress window is up by then and
-    // shows the run's step.
+    // shows the run's step, and so does the main window's status bar.
     ui::FrmMain *windowSeen = nullptr;
     QList<bool> statusShown;
     QStringList statusTexts;
+    QList<bool> panelShown;
     const auto sandbox = processor::requestProcessorFactory(QStringLiteral("sandbox")).value();
     auto window = makeWindow([&]() {
         ui::FrmStatus *status = windowSeen->userInterface().statusWindow();
         statusShown.append(status && status->isVisible());
         statusTexts.append(status ? status->statusText() : QString());
+        panelShown.append(windowSeen->progressPanel()->isVisible());
         return sandbox();
     });
     windowSeen = window.get();
+    window->setBackendName(QStringLiteral("sandbox"));
     window->startUp();
     QVERIFY(window->setFolderPath(m_jobs->path()));
     QVERIFY(window->selectFile(QStringLiteral("kitchen-remodel.txt")));
+    // The status bar says where jobs go, with the sandbox marked.
+    QCOMPARE(window->companyText(),
+             QStringLiteral(
+                 "[SANDBOX] Sandbox company Sandbox Company (practice books, not QuickBooks)"));
+    QCOMPARE(window->lastImportText(), QStringLiteral("Not imported yet"));
 
     QTest::mouseClick(window->findChild<QWidget *>(QStringLiteral("PicGo")), Qt::LeftButton);
 
     QVERIFY(!statusShown.isEmpty());
     QVERIFY(!statusShown.contains(false));
+    QVERIFY(!panelShown.contains(false));
     // The job's check asks the company first; the import's own session comes after the read.
     QVERIFY(statusTexts.contains(QStringLiteral("Reading Bidlo File...100%")));
     QCOMPARE(window->userInterface().statusWindow(), nullptr);
+    QVERIFY(!window->progressPanel()->isVisible());
     QVERIFY(!m_state->results.isEmpty());
-    // The run's closing message (the estimate's number, or why there is none) came through the
-    // window's message boxes; what the records say is the core's business.
-    QVERIFY(!MessageBox::shownMessages().isEmpty());
+    // The success message names the company the job went into.
+    const QList<MessageBox::Shown> shown = MessageBox::shownMessages();
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.last().title, QStringLiteral("Success"));
+    QVERIFY2(shown.last().text.startsWith(
+                 QLatin1String("Estimate #1 has been sucessfully created\n\n"
+                               "The job went into the sandbox company ")),
+             qPrintable(shown.last().text));
     QVERIFY(m_state->importRequest.contains(QLatin1String("Henderson Kitchen Remodel")));
-    QVERIFY(m_state->importResponse.contains(QLatin1String("QBXMLMsgsRs")));
     QVERIFY(QFile::exists(m_home->filePath(QStringLiteral("XMLreq.log"))));
+    // No work copy is left in the job's folder.
+    QCOMPARE(QDir(m_jobs->path()).entryList(QDir::Files),
+             QStringList{QStringLiteral("kitchen-remodel.txt")});
+    QVERIFY2(window->lastImportText().startsWith(QLatin1String("Last import: run 1, ")),
+             qPrintable(window->lastImportText()));
+    // The status bar counted the requests while the sandbox carried them out.
+    const QString requests = QLocale().toString(m_state->importNotes.size());
+    QCOMPARE(window->progressPanel()->text(),
+             QStringLiteral("Sending %1 of %1 requests").arg(requests));
+    QVERIFY(window->progressPanel()->elapsedText().contains(QLatin1Char(':')));
 
-    // The results window shows the run's records.
-    QTest::mouseClick(window->findChild<QWidget *>(QStringLiteral("PicResults")), Qt::LeftButton);
+    // The results open by themselves on the run's records.
     auto *results = window->findChild<ui::FrmResults *>();
     QVERIFY(results && results->isVisible());
     auto *tree = results->findChild<QTreeWidget *>(QStringLiteral("TV"));
@@ -313,15 +397,12 @@ void tst_FrmMain::importFromTheWindowIntoTheSandbox()
     QCOMPARE(records, m_state->results.size());
 }
 
-void tst_FrmMain::secondImportAsksAndUndoLastImportUndoes()
+void tst_FrmMain::reimportAndUndoAnyRunFromTheHistory()
 {
-    QFile::copy(QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel.ini"),
-                m_home->filePath(QStringLiteral("settings.ini")));
-    QFile::setPermissions(m_home->filePath(QStringLiteral("settings.ini")),
-                          QFile::ReadOwner | QFile::WriteOwner);
-    m_store = std::make_unique<settings::SettingsStore>();
+    useExampleSettings();
     writeJob(QStringLiteral("kitchen-remodel.txt"));
     auto window = makeWindow();
+    window->setBackendName(QStringLiteral("sandbox"));
     window->startUp();
     QVERIFY(window->setFolderPath(m_jobs->path()));
     QVERIFY(window->selectFile(QStringLiteral("kitchen-remodel.txt")));
@@ -329,36 +410,57 @@ void tst_FrmMain::secondImportAsksAndUndoLastImportUndoes()
     QTest::mouseClick(go, Qt::LeftButton);
     QVERIFY(m_state->importResponse.contains(QLatin1String("EstimateAddRs")));
 
-    // The second import asks first; closing the question sends nothing.
+    // Imported again with "everything again" chosen in the decision window: no second question.
     MessageBox::clearShownMessages();
+    ui::FrmCheck::setAutoAnswer(ui::FrmCheck::AutoAnswer::ImportEverything);
     QTest::mouseClick(go, Qt::LeftButton);
-    QList<MessageBox::Shown> shown = MessageBox::shownMessages();
-    QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown.first().text.contains(QLatin1String("has been imported into this company")),
-             qPrintable(shown.first().text));
-    QVERIFY(m_state->importRequest.isEmpty());
+    ui::FrmCheck::setAutoAnswer(ui::FrmCheck::AutoAnswer::Import);
+    for (const MessageBox::Shown &message : MessageBox::shownMessages())
+        QVERIFY2(!message.text.contains(QLatin1String("imported into this company before")),
+                 qPrintable(message.text));
+    QVERIFY(m_state->importResponse.contains(QLatin1String("EstimateAddRs")));
 
-    // Undo Last Import: what it will do, the question (Yes: the first answer, "Undo"), then what
-    // it did.
-    auto *undo = window->findChild<QAction *>(QStringLiteral("MnuUndoLastImport"));
-    QVERIFY(undo);
-    MessageBox::clearShownMessages();
-    MessageBox::setNextAnswer(QMessageBox::Yes);
-    undo->trigger();
-    shown = MessageBox::shownMessages();
-    QCOMPARE(shown.size(), 2);
-    QVERIFY2(shown.at(0).text.startsWith(QLatin1String("Undo run 1 (")),
-             qPrintable(shown.at(0).text));
-    QCOMPARE(shown.at(0).title, QStringLiteral("Undo Last Import"));
-    QVERIFY2(shown.at(1).text.contains(QLatin1String("Deleted estimate 1")),
-             qPrintable(shown.at(1).text));
+    // The history lists every run, newest first.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_H, Qt::ControlModifier);
+    auto *history = window->findChild<ui::HistoryWindow *>();
+    QVERIFY(history && history->isVisible());
+    auto *runs = history->findChild<QTreeWidget *>(QStringLiteral("LvRuns"));
+    QCOMPARE(runs->topLevelItemCount(), 2);
+    QCOMPARE(runs->topLevelItem(0)->text(0), QStringLiteral("2"));
+    QCOMPARE(runs->topLevelItem(1)->text(2), QStringLiteral("Import"));
+    QCOMPARE(runs->topLevelItem(1)->text(3),
+             QString::fromUtf8("Ren\u00e9e Henderson:Henderson Kitchen Remodel"));
+    QVERIFY(runs->topLevelItem(1)->text(5).toInt() > 20);
 
-    // A run is undone once.
-    MessageBox::clearShownMessages();
-    undo->trigger();
-    shown = MessageBox::shownMessages();
-    QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown.first().text, QStringLiteral("Run 1 was undone already (run 2)."));
+    // Undo the second run: its plan in the undo window, then what was done.
+    const auto undoRun = [&](qint64 number) {
+        QVERIFY(history->selectRun(number));
+        QTest::mouseClick(history->findChild<QPushButton *>(QStringLiteral("CmdUndo")),
+                          Qt::LeftButton);
+        ui::UndoDialog *dialog = history->undoDialog();
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY2(dialog->summary().startsWith(QStringLiteral("Undoing run %1 ").arg(number)),
+                 qPrintable(dialog->summary()));
+        QVERIFY(dialog->table()->topLevelItemCount() > 0);
+        QVERIFY(!dialog->table()->topLevelItem(0)->isExpanded());
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("CmdUndo")),
+                          Qt::LeftButton);
+        QVERIFY2(dialog->summary().startsWith(QStringLiteral("Run %1 was undone").arg(number)),
+                 qPrintable(dialog->summary()));
+        dialog->close();
+    };
+    undoRun(2);
+    // The second-to-last import, after the last one was undone.
+    undoRun(1);
+    QCOMPARE(runs->topLevelItemCount(), 4);
+    QVERIFY2(runs->topLevelItem(3)->text(9).startsWith(QLatin1String("undone by run ")),
+             qPrintable(runs->topLevelItem(3)->text(9)));
+    QCOMPARE(runs->topLevelItem(0)->text(2), QStringLiteral("Undo of run 1"));
+    // An undone run cannot be undone again: its button is off.
+    QVERIFY(history->selectRun(1));
+    QVERIFY(!history->findChild<QPushButton *>(QStringLiteral("CmdUndo"))->isEnabled());
 }
 
 void tst_FrmMain::picturesHighlightAndResetWithThePointer()
@@ -421,6 +523,7 @@ void tst_FrmMain::driveAndFolderAreRestoredAtTheNextStart()
         auto window = makeWindow();
         window->startUp();
         QVERIFY(window->setFolderPath(m_jobs->path()));
+        QVERIFY(window->selectFile(QStringLiteral("second.txt")));
         QVERIFY(window->close());
     }
     m_store->flush();
@@ -433,6 +536,8 @@ void tst_FrmMain::driveAndFolderAreRestoredAtTheNextStart()
     QCOMPARE(restarted->folderPath(), QDir::toNativeSeparators(m_jobs->path()));
     QCOMPARE(listedFiles(*restarted),
              QStringList({QStringLiteral("first.txt"), QStringLiteral("second.txt")}));
+    // The file selected at the close is selected again.
+    QCOMPARE(restarted->selectedFileName(), QStringLiteral("second.txt"));
 
     // A drive that is gone is passed over; the stored folder still comes back.
     m_store->write(keys::programSettings, keys::drivePath, QStringLiteral("Q:\\"));
@@ -454,8 +559,7 @@ void tst_FrmMain::viewerOpensOnlyForBidloFiles()
     writeJob(QStringLiteral("kitchen.txt"));
     auto window = makeWindow();
     QVERIFY(window->setFolderPath(m_jobs->path()));
-    auto *menu = window->findChild<QMenu *>(QStringLiteral("MnuHidden"));
-    QAction *view = menu->findChild<QAction *>(QStringLiteral("MnuViewBidloFile"));
+    QAction *view = window->findChild<QAction *>(QStringLiteral("MnuViewBidloFile"));
     QVERIFY(view);
 
     QVERIFY(window->selectFile(QStringLiteral("notes.txt")));
@@ -477,7 +581,7 @@ void tst_FrmMain::viewerOpensOnlyForBidloFiles()
              QStringLiteral("Reading Bidlo File...100%"));
     QVERIFY(!window->userInterface().statusWindow()->isVisible());
     // The removal window belongs to another part of the program; without one its entry is off.
-    QVERIFY(!menu->findChild<QAction *>(QStringLiteral("MnuRemovefromQB"))->isEnabled());
+    QVERIFY(!window->findChild<QAction *>(QStringLiteral("MnuRemovefromQB"))->isEnabled());
 }
 
 void tst_FrmMain::closingTheWindowClosesEveryOtherWindow()
@@ -560,7 +664,16 @@ void tst_FrmMain::fileListFollowsTheFolder()
     QVERIFY(window->setFolderPath(other.path()));
     writeJob(QStringLiteral("later.txt"));
     QTest::qWait(400);
-    QVERIFY(listedFiles(*window).isEmpty());
+    QCOMPARE(window->folderPath(), QDir::toNativeSeparators(other.path()));
+    QCOMPARE(listedFiles(*window), QStringList());
+
+    // The user moving in the folder tree moves the folder; the tree's own updates do not.
+    auto *folders = window->findChild<QTreeView *>(QStringLiteral("Dir1"));
+    auto *model = qobject_cast<QFileSystemModel *>(folders->model());
+    folders->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(folders->hasFocus());
+    folders->setCurrentIndex(model->index(m_jobs->path()));
+    QCOMPARE(window->folderPath(), QDir::toNativeSeparators(m_jobs->path()));
 }
 
 void tst_FrmMain::keyboardReachesEveryButton()
@@ -571,18 +684,26 @@ void tst_FrmMain::keyboardReachesEveryButton()
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
 
-    // Tab runs drive, folder, file list, then the buttons left to right, and round again.
+    // Tab runs the path, Browse, drive, folder, file list, then the buttons left to right, and
+    // round again.
     QStringList order;
-    QWidget *start = window->findChild<QWidget *>(QStringLiteral("Drive1"));
+    QWidget *start = window->findChild<QWidget *>(QStringLiteral("TxtPath"));
     start->setFocus(Qt::TabFocusReason);
-    for (int step = 0; step < 7; ++step) {
+    for (int step = 0; step < 9; ++step) {
         order.append(QApplication::focusWidget()->objectName());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     QCOMPARE(order,
-             QStringList(
-                 {"Drive1", "Dir1", "LstFiles", "PicHelp", "PicResults", "PicSettings", "PicGo"}));
-    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Drive1"));
+             QStringList({"TxtPath",
+                          "CmdBrowse",
+                          "Drive1",
+                          "Dir1",
+                          "LstFiles",
+                          "PicHelp",
+                          "PicResults",
+                          "PicSettings",
+                          "PicGo"}));
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("TxtPath"));
 
     // Enter on the list imports the selected file: the start checks answer first.
     QVERIFY(window->selectFile(QStringLiteral("kitchen.txt")));
@@ -591,15 +712,23 @@ void tst_FrmMain::keyboardReachesEveryButton()
     QCOMPARE(MessageBox::shownMessages().first().text,
              QStringLiteral("Please specify your existing tax name under program settings."));
 
-    // Space on a focused button presses it; Alt and the caption's letter too.
+    // Space on a focused button presses it.
     auto *help = window->findChild<QWidget *>(QStringLiteral("PicHelp"));
     help->setFocus(Qt::TabFocusReason);
     QTest::keyClick(help, Qt::Key_Space);
     QTRY_VERIFY(window->findChild<ui::FrmHelp *>() != nullptr);
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
-    QTRY_VERIFY(window->findChild<ui::FrmResults *>() != nullptr);
+
+    // Alt and a caption's letter presses its button every time, also when the button has the
+    // focus already.
+    for (int time = 0; time < 2; ++time) {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
+        QPointer<ui::FrmResults> results = window->findChild<ui::FrmResults *>();
+        QTRY_VERIFY(results && results->isVisible());
+        results->close();
+        QTRY_VERIFY(!results);
+    }
 }
 
 void tst_FrmMain::windowsKeepTheirSizeAndPlace()
@@ -619,6 +748,181 @@ void tst_FrmMain::windowsKeepTheirSizeAndPlace()
     QCOMPARE(restarted->size(), QSize(812, 533));
     restarted->showResults();
     QCOMPARE(restarted->findChild<ui::FrmResults *>()->size(), QSize(901, 377));
+}
+
+void tst_FrmMain::menuBarHoldsEveryCommand()
+{
+    writeJob(QStringLiteral("kitchen.txt"));
+    auto window = makeWindow();
+    QVERIFY(window->setFolderPath(m_jobs->path()));
+    QStringList menus;
+    for (const QAction *menu : window->menuBar()->actions())
+        menus.append(menu->text());
+    QCOMPARE(menus,
+             QStringList(
+                 {QStringLiteral("&File"), QStringLiteral("&Tools"), QStringLiteral("&Help")}));
+
+    // Each command with its shortcut.
+    const QList<std::pair<const char *, QKeySequence>> commands = {
+        {"MnuOpen", QKeySequence::Open},
+        {"MnuViewBidloFile", QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {"MnuCheckFile", QKeySequence(Qt::CTRL | Qt::Key_K)},
+        {"MnuImport", QKeySequence(Qt::CTRL | Qt::Key_I)},
+        {"MnuRemovefromQB", QKeySequence()},
+        {"MnuExit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {"MnuSettings", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+        {"MnuHistory", QKeySequence(Qt::CTRL | Qt::Key_H)},
+        {"MnuResults", QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {"MnuGuide", QKeySequence(Qt::Key_F1)},
+        {"MnuAbout", QKeySequence()},
+    };
+    for (const auto &[name, shortcut] : commands) {
+        auto *action = window->findChild<QAction *>(QLatin1String(name));
+        QVERIFY2(action, name);
+        QCOMPARE(action->shortcut(), shortcut);
+    }
+    // The commands about a file wait for one to be selected.
+    auto *check = window->findChild<QAction *>(QStringLiteral("MnuCheckFile"));
+    QVERIFY(!check->isEnabled());
+    QVERIFY(window->selectFile(QStringLiteral("kitchen.txt")));
+    QVERIFY(check->isEnabled());
+
+    // F1 opens the user's guide beside the program.
+    QList<QUrl> opened;
+    ui::setDocumentOpener([&opened](const QUrl &url) { opened.append(url); });
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    ui::setDocumentOpener({});
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(opened.first().toLocalFile().endsWith(QLatin1String("/help/help.htm")));
+    QVERIFY(QFile::exists(opened.first().toLocalFile()));
+}
+
+void tst_FrmMain::jobFilesArePickedEveryWay()
+{
+    const QString kitchen = writeJob(QStringLiteral("kitchen.txt"));
+    QTemporaryDir other;
+    QVERIFY(QFile::copy(kitchen, other.filePath(QStringLiteral("bath.txt"))));
+    auto window = makeWindow();
+    window->startUp();
+
+    // A file path typed into the path box: its folder, with the file selected.
+    auto *path = window->findChild<QLineEdit *>(QStringLiteral("TxtPath"));
+    path->setText(kitchen);
+    QTest::keyClick(path, Qt::Key_Return);
+    QCOMPARE(window->folderPath(), QDir::toNativeSeparators(m_jobs->path()));
+    QCOMPARE(window->selectedFileName(), QStringLiteral("kitchen.txt"));
+    // A path that leads nowhere says so.
+    path->setText(m_jobs->filePath(QStringLiteral("nowhere")));
+    QTest::keyClick(path, Qt::Key_Return);
+    QCOMPARE(MessageBox::shownMessages().size(), 1);
+    QVERIFY(MessageBox::shownMessages().first().text.startsWith(
+        QLatin1String("There is no folder or file")));
+
+    // Browse...
+    ui::FileDialog::setNextFileName(other.filePath(QStringLiteral("bath.txt")));
+    QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("CmdBrowse")), Qt::LeftButton);
+    QCOMPARE(window->folderPath(), QDir::toNativeSeparators(other.path()));
+    QCOMPARE(window->selectedFileName(), QStringLiteral("bath.txt"));
+    ui::FileDialog::clearAskedDialogs();
+
+    // A file dropped on the window.
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(kitchen)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &drop);
+    QCOMPARE(window->selectedFileName(), QStringLiteral("kitchen.txt"));
+
+    // Opened files are the recent jobs, newest first, in the File menu; a job that is gone
+    // leaves the list when chosen.
+    QCOMPARE(window->recentJobs(),
+             QStringList({QDir::toNativeSeparators(kitchen),
+                          QDir::toNativeSeparators(other.filePath(QStringLiteral("bath.txt")))}));
+    auto *recent = window->findChild<QMenu *>(QStringLiteral("MnuRecent"));
+    emit recent->aboutToShow();
+    QCOMPARE(recent->actions().first()->text(),
+             QStringLiteral("&1  ") + QDir::toNativeSeparators(kitchen));
+    QVERIFY(QFile::remove(other.filePath(QStringLiteral("bath.txt"))));
+    recent->actions().at(1)->trigger();
+    QVERIFY(MessageBox::shownMessages().last().text.contains(QLatin1String("is no longer there")));
+    QCOMPARE(window->recentJobs(), QStringList{QDir::toNativeSeparators(kitchen)});
+
+    // The last file is selected again at the next start.
+    QVERIFY(window->close());
+    auto restarted = makeWindow();
+    restarted->startUp();
+    QCOMPARE(restarted->folderPath(), QDir::toNativeSeparators(m_jobs->path()));
+    QCOMPARE(restarted->selectedFileName(), QStringLiteral("kitchen.txt"));
+}
+
+void tst_FrmMain::escapeClosesTheWindows()
+{
+    writeJob(QStringLiteral("kitchen.txt"));
+    auto window = makeWindow();
+    QVERIFY(window->setFolderPath(m_jobs->path()));
+    QVERIFY(window->selectFile(QStringLiteral("kitchen.txt")));
+    window->showResults();
+    window->showHelp();
+    window->showHistory();
+    window->viewBidloFile();
+    const QList<QPointer<QWidget>> windows = {window->findChild<ui::FrmResults *>(),
+                                              window->findChild<ui::FrmHelp *>(),
+                                              window->findChild<ui::HistoryWindow *>(),
+                                              window->findChild<ui::FrmViewBidloFile *>()};
+    for (const QPointer<QWidget> &opened : windows) {
+        QVERIFY(opened && opened->isVisible());
+        opened->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(opened));
+        QWidget *focused = opened->focusWidget();
+        QTest::keyClick(focused ? focused : opened.data(), Qt::Key_Escape);
+        QTRY_VERIFY2(!opened || !opened->isVisible(),
+                     qPrintable(opened->objectName() + QLatin1Char(' ')
+                                + (focused ? focused->objectName() : QString())));
+    }
+}
+
+void tst_FrmMain::checkWindowImportsTheJob()
+{
+    useExampleSettings();
+    writeJob(QStringLiteral("kitchen-remodel.txt"));
+    auto window = makeWindow();
+    window->setBackendName(QStringLiteral("sandbox"));
+    window->startUp();
+    QVERIFY(window->setFolderPath(m_jobs->path()));
+    QVERIFY(window->selectFile(QStringLiteral("kitchen-remodel.txt")));
+    window->checkFile();
+    QPointer<ui::FrmCheck> check = window->findChild<ui::FrmCheck *>();
+    QVERIFY(check && check->isVisible());
+    QCOMPARE(check->windowTitle(), QStringLiteral("Check File - kitchen-remodel.txt"));
+    QVERIFY(m_state->importRequest.isEmpty());
+
+    // Real message boxes this time, each closed as soon as it is up: their event loops are
+    // where a window closed too early would be deleted under the import.
+    MessageBox::setAutoAnswer(QMessageBox::NoButton);
+    QTimer closer;
+    QStringList boxes;
+    connect(&closer, &QTimer::timeout, this, [&boxes] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxes.append(box->text());
+            box->accept();
+        }
+    });
+    closer.start(20);
+    // The check is the decision: no preview comes up.
+    ui::FrmCheck::setAutoAnswer(ui::FrmCheck::AutoAnswer::Cancel);
+    QTest::mouseClick(check->findChild<QPushButton *>(QStringLiteral("CmdImport")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(m_state->importResponse.contains(QLatin1String("EstimateAddRs")),
+                             20000);
+    QTRY_VERIFY(!window->isImportRunning());
+    closer.stop();
+    QVERIFY(!check);
+    QVERIFY2(!boxes.isEmpty() && boxes.last().startsWith(QLatin1String("Estimate #1 has been")),
+             qPrintable(boxes.join(QLatin1Char('|'))));
+    QVERIFY(window->findChild<ui::FrmResults *>());
 }
 
 QTEST_MAIN(tst_FrmMain)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The results window: one line per result record with the picture of its kind, and the request
-// and response texts of the last import.
+// The results window: one line per record that names it and what happened, with the picture of
+// its kind; the summary and counts from the same records; the request and response texts of the
+// last import.
+#include "import/outcomes.h"
 #include "qbxml/jobstate.h"
 #include "ui/frmresults.h"
 #include "ui/kit/xmlview.h"
@@ -25,9 +27,11 @@ private slots:
     void responseLinesShowAsLinesWhateverTheirEnds_data();
     void responseLinesShowAsLinesWhateverTheirEnds();
     void openWindowKeepsItsLinesButShowsTheLatestTexts();
-    void itemQueryAnswersStandFoldedUnderTheirMeaning();
+    void linesNameTheirRecordsAndCountsAgree();
+    void reimportShowsNoWarnings();
     void filterAndSearchNarrowTheList();
     void doubleClickShowsTheRequestAndItsAnswer();
+    void documentsOpenAtTheSelectedRequest();
 
 private:
     static void click(QWidget &window, const char *button)
@@ -75,12 +79,13 @@ void tst_FrmResults::beforeAnyImportEverythingIsEmpty()
 
 void tst_FrmResults::oneLinePerRecordWithThePictureOfItsKind()
 {
+    // Records of the run itself (request id 0) show their messages as they stand.
     qbxml::JobState state;
     state.results
-        = {{ResultKind::Information, QStringLiteral("Add Customer [RequestID:4] Status OK")},
-           {ResultKind::Warning, QStringLiteral("The name \"Acme\" is already in use.")},
+        = {{ResultKind::Information, QStringLiteral("first")},
+           {ResultKind::Warning, QStringLiteral("The journal could not be written.")},
            {ResultKind::Error, QStringLiteral("Program Error: Quickbooks is not running")},
-           {ResultKind::Information, QStringLiteral("Add Vendor [RequestID:6] Status OK")}};
+           {ResultKind::Information, QStringLiteral("last")}};
     ui::FrmResults window(state);
     window.show();
 
@@ -160,71 +165,169 @@ void tst_FrmResults::openWindowKeepsItsLinesButShowsTheLatestTexts()
     QCOMPARE(tree(window)->topLevelItem(0)->text(0), QStringLiteral("first run"));
 }
 
+namespace {
+
+// One request's result record, as the response parser makes it.
+qbxml::ResultRecord answer(qint64 requestId,
+                           const QString &requestKind,
+                           const QString &recordType,
+                           const QString &name,
+                           const QString &code,
+                           const QString &severity,
+                           const QString &message)
+{
+    qbxml::ResultRecord record;
+    record.kind = qbxml::statusKind(severity, code);
+    record.requestId = requestId;
+    record.requestKind = requestKind;
+    record.recordType = recordType;
+    record.recordName = name;
+    record.statusCode = code;
+    record.statusSeverity = severity;
+    record.statusMessage = message;
+    record.action = qbxml::recordAction(requestKind, severity, code);
+    record.message
+        = QStringLiteral("%1 [RequestID:%2] %3").arg(requestKind).arg(requestId).arg(message);
+    return record;
+}
+
+const QString statusOk = QStringLiteral("Status OK");
+const QString notFound = QStringLiteral(
+    "The query request has not been fully completed. There was a required element (\"%1\") that "
+    "could not be found in QuickBooks.");
+
 // The records of a first import: the item query's answers come between the list records and the
 // items, as the import gathers them.
-static QList<qbxml::ResultRecord> firstImportRecords()
+QList<qbxml::ResultRecord> firstImportRecords()
 {
-    const QString notFound = QStringLiteral(
-        "] The query request has not been fully completed. There was a required element "
-        "(\"%1\") that could not be found in QuickBooks.");
+    const QString item = QStringLiteral("ItemNonInventory");
+    const QString query = QStringLiteral("ItemNonInventoryQuery");
     return {
-        {ResultKind::Information, QStringLiteral("Add Account [RequestID:1] Status OK")},
-        {ResultKind::Warning,
-         QStringLiteral("Add Vendor [RequestID:2] The name \"Acme\" of the list element is "
-                        "already in use.")},
-        {ResultKind::Warning, QStringLiteral("Item Query Request [RequestID:3") + notFound.arg(1)},
-        {ResultKind::Information, QStringLiteral("Item Query Request [RequestID:4] Status OK")},
-        {ResultKind::Warning, QStringLiteral("Item Query Request [RequestID:5") + notFound.arg(2)},
-        {ResultKind::Information,
-         QStringLiteral("Item Query Request [RequestID:6] A query request did not find a "
-                        "matching object in QuickBooks")},
-        {ResultKind::Error,
-         QStringLiteral("Add Item [RequestID:7] There is an invalid reference to QuickBooks "
-                        "Account \"Materials\" in the Item.")},
-        {ResultKind::Information, QStringLiteral("Add Estimate [RequestID:8] Status OK")},
+        answer(1, "AccountAdd", "Account", "Income", "0", "Info", statusOk),
+        answer(2,
+               "VendorAdd",
+               "Vendor",
+               "Acme",
+               "3100",
+               "Error",
+               QStringLiteral("The name \"Acme\" of the list element is already in use.")),
+        answer(3, query, item, "Acme", "500", "Warn", notFound.arg(QStringLiteral("Acme"))),
+        answer(4, query, item, "Acme:Tile", "0", "Info", statusOk),
+        answer(5,
+               query,
+               item,
+               "Acme:Grout",
+               "500",
+               "Warn",
+               notFound.arg(QStringLiteral("Acme:Grout"))),
+        answer(6,
+               query,
+               item,
+               "Acme:Trim",
+               "1",
+               "Info",
+               QStringLiteral("A query request did not find a matching object in QuickBooks")),
+        answer(7,
+               "ItemNonInventoryAdd",
+               item,
+               "Acme:Grout",
+               "3140",
+               "Error",
+               QStringLiteral("There is an invalid reference to QuickBooks Account \"Materials\" "
+                              "in the Item.")),
+        answer(8, "EstimateAdd", "Estimate", "57", "0", "Info", statusOk),
     };
 }
 
-void tst_FrmResults::itemQueryAnswersStandFoldedUnderTheirMeaning()
+} // namespace
+
+void tst_FrmResults::linesNameTheirRecordsAndCountsAgree()
 {
     qbxml::JobState state;
     state.results = firstImportRecords();
+    state.results[7].recordId = QStringLiteral("T-57");
+    state.results[7].party = QStringLiteral("Smith:Kitchen");
+    state.importResponse = QStringLiteral("<QBXML/>");
     ui::FrmResults window(state);
     window.show();
 
     QTreeWidget *lines = tree(window);
-    QCOMPARE(lines->topLevelItemCount(), 5);
-    QTreeWidgetItem *group = lines->topLevelItem(2);
-    QCOMPARE(group->text(0), QStringLiteral("Item query: 3 new items, 1 found in QuickBooks"));
-    QVERIFY(!group->isExpanded());
-    QCOMPARE(group->icon(0).pixmap(16).toImage(), window.icons().at(1).pixmap(16).toImage());
-    // Unfolded, each answer shows as QuickBooks gave it, with the picture of its kind.
-    QCOMPARE(group->childCount(), 4);
-    for (int row = 0; row < 4; ++row) {
-        QCOMPARE(group->child(row)->text(0), state.results.at(row + 2).message);
-        const int kind = int(state.results.at(row + 2).kind);
-        QCOMPARE(group->child(row)->icon(0).pixmap(16).toImage(),
-                 window.icons().at(kind).pixmap(16).toImage());
+    QStringList texts;
+    QList<int> kinds;
+    for (int row = 0; row < lines->topLevelItemCount(); ++row) {
+        texts.append(lines->topLevelItem(row)->text(0));
+        kinds.append(lines->topLevelItem(row)->data(0, Qt::UserRole).toInt());
     }
-    QCOMPARE(lines->topLevelItem(3)->text(0), state.results.at(6).message);
+    QCOMPARE(texts,
+             QStringList({QStringLiteral("Account Income: created"),
+                          QStringLiteral("Vendor Acme: already in QuickBooks, used"),
+                          QStringLiteral("Item query: 1 of 4 items are in QuickBooks already, 3 "
+                                         "are new"),
+                          QStringLiteral("Item Acme:Grout: failed: There is an invalid reference "
+                                         "to QuickBooks Account \"Materials\" in the Item."),
+                          QStringLiteral("Estimate #57 for Smith:Kitchen: created")}));
+    // A name QuickBooks holds, and an item it does not hold yet, are no warnings.
+    QCOMPARE(kinds, QList<int>({1, 1, 1, 3, 1}));
+    QTreeWidgetItem *group = lines->topLevelItem(2);
+    QVERIFY(!group->isExpanded());
+    QCOMPARE(group->childCount(), 4);
+    QCOMPARE(group->child(0)->text(0), QStringLiteral("Item Acme: not in QuickBooks, new"));
+    QCOMPARE(group->child(1)->text(0), QStringLiteral("Item Acme:Tile: in QuickBooks already"));
 
-    // The counts name the errors first; the item query's expected answers are counted apart.
+    // The summary on top and the counts agree with the lines and the filter's choices.
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("LblImportSummary"))->text(),
+             importing::summaryLine(state.results));
+    QVERIFY(window.findChild<QLabel *>(QStringLiteral("LblImportSummary"))->isVisible());
     QCOMPARE(window.findChild<QLabel *>(QStringLiteral("LblSummary"))->text(),
-             QStringLiteral("1 error, 1 warning, 2 information; item query: 4 answers"));
+             QStringLiteral("1 error, 0 warnings, 4 information"));
+    auto *filter = window.findChild<QComboBox *>(QStringLiteral("CboFilter"));
+    QStringList choices;
+    for (int index = 0; index < filter->count(); ++index)
+        choices.append(filter->itemText(index));
+    QCOMPARE(choices,
+             QStringList({QStringLiteral("All (5)"),
+                          QStringLiteral("Errors (1)"),
+                          QStringLiteral("Warnings (0)"),
+                          QStringLiteral("Information (4)")}));
 
-    // An error among the answers is not hidden.
-    state.results.insert(3,
-                         {ResultKind::Error,
-                          QStringLiteral("Item Query Request [RequestID:9] The item is broken")});
-    ui::FrmResults withError(state);
-    QTreeWidgetItem *errorGroup = tree(withError)->topLevelItem(2);
-    QCOMPARE(errorGroup->text(0),
-             QStringLiteral("Item query: 3 new items, 1 found in QuickBooks, 1 error"));
-    QVERIFY(errorGroup->isExpanded());
-    QCOMPARE(errorGroup->icon(0).pixmap(16).toImage(), window.icons().at(3).pixmap(16).toImage());
-    QVERIFY(withError.findChild<QLabel *>(QStringLiteral("LblSummary"))
-                ->text()
-                .startsWith(QLatin1String("2 errors, ")));
+    // QuickBooks' own messages on demand, one per record.
+    window.setRawMessages(true);
+    QCOMPARE(lines->topLevelItemCount(), state.results.size());
+    QCOMPARE(lines->topLevelItem(1)->text(0), state.results.at(1).message);
+    QCOMPARE(filter->itemText(0), QStringLiteral("All (8)"));
+}
+
+void tst_FrmResults::reimportShowsNoWarnings()
+{
+    // Everything of the job is in QuickBooks already: the lists answer 3100, the items are
+    // found and modified.
+    qbxml::JobState state;
+    const QString inUse = QStringLiteral("The name \"%1\" of the list element is already in use.");
+    state.results = {
+        answer(1, "CustomerAdd", "Customer", "Smith", "3100", "Error", inUse.arg("Smith")),
+        answer(2, "VendorAdd", "Vendor", "Acme", "3100", "Error", inUse.arg("Acme")),
+        answer(3, "ItemNonInventoryQuery", "ItemNonInventory", "Acme:Tile", "0", "Info", statusOk),
+        answer(4, "ItemNonInventoryMod", "ItemNonInventory", "Acme:Tile", "0", "Info", statusOk),
+    };
+    ui::FrmResults window(state);
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("LblSummary"))->text(),
+             QStringLiteral("0 errors, 0 warnings, 4 information"));
+    window.setFilter(2, QString());
+    QCOMPARE(visibleLines(tree(window)->invisibleRootItem()), QStringList());
+
+    // A record another user holds is one error that names it.
+    state.results[3] = answer(4,
+                              "ItemNonInventoryMod",
+                              "ItemNonInventory",
+                              "Acme:Tile",
+                              "3175",
+                              "Error",
+                              QStringLiteral("The record is already in use by another user."));
+    ui::FrmResults held(state);
+    held.setFilter(3, QString());
+    QCOMPARE(visibleLines(tree(held)->invisibleRootItem()),
+             QStringList{QStringLiteral("Item Acme:Tile: failed: The record is already in use by "
+                                        "another user.")});
 }
 
 void tst_FrmResults::filterAndSearchNarrowTheList()
@@ -238,25 +341,23 @@ void tst_FrmResults::filterAndSearchNarrowTheList()
 
     // Through the controls, as a user would: errors only.
     auto *filter = window.findChild<QComboBox *>(QStringLiteral("CboFilter"));
-    filter->setCurrentIndex(filter->findText(QStringLiteral("Errors")));
-    QCOMPARE(visibleLines(lines->invisibleRootItem()), QStringList{state.results.at(6).message});
+    filter->setCurrentIndex(filter->findData(3));
+    QCOMPARE(visibleLines(lines->invisibleRootItem()), QStringList{lines->topLevelItem(3)->text(0)});
 
-    // Warnings: the vendor's, and the item query's "not found" answers, unfolded.
-    window.setFilter(2, QString());
-    QCOMPARE(visibleLines(lines->invisibleRootItem()),
-             QStringList({state.results.at(1).message, group->text(0)}));
-    QVERIFY(group->isExpanded());
-    QCOMPARE(visibleLines(group),
-             QStringList({state.results.at(2).message, state.results.at(4).message}));
-
-    // A search, letter case aside, over every kind.
+    // A vendor's name finds the vendor's own line.
     auto *search = window.findChild<QLineEdit *>(QStringLiteral("TxtSearch"));
     filter->setCurrentIndex(0);
-    QTest::keyClicks(search, QStringLiteral("status ok"));
+    QTest::keyClicks(search, QStringLiteral("vendor acme"));
     QCOMPARE(visibleLines(lines->invisibleRootItem()),
-             QStringList(
-                 {state.results.at(0).message, group->text(0), state.results.at(7).message}));
-    QCOMPARE(visibleLines(group), QStringList{state.results.at(3).message});
+             QStringList{QStringLiteral("Vendor Acme: already in QuickBooks, used")});
+
+    // An item's name finds its line and its answer in the item query, unfolded.
+    window.setFilter(0, QStringLiteral("grout"));
+    QCOMPARE(visibleLines(lines->invisibleRootItem()),
+             QStringList({group->text(0), lines->topLevelItem(3)->text(0)}));
+    QVERIFY(group->isExpanded());
+    QCOMPARE(visibleLines(group),
+             QStringList{QStringLiteral("Item Acme:Grout: not in QuickBooks, new")});
 
     window.setFilter(0, QString());
     QCOMPARE(visibleLines(lines->invisibleRootItem()).size(), 5);
@@ -324,6 +425,44 @@ void tst_FrmResults::doubleClickShowsTheRequestAndItsAnswer()
     // An exchange no longer kept says so.
     emit lines->itemActivated(lines->topLevelItem(2)->child(0), 0);
     QVERIFY(pairShown().value(1).startsWith(QLatin1String("This exchange is no longer kept")));
+}
+
+void tst_FrmResults::documentsOpenAtTheSelectedRequest()
+{
+    qbxml::JobState state;
+    state.results = firstImportRecords();
+    state.results[7].requestId = 250;
+    QString request = QStringLiteral("<?xml version=\"1.0\" ?>\n<QBXML>\n<QBXMLMsgsRq>\n");
+    QString response = QStringLiteral("<QBXML>\n<QBXMLMsgsRs>\n");
+    for (int id = 1; id <= 300; ++id) {
+        request += QStringLiteral("<AccountAddRq requestID=\"%1\"><AccountAdd><Name>A%1</Name>"
+                                  "</AccountAdd></AccountAddRq>\n")
+                       .arg(id);
+        response += QStringLiteral("<AccountAddRs requestID=\"%1\" statusCode=\"0\"/>\n").arg(id);
+    }
+    state.importRequest = request + QStringLiteral("</QBXMLMsgsRq>\n</QBXML>");
+    state.importResponse = response + QStringLiteral("</QBXMLMsgsRs>\n</QBXML>");
+    ui::FrmResults window(state);
+    window.resize(700, 400);
+    window.show();
+    QTreeWidget *lines = tree(window);
+    lines->setCurrentItem(lines->topLevelItem(4)); // the estimate, request 250
+
+    for (const char *button : {"CmdViewXMLReq", "CmdViewXMLRes"}) {
+        click(window, button);
+        ui::XmlView *view = text(window);
+        QTRY_VERIFY(!view->isLayingOut() && !view->isSearching());
+        QCOMPARE(view->currentMatch(), 0);
+        qsizetype requestLine = 0;
+        while (!view->line(requestLine).contains(QLatin1String("requestID=\"250\"")))
+            ++requestLine;
+        // Far down the document, and in view.
+        QVERIFY(requestLine > 30);
+        QVERIFY2(view->firstVisibleLine() <= requestLine
+                     && requestLine < view->firstVisibleLine() + 15,
+                 button);
+        click(window, "CmdViewMessages");
+    }
 }
 
 QTEST_MAIN(tst_FrmResults)

@@ -25,6 +25,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -219,8 +220,12 @@ void tst_FrmSettings::freshStoreShowsTheInitialValues()
 
     auto *incomeType = control<QComboBox>(*window, "CboIncomeType");
     QCOMPARE(incomeType->count(), 16);
-    QCOMPARE(incomeType->itemText(0), QStringLiteral("AccountsPayable"));
-    QCOMPARE(incomeType->itemText(15), QStringLiteral("NonPosting"));
+    // In words, as QuickBooks' own windows name them; the type itself is what is stored.
+    QCOMPARE(incomeType->itemText(0), QStringLiteral("Accounts Payable"));
+    QCOMPARE(incomeType->itemData(0).toString(), QStringLiteral("AccountsPayable"));
+    QCOMPARE(incomeType->itemText(3), QStringLiteral("Cost of Goods Sold"));
+    QCOMPARE(incomeType->itemText(11), QStringLiteral("Other Current Asset"));
+    QCOMPARE(incomeType->itemText(15), QStringLiteral("Non-Posting"));
     QVERIFY(!incomeType->isEditable());
     QCOMPARE(incomeType->currentText(), QStringLiteral("Income"));
     QCOMPARE(control<QComboBox>(*window, "CboExpenseType")->currentText(),
@@ -408,7 +413,7 @@ void tst_FrmSettings::accountTypesMatchExactly()
              qPrintable(messageTexts().first()));
     QCOMPARE(stored(keys::incomeAccountType), absent);
 
-    control<QComboBox>(*window, "CboIncomeType")->setCurrentText(QStringLiteral("OtherIncome"));
+    control<QComboBox>(*window, "CboIncomeType")->setCurrentText(QStringLiteral("Other Income"));
     QVERIFY(window->save());
     QCOMPARE(stored(keys::incomeAccountType), QStringLiteral("OtherIncome"));
     QCOMPARE(stored(keys::expenseAccountType), QStringLiteral("CostOfGoodsSold"));
@@ -703,16 +708,21 @@ void tst_FrmSettings::helpPicturesOpenTheirAnchors()
     QVERIFY(picture);
     QCOMPARE(picture->toolTip(), toolTip);
     QTest::mouseClick(picture, Qt::LeftButton);
-    // The help document of the program folder, unless the store names another one.
-    const QUrl expected = QUrl::fromLocalFile(m_home->filePath(QStringLiteral("help/help.htm")));
+    // The help document of the program folder (CORVIX_HOME holds none of its own), unless the
+    // store names another one.
+    const QUrl expected = QUrl::fromLocalFile(QCoreApplication::applicationDirPath()
+                                              + QStringLiteral("/help/help.htm"));
     QCOMPARE(m_openedDocuments.size(), 1);
     QCOMPARE(m_openedDocuments.first().adjusted(QUrl::RemoveFragment), expected);
     QCOMPARE(m_openedDocuments.first().fragment(), anchor);
 
-    m_store->write(keys::help, QStringLiteral("File"), QStringLiteral("/manuals/corvix.htm"));
+    const QString manual
+        = testsupport::writeFile(*m_home, QStringLiteral("corvix.htm"), "<html></html>");
+    m_store->write(keys::help, QStringLiteral("File"), manual);
     QTest::mouseClick(picture, Qt::LeftButton);
-    QCOMPARE(m_openedDocuments.last().toLocalFile(), QStringLiteral("/manuals/corvix.htm"));
+    QCOMPARE(m_openedDocuments.last().toLocalFile(), manual);
     QCOMPARE(m_openedDocuments.last().fragment(), anchor);
+    QVERIFY(MessageBox::shownMessages().isEmpty());
 
     // The anchor is one the help document has.
     QFile document(QStringLiteral(CORVIX_SOURCE_DIR "/resources/help/help.htm"));
@@ -746,8 +756,9 @@ void tst_FrmSettings::exportWritesUnsavedValues()
     clickBox(control<QCheckBox>(*window, "ChkCreatePO"));
     control<QLineEdit>(*window, "TxtIncome")->setText(QStringLiteral("Unsaved Income"));
 
+    // A name typed without an extension gets ".cvx".
     const QString path = m_home->filePath(QStringLiteral("export.cvx"));
-    FileDialog::setNextFileName(path);
+    FileDialog::setNextFileName(m_home->filePath(QStringLiteral("export")));
     QTest::mouseClick(control<QPushButton>(*window, "CmdExport"), Qt::LeftButton);
 
     QCOMPARE(FileDialog::askedDialogs().size(), 1);

@@ -8,10 +8,12 @@
 #include "ui/frmabout.h"
 #include "ui/frmhelp.h"
 #include "ui/frmupdate.h"
+#include "ui/kit/messagebox.h"
 #include "ui/kit/opendocument.h"
 #include "ui/kit/picturebutton.h"
 #include "ui/kit/uiresources.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -34,6 +36,7 @@ private slots:
     void documentAddresses();
     void linksOpenTheHelpDocumentByDefault();
     void linksOpenTheStoredAddresses();
+    void helpThatCannotOpenSaysSo();
     void hoveringHighlightsOnlyThatLink();
     void aboutBoxOpensAndCloses();
 
@@ -55,11 +58,14 @@ void tst_Help::init()
     qputenv("CORVIX_HOME", m_home->path().toLocal8Bit());
     qputenv("CORVIX_SETTINGS", m_home->filePath(QStringLiteral("settings.ini")).toLocal8Bit());
     m_opened.clear();
+    ui::MessageBox::clearShownMessages();
+    ui::MessageBox::setAutoAnswer(QMessageBox::Ok);
     ui::setDocumentOpener([this](const QUrl &url) { m_opened.append(url); });
 }
 
 void tst_Help::cleanup()
 {
+    ui::MessageBox::setAutoAnswer(QMessageBox::NoButton);
     ui::setDocumentOpener({});
 }
 
@@ -85,36 +91,49 @@ void tst_Help::documentAddresses()
     QFETCH(QString, document);
     QFETCH(QUrl, url);
     QCOMPARE(ui::documentUrl(document), url);
-    ui::openDocument(document);
-    QCOMPARE(m_opened, QList<QUrl>{url});
+    // A web address goes to the desktop as it stands; a file that does not exist is refused
+    // before it would, with the reason.
+    QString failure;
+    QCOMPARE(ui::openDocument(document, &failure), !url.isLocalFile());
+    QCOMPARE(m_opened, url.isLocalFile() ? QList<QUrl>() : QList<QUrl>{url});
+    QCOMPARE(failure.isEmpty(), !url.isLocalFile());
 }
 
 void tst_Help::linksOpenTheHelpDocumentByDefault()
 {
+    // CORVIX_HOME names an empty data folder: the help is the one beside the program all the same.
     settings::SettingsStore store;
     ui::FrmHelp window(store);
     window.show();
     QCOMPARE(window.windowTitle(), QStringLiteral("Corvix Help..."));
-    const QString document
-        = QDir::toNativeSeparators(m_home->path() + QStringLiteral("/help/help.htm"));
+    const QString document = QDir::toNativeSeparators(QCoreApplication::applicationDirPath()
+                                                      + QStringLiteral("/help/help.htm"));
     QCOMPARE(window.helpFile(), document);
+    QVERIFY(QFile::exists(document));
 
     // Picture and label do the same; with no web address stored, the online link opens the
     // help document too.
     for (const char *link : {"PicIntro", "LblHelp", "PicImport", "LblWebsite"})
         QTest::mouseClick(window.findChild<QWidget *>(QLatin1String(link)), Qt::LeftButton);
     QCOMPARE(m_opened, QList<QUrl>(4, QUrl::fromLocalFile(QDir::fromNativeSeparators(document))));
+    QVERIFY(ui::MessageBox::shownMessages().isEmpty());
     QVERIFY(window.findChild<QLabel *>(QStringLiteral("LblVersion"))
                 ->text()
                 .startsWith(QStringLiteral("Corvid Version 0.1 ")));
+
+    // A help document of its own in CORVIX_HOME is the one opened.
+    QVERIFY(QDir(m_home->path()).mkpath(QStringLiteral("help")));
+    testsupport::writeFile(*m_home, QStringLiteral("help/help.htm"), "<html></html>");
+    ui::FrmHelp own(store);
+    QCOMPARE(own.helpFile(),
+             QDir::toNativeSeparators(m_home->filePath(QStringLiteral("help/help.htm"))));
 }
 
 void tst_Help::linksOpenTheStoredAddresses()
 {
     settings::SettingsStore store;
-    store.write(QStringLiteral("Help"),
-                QStringLiteral("File"),
-                QStringLiteral("/srv/docs/guide.htm"));
+    const QString guide = testsupport::writeFile(*m_home, QStringLiteral("guide.htm"), "<html/>");
+    store.write(QStringLiteral("Help"), QStringLiteral("File"), guide);
     store.write(QStringLiteral("Help"),
                 QStringLiteral("URL"),
                 QStringLiteral("https://help.example.org/"));
@@ -122,8 +141,23 @@ void tst_Help::linksOpenTheStoredAddresses()
     QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("LblHelp")), Qt::LeftButton);
     QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("PicImport")), Qt::LeftButton);
     QCOMPARE(m_opened,
-             QList<QUrl>({QUrl(QStringLiteral("file:///srv/docs/guide.htm")),
-                          QUrl(QStringLiteral("https://help.example.org/"))}));
+             QList<QUrl>(
+                 {QUrl::fromLocalFile(guide), QUrl(QStringLiteral("https://help.example.org/"))}));
+}
+
+void tst_Help::helpThatCannotOpenSaysSo()
+{
+    settings::SettingsStore store;
+    const QString gone = m_home->filePath(QStringLiteral("gone/guide.htm"));
+    store.write(QStringLiteral("Help"), QStringLiteral("File"), gone);
+    ui::FrmHelp window(store);
+    QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("LblHelp")), Qt::LeftButton);
+    QVERIFY(m_opened.isEmpty());
+    const QList<ui::MessageBox::Shown> shown = ui::MessageBox::shownMessages();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().text.contains(QDir::toNativeSeparators(gone)),
+             qPrintable(shown.first().text));
+    QCOMPARE(shown.first().icon, common::MessageIcon::Exclamation);
 }
 
 void tst_Help::hoveringHighlightsOnlyThatLink()
@@ -192,9 +226,9 @@ void tst_Help::aboutBoxOpensAndCloses()
 
 QString tst_Help::writeUpdater(const QByteArray &script)
 {
-    const QString path = ui::FrmUpdate::updaterPath();
-    testsupport::writeFile(*m_home, QFileInfo(path).fileName(), script);
-    return path;
+    // The updater of CORVIX_HOME, which stands before the program folder's.
+    testsupport::writeFile(*m_home, QFileInfo(ui::FrmUpdate::updaterPath()).fileName(), script);
+    return ui::FrmUpdate::updaterPath();
 }
 
 void tst_Help::launcherWithoutUpdaterShowsNothing()

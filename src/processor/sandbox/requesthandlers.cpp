@@ -122,9 +122,9 @@ std::optional<QString> processStreamed(CompanyFile &company,
     out.start(QStringLiteral("QBXMLMsgsRs"));
     const QDateTime now = QDateTime::currentDateTime();
     bool stopped = false;
-    qint64 done = 0;
     try {
         company.begin();
+        qint64 done = 0;
         while (std::optional<XmlNode> request = stream.next()) {
             if (!requestHandlers().contains(request->name))
                 throw RequestRejected(ParseError, QString());

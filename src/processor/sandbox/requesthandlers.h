@@ -65,8 +65,8 @@ const HandlerTable &requestHandlers();
 // requests are committed together at the end; a document refused as a whole changes nothing.
 // Throws ProcessorError: parse errors (0x80040400), an unknown version (0x80040423),
 // rollbackOnError (0x80040413), a fault of the company file (0x80040402). The detail, when
-// given, receives a description of the fault for a person to read. The progress, when given, is
-// called with the number of requests carried out after each one.
+// given, receives a description of the fault for a person to read; the progress, when given, is
+// told after each request carried out how many have been.
 QString processDocument(CompanyFile &company,
                         const QString &requestText,
                         QString *detail,

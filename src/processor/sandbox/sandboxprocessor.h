@@ -35,10 +35,14 @@ public:
         Q_UNUSED(ticket);
         return currentCompanyFile();
     }
+    // Told after every request the document's processing has carried out.
+    void setRequestProgress(std::function<void(qint64 requestsDone)> progress) override
+    {
+        m_progress = std::move(progress);
+    }
     // What was wrong with the last request refused as a whole, for a person to read (QuickBooks
     // reports only its parse-error HRESULT); empty when the last call succeeded.
     QString lastErrorDetail() const { return m_detail; }
-    void setProgress(Progress progress) override { m_progress = std::move(progress); }
 
 private:
     QString beginSessionOn(const QString &companyFile, FileMode mode);
@@ -49,7 +53,7 @@ private:
     QString m_ticket;
     std::unique_ptr<CompanyFile> m_company;
     QString m_detail;
-    Progress m_progress;
+    std::function<void(qint64)> m_progress;
 };
 
 // Makes a SandboxProcessor for every exchange.

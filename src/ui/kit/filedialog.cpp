@@ -2,6 +2,7 @@
 #include "filedialog.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 #include <optional>
 
@@ -24,18 +25,34 @@ std::optional<QString> answerFromSeam(FileDialog::Kind kind,
 
 } // namespace
 
-QString FileDialog::getOpenFileName(QWidget *parent, const QString &title, const QString &filter)
+QString FileDialog::getOpenFileName(QWidget *parent,
+                                    const QString &title,
+                                    const QString &filter,
+                                    const QString &folder)
 {
     if (const std::optional<QString> answer = answerFromSeam(Kind::Open, title, filter))
         return *answer;
-    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    return QFileDialog::getOpenFileName(parent, title, folder, filter);
 }
 
-QString FileDialog::getSaveFileName(QWidget *parent, const QString &title, const QString &filter)
+QString FileDialog::getSaveFileName(QWidget *parent,
+                                    const QString &title,
+                                    const QString &filter,
+                                    const QString &defaultSuffix)
 {
-    if (const std::optional<QString> answer = answerFromSeam(Kind::Save, title, filter))
+    if (const std::optional<QString> answer = answerFromSeam(Kind::Save, title, filter)) {
+        // As the dialog itself adds it.
+        if (!answer->isEmpty() && !defaultSuffix.isEmpty() && QFileInfo(*answer).suffix().isEmpty())
+            return *answer + QLatin1Char('.') + defaultSuffix;
         return *answer;
-    return QFileDialog::getSaveFileName(parent, title, QString(), filter);
+    }
+    QFileDialog dialog(parent, title, QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
 }
 
 void FileDialog::setNextFileName(const QString &fileName)

@@ -8,8 +8,8 @@ class QWidget;
 
 namespace ui {
 
-// The open and save file dialogs of the settings window. Tests answer them without showing a
-// window: after setNextFileName() the next dialog returns that name at once (an empty name is a
+// The open and save file dialogs (the settings file, a job file). Tests answer them without showing
+// a window: after setNextFileName() the next dialog returns that name at once (an empty name is a
 // cancelled dialog), and its title and filter are kept in askedDialogs().
 class FileDialog
 {
@@ -25,8 +25,17 @@ public:
 
     // The chosen file, or empty text when the user cancelled. The dialog starts with an empty
     // file name; the save dialog asks before it replaces an existing file.
-    static QString getOpenFileName(QWidget *parent, const QString &title, const QString &filter);
-    static QString getSaveFileName(QWidget *parent, const QString &title, const QString &filter);
+    // The dialog opens in the folder given (the working folder when it is empty).
+    static QString getOpenFileName(QWidget *parent,
+                                   const QString &title,
+                                   const QString &filter,
+                                   const QString &folder = {});
+    // A name chosen without an extension gets the default suffix ("cvx") when one is given; the
+    // question before replacing a file is about the name with it.
+    static QString getSaveFileName(QWidget *parent,
+                                   const QString &title,
+                                   const QString &filter,
+                                   const QString &defaultSuffix = {});
 
     // Test seam.
     static void setNextFileName(const QString &fileName);

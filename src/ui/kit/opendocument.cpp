@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "opendocument.h"
 
+#include "messagebox.h"
+
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace ui {
@@ -41,13 +44,37 @@ QUrl documentUrl(const QString &document)
     return url;
 }
 
-void openDocument(const QString &document)
+bool openDocument(const QString &document, QString *failure)
 {
     const QUrl url = documentUrl(document);
-    if (documentOpener())
+    const auto fail = [failure](const QString &reason) {
+        if (failure)
+            *failure = reason;
+        return false;
+    };
+    if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile()))
+        return fail(QStringLiteral("The file %1 does not exist.")
+                        .arg(QDir::toNativeSeparators(url.toLocalFile())));
+    if (documentOpener()) {
         documentOpener()(url);
-    else
-        QDesktopServices::openUrl(url);
+        return true;
+    }
+    if (!QDesktopServices::openUrl(url))
+        return fail(QStringLiteral("No program on this computer opens %1.")
+                        .arg(url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile())
+                                               : url.toString()));
+    return true;
+}
+
+void openDocumentOrSay(QWidget *parent, const QString &document)
+{
+    QString failure;
+    if (!openDocument(document, &failure)) {
+        MessageBox::show(parent,
+                         QStringLiteral("The help could not be opened.\n\n") + failure,
+                         common::MessageIcon::Exclamation,
+                         QStringLiteral("Corvix Help"));
+    }
 }
 
 void setDocumentOpener(std::function<void(const QUrl &)> opener)

@@ -62,10 +62,6 @@ void PictureButton::focusInEvent(QFocusEvent *event)
 {
     ClickableLabel::focusInEvent(event);
     update();
-    // A caption's mnemonic (Alt and the underlined letter) hands the focus over with this
-    // reason: for a button that means pressing it, as it does for Qt's own buttons.
-    if (event->reason() == Qt::ShortcutFocusReason)
-        emit clicked();
 }
 
 void PictureButton::focusOutEvent(QFocusEvent *event)
@@ -93,6 +89,23 @@ void PictureButton::setHighlighted(bool highlighted)
         return;
     m_highlighted = highlighted;
     setPixmap(highlighted ? m_highlightedImage : m_normal);
+}
+
+PictureCaption::PictureCaption(const QString &text, PictureButton *button, QWidget *parent)
+    : QLabel(text, parent)
+    , m_button(button)
+{
+    setBuddy(button);
+}
+
+bool PictureCaption::event(QEvent *event)
+{
+    if (event->type() == QEvent::Shortcut && m_button && m_button->isEnabled()) {
+        m_button->setFocus(Qt::ShortcutFocusReason);
+        m_button->press();
+        return true;
+    }
+    return QLabel::event(event);
 }
 
 } // namespace ui

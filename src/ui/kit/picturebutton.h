@@ -26,13 +26,16 @@ protected:
 
 // A picture button: a normal image (index 0) and a highlighted image (index 1), one of them in
 // front at a time. It takes the keyboard focus (Tab), shows it with a focus frame, and is pressed
-// by Space or Enter, or by the mnemonic of a caption label whose buddy it is.
+// by Space or Enter, or by the mnemonic of its PictureCaption.
 class PictureButton : public ClickableLabel
 {
     Q_OBJECT
 
 public:
     PictureButton(const QPixmap &normal, const QPixmap &highlighted, QWidget *parent = nullptr);
+
+    // Presses the button as a click does.
+    void press() { emit clicked(); }
 
     void setHighlighted(bool highlighted);
     bool isHighlighted() const { return m_highlighted; }
@@ -49,6 +52,23 @@ private:
     QPixmap m_normal;
     QPixmap m_highlightedImage;
     bool m_highlighted = false;
+};
+
+// The caption under a picture button. Its mnemonic (Alt and the underlined letter) moves the focus
+// to the button and presses it, every time: a plain label's mnemonic only moves the focus, which
+// does nothing once the button has it.
+class PictureCaption : public QLabel
+{
+    Q_OBJECT
+
+public:
+    PictureCaption(const QString &text, PictureButton *button, QWidget *parent = nullptr);
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    PictureButton *m_button;
 };
 
 } // namespace ui

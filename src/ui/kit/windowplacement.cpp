@@ -4,6 +4,7 @@
 #include "settings/settingsstore.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace ui {
@@ -42,7 +43,72 @@ private:
     settings::SettingsStore &m_store;
 };
 
+// Moves the window over its parent's middle at its first showing, then goes.
+class ParentCentrer : public QObject
+{
+public:
+    explicit ParentCentrer(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show) {
+            if (const QWidget *parent = m_window->parentWidget()) {
+                QRect frame = m_window->frameGeometry();
+                frame.moveCenter(parent->window()->frameGeometry().center());
+                m_window->move(frame.topLeft());
+            }
+            m_window->removeEventFilter(this);
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_window;
+};
+
+// Key presses reach the window itself only when no widget in it took them.
+class EscapeCloser : public QObject
+{
+public:
+    explicit EscapeCloser(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+            && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+            m_window->close();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_window;
+};
+
 } // namespace
+
+void openOverParent(QWidget *window)
+{
+    new ParentCentrer(window);
+}
+
+void closeOnEscape(QWidget *window)
+{
+    new EscapeCloser(window);
+}
 
 QString placementSection()
 {
@@ -52,8 +118,8 @@ QString placementSection()
 void rememberPlacement(QWidget *window, settings::SettingsStore &store)
 {
     const QString stored = store.read(placementSection(), window->objectName());
-    if (!stored.isEmpty())
-        window->restoreGeometry(QByteArray::fromBase64(stored.toLatin1()));
+    if (stored.isEmpty() || !window->restoreGeometry(QByteArray::fromBase64(stored.toLatin1())))
+        openOverParent(window);
     new PlacementKeeper(window, store);
 }
 
