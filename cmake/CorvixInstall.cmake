@@ -49,6 +49,10 @@ if(WIN32)
     return()
 endif()
 
+# Directories as Debian wants them (0755), whatever the umask of the build.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+    GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 install(TARGETS ${corvix_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/ DESTINATION ${CMAKE_INSTALL_DATADIR}/corvix
     PATTERN "*.sh" EXCLUDE)
@@ -58,22 +62,61 @@ install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/corvix-256.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps RENAME corvix.png)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/corvix.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/linux/corvix-cli.bash-completion
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME corvix-cli)
+include(${CMAKE_CURRENT_LIST_DIR}/CorvixManPages.cmake)
+
+# Who answers for the package: the Maintainer field and the changelog's signature.
+set(CORVIX_PACKAGE_MAINTAINER "Corvix developers <maintainers@corvix.example.org>"
+    CACHE STRING "The .deb's maintainer: a name and a mail address that reaches a person")
+
+# The copyright file and the changelog, where Debian keeps them (the changelog gzipped, with
+# neither name nor time in its header, so the same sources give the same package). The version
+# of the changelog's latest entry must be the project's.
+file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/linux/changelog.in corvix_changelog_top LIMIT_COUNT 1)
+if(NOT corvix_changelog_top MATCHES "^corvix \\(${PROJECT_VERSION}\\) ")
+    message(WARNING "packaging/linux/changelog.in has no entry for version ${PROJECT_VERSION} "
+        "at its top (\"${corvix_changelog_top}\"): add one before making a .deb.")
+endif()
+set(corvix_doc_folder ${CMAKE_BINARY_DIR}/doc)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/linux/changelog.in ${corvix_doc_folder}/changelog
+    @ONLY)
+find_program(CORVIX_GZIP gzip)
+if(CORVIX_GZIP)
+    add_custom_command(OUTPUT ${corvix_doc_folder}/changelog.gz
+        COMMAND ${CORVIX_GZIP} -9 -n -f -k ${corvix_doc_folder}/changelog
+        DEPENDS ${corvix_doc_folder}/changelog
+        COMMENT "Compressing the changelog")
+    add_custom_target(corvix_changelog ALL DEPENDS ${corvix_doc_folder}/changelog.gz)
+    install(FILES ${corvix_doc_folder}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/corvix)
+endif()
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/linux/copyright
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/corvix)
 
 # cpack -G DEB in the build folder: corvix_<version>_<arch>.deb, installing into /usr. Its
 # dependencies are read from the programs' libraries (dpkg-shlibdeps); the SQLite driver is a
-# plugin, which no library names, so it is listed by hand.
+# plugin, which no library names, so it is listed by hand. Check it with lintian (README.md).
 set(CPACK_PACKAGE_NAME corvix)
 set(CPACK_PACKAGE_VENDOR "Corvix")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "Carries estimating jobs (Bidlo import files) into QuickBooks Desktop")
+    "tool that carries estimating jobs (Bidlo import files) into QuickBooks")
+# Debian wants lines of at most 80 characters here; cpack indents each by one and writes an empty
+# line as " .".
 set(CPACK_PACKAGE_DESCRIPTION
-    "Corvix reads a job exported by an estimating program as a Bidlo import file and carries it
-into QuickBooks Desktop in one qbXML request. On Linux it works against its built-in sandbox
-company; the desktop program is corvix, the command line corvix-cli.")
+    "Corvix reads a job that an estimating program exported as a Bidlo import file
+and carries it into QuickBooks Desktop in one qbXML request: the accounts, the
+customer and the job, the vendors, the items, a sales-tax item, custom fields,
+the estimate and one purchase order per vendor. It checks a job before sending
+it, keeps a journal of every run, and undoes an import.
+
+On Linux it works against its built-in sandbox company, a stand-in for
+QuickBooks; its Web Connector service carries jobs to QuickBooks on another
+computer. The desktop program is corvix, the command line corvix-cli.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Corvix developers <corvix@localhost>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CORVIX_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

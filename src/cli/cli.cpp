@@ -34,7 +34,8 @@ const char *const generalHelp
       "                       .qwc file; set its password.\n"
 #endif
       "\n"
-      "Run 'corvix-cli COMMAND --help' for the options of a command.\n"
+      "Run 'corvix-cli COMMAND --help' (or 'man corvix-cli-COMMAND') for the options of a\n"
+      "command.\n"
       "\n"
       "Environment:\n"
       "  CORVIX_HOME          Folder of the log files, customfields.inc, the sandbox company and\n"

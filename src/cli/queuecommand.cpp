@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands.h"
 #include "consoleuserinterface.h"
+#include "resultjson.h"
 #include "resultlines.h"
+
+#include "common/programfolder.h"
 
 #include "import/importrun.h"
 #include "import/jobcheck.h"
+#include "import/outcomes.h"
+#include "journal/journal.h"
 #include "qbxml/jobstate.h"
 #include "service/jobqueue.h"
 #include "settings/settingsstore.h"
@@ -13,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTextStream>
 
 namespace cli {
@@ -22,7 +29,7 @@ namespace {
 const char *const queueHelp
     = "Usage: corvix-cli queue FILE [--rerun missing|all] [--company-changed-ok]\n"
       "       corvix-cli queue --list\n"
-      "       corvix-cli queue --show N\n"
+      "       corvix-cli queue --show N [--format text|json]\n"
       "       corvix-cli queue --retry N [--rerun missing|all] [--company-changed-ok]\n"
       "\n"
       "The jobs that the Web Connector service (corvix-cli serve) sends to QuickBooks the next\n"
@@ -36,6 +43,8 @@ const char *const queueHelp
       "            has it, nothing sent yet); sent (handed to QuickBooks, but its answer never\n"
       "            came: check the company before sending it again); done; failed.\n"
       "--show N    The messages and result records of job N, as 'import' prints them.\n"
+      "            With --format json: one JSON document with the job, its run in the\n"
+      "            journal and that run's records (README.md describes it).\n"
       "--retry N   Sends a sent or failed job again at the next session, with the answers\n"
       "            given now (those given before are dropped).\n"
       "\n"
@@ -141,7 +150,58 @@ int listJobs(Console console)
     return Success;
 }
 
-int showJob(qint64 id, Console console)
+// The job's latest run in the journal, with its records; nothing when the journal has none (a
+// job that was not sent, or a journal that cannot be read).
+std::optional<journal::RunEntry> runOfJob(qint64 id)
+{
+    const auto opened = journal::Journal::open();
+    if (!opened)
+        return std::nullopt;
+    qint64 number = 0;
+    for (const journal::RunEntry &run : opened.value()->runs()) {
+        if (run.serviceJob == id)
+            number = run.number;
+    }
+    return number ? opened.value()->run(number) : std::nullopt;
+}
+
+// queue --show N --format json: the job, its messages, and the records of its run as the
+// journal keeps them (the stored report's records where the journal has no run of it).
+int showJobJson(const service::QueuedJob &job, Console console)
+{
+    const std::optional<journal::RunEntry> run = runOfJob(job.id);
+    const QList<qbxml::ResultRecord> records = run ? resultRecords(*run) : job.report.results;
+    const int status = importing::anyFailure(job.report.results) ? Failure : Success;
+    QJsonArray messages;
+    for (const service::JobMessage &message : job.report.messages) {
+        const bool problem = message.icon == common::MessageIcon::Critical
+            || message.icon == common::MessageIcon::Exclamation;
+        messages.append(QJsonObject{{QStringLiteral("text"), message.text},
+                                    {QStringLiteral("problem"), problem}});
+    }
+    const QString estimate = createdEstimate(records);
+    printJson(console.out,
+              {{QStringLiteral("version"), jsonVersion},
+               {QStringLiteral("command"), QStringLiteral("queue --show")},
+               {QStringLiteral("queued"), job.id},
+               {QStringLiteral("file"), job.sourcePath.isEmpty() ? job.fileName : job.sourcePath},
+               {QStringLiteral("state"), service::jobStateName(job.state)},
+               {QStringLiteral("answers"), answerOptions(job.answers)},
+               {QStringLiteral("outcome"), job.outcome},
+               {QStringLiteral("run"), run ? QJsonValue(run->number) : QJsonValue()},
+               {QStringLiteral("job"), run ? QJsonValue(run->jobName) : QJsonValue()},
+               {QStringLiteral("company"), run ? QJsonValue(run->companyFile) : QJsonValue()},
+               {QStringLiteral("estimate"),
+                estimate.isEmpty() ? QJsonValue() : QJsonValue(estimate)},
+               {QStringLiteral("counts"), countsJson(records)},
+               {QStringLiteral("messages"), messages},
+               {QStringLiteral("records"), recordsJson(records)},
+               {QStringLiteral("logFolder"), QDir::toNativeSeparators(common::dataFolder())},
+               {QStringLiteral("exitStatus"), status}});
+    return status;
+}
+
+int showJob(qint64 id, bool json, Console console)
 {
     service::JobQueue queue;
     const common::Result<std::optional<service::QueuedJob>> found = queue.job(id);
@@ -154,6 +214,8 @@ int showJob(qint64 id, Console console)
         return Failure;
     }
     const service::QueuedJob &job = **found;
+    if (json)
+        return showJobJson(job, console);
     console.out << "Job " << job.id << ": " << job.fileName << " ("
                 << service::jobStateName(job.state);
     if (!job.outcome.isEmpty())
@@ -201,10 +263,17 @@ int runQueue(const QStringList &arguments, Console console)
     // with its job number.
     service::JobAnswers answers;
     bool anyAnswer = false;
+    std::optional<QString> format;
     QStringList rest;
     for (qsizetype index = 0; index < arguments.size(); ++index) {
         const QString &argument = arguments.at(index);
-        if (argument == QLatin1String("--company-changed-ok")) {
+        if (argument == QLatin1String("--format")
+            || argument.startsWith(QLatin1String("--format="))) {
+            format = argument.contains(QLatin1Char('=')) ? argument.section(QLatin1Char('='), 1)
+                                                         : arguments.value(++index);
+            if (format != QLatin1String("text") && format != QLatin1String("json"))
+                return usageError(console, QStringLiteral("--format takes text or json"), help);
+        } else if (argument == QLatin1String("--company-changed-ok")) {
             answers.companyChangedOk = true;
             anyAnswer = true;
         } else if (argument == QLatin1String("--rerun")
@@ -221,6 +290,8 @@ int runQueue(const QStringList &arguments, Console console)
         }
     }
     const QString first = rest.value(0);
+    if (format && first != QLatin1String("--show"))
+        return usageError(console, QStringLiteral("--format goes with --show N"), help);
     if (first == QLatin1String("--list") || first == QLatin1String("--show")) {
         if (anyAnswer)
             return usageError(console,
@@ -240,8 +311,9 @@ int runQueue(const QStringList &arguments, Console console)
             return usageError(console,
                               QStringLiteral("queue %1 takes a job number").arg(first),
                               help);
-        return first == QLatin1String("--show") ? showJob(id, console)
-                                                : retryJob(id, answers, console);
+        return first == QLatin1String("--show")
+            ? showJob(id, format == QLatin1String("json"), console)
+            : retryJob(id, answers, console);
     }
     if (rest.size() != 1 || first.startsWith(QLatin1Char('-')))
         return usageError(console,

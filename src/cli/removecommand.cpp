@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commands.h"
 #include "commandsupport.h"
+#include "resultjson.h"
 #include "resultlines.h"
+
+#include "common/programfolder.h"
 
 #include "journal/journal.h"
 #include "removal/jobremoval.h"
 #include "removal/removaljournal.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QTextStream>
 
 #include <algorithm>
@@ -20,7 +26,7 @@ namespace {
 
 const char *const removeHelp
     = "Usage: corvix-cli [--processor NAME] remove FILE [--items NAME...] [--estimates REF...]\n"
-      "                  [--pos REF...] [--all] [--yes]\n"
+      "                  [--pos REF...] [--all] [--yes] [--format text|json]\n"
       "\n"
       "Removes records of a job from QuickBooks, as the removal window does. Reads the Bidlo\n"
       "import file and asks QuickBooks for the job's items, estimates and purchase orders.\n"
@@ -34,6 +40,9 @@ const char *const removeHelp
       "  --pos REF...         Purchase orders by reference number.\n"
       "  --all                Everything listed.\n"
       "  --yes, -y            Do not ask before deleting (needed without a terminal).\n"
+      "  --format FORMAT      text (the default) or json: one JSON document on standard\n"
+      "                       output with the lists, what was deleted and left, the run and\n"
+      "                       every result record (README.md describes it).\n"
       "  --help, -h           Show this help.\n"
       "\n"
       "A selection option takes every following argument up to the next option; FILE comes\n"
@@ -51,6 +60,21 @@ struct RemoveOptions
     bool all = false;
     bool yes = false;
     bool help = false;
+    bool json = false;
+};
+
+// What a removal found and did, for its JSON document.
+struct RemoveReport
+{
+    QString outcome = QStringLiteral("failed");
+    std::optional<removal::ExistingRecordLists> listed;
+    std::optional<removal::RemovalSelection> selected;
+    std::optional<removal::ExistingRecordLists> left;
+    QStringList notDeleted;
+    qint64 run = 0;
+    // The records of the lists' queries and, from the journal's entry, of the deletions; none
+    // when nothing was deleted.
+    std::optional<QList<qbxml::ResultRecord>> records;
 };
 
 // Reads the arguments; returns the usage error's message, or nothing when they are sound.
@@ -64,7 +88,14 @@ std::optional<QString> parseArguments(const QStringList &arguments, RemoveOption
         return std::nullopt;
     };
     QStringList positional;
+    std::optional<QString> format;
+    bool formatNext = false;
     for (const QString &argument : arguments) {
+        if (formatNext) {
+            format = argument;
+            formatNext = false;
+            continue;
+        }
         if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
             if (values)
                 values->append(argument);
@@ -86,7 +117,12 @@ std::optional<QString> parseArguments(const QStringList &arguments, RemoveOption
         else if (name == QLatin1String("--pos"))
             list = &options.named.purchaseOrders;
 
-        if (list) {
+        if (name == QLatin1String("--format")) {
+            if (hasValue)
+                format = argument.section(QLatin1Char('='), 1);
+            else
+                formatNext = true;
+        } else if (list) {
             if (hasValue) {
                 list->append(argument.section(QLatin1Char('='), 1));
             } else {
@@ -107,6 +143,11 @@ std::optional<QString> parseArguments(const QStringList &arguments, RemoveOption
     }
     if (const std::optional<QString> error = checkValuesGiven())
         return error;
+    if (formatNext)
+        return QStringLiteral("--format needs text or json");
+    if (format && *format != QLatin1String("text") && *format != QLatin1String("json"))
+        return QStringLiteral("--format takes text or json");
+    options.json = format == QLatin1String("json");
     if (options.help)
         return std::nullopt;
     if (positional.size() != 1)
@@ -197,8 +238,10 @@ removal::RemovalSelection chosenSelection(const RemoveOptions &options,
 // Whether the selection can be deleted as it stands; prints why not, with the lists.
 bool selectionDeletable(Console console,
                         const removal::RemovalSelection &selection,
-                        const removal::ExistingRecordLists &before)
+                        const removal::ExistingRecordLists &before,
+                        RemoveReport &report)
 {
+    report.outcome = QStringLiteral("refused");
     const QStringList missing = unlisted(QStringLiteral("item"), selection.items, before.items)
         + unlisted(QStringLiteral("estimate"), selection.estimates, before.estimates)
         + unlisted(QStringLiteral("purchase order"),
@@ -217,6 +260,7 @@ bool selectionDeletable(Console console,
         printLists(console.out, before);
         return false;
     }
+    report.outcome = QStringLiteral("failed");
     return true;
 }
 
@@ -240,7 +284,8 @@ bool confirmed(Console console,
 bool reportWhatIsLeft(Console console,
                       const removal::RemovalSelection &selection,
                       const removal::ExistingRecordLists &before,
-                      const removal::ExistingRecordLists &after)
+                      const removal::ExistingRecordLists &after,
+                      RemoveReport &report)
 {
     const QStringList left
         = stillListed(QStringLiteral("item"), selection.items, before.items, after.items)
@@ -252,12 +297,105 @@ bool reportWhatIsLeft(Console console,
                       selection.purchaseOrders,
                       before.purchaseOrders,
                       after.purchaseOrders);
+    report.left = after;
+    report.notDeleted = left;
     if (!left.isEmpty())
         console.err << "ERROR: QuickBooks did not delete: " << left.join(QStringLiteral(", "))
                     << Qt::endl;
     console.out << "Left in QuickBooks:\n";
     printLists(console.out, after);
     return left.isEmpty();
+}
+
+// The removal itself, printing on the console's streams and noting what it did in the report.
+int removeRecords(const RemoveOptions &options,
+                  Console console,
+                  JobContext &job,
+                  RemoveReport &report)
+{
+    const bool deleting = options.all || !options.named.isEmpty();
+    qbxml::JobState &state = job.state;
+    const QString path = options.path;
+    const auto sourcePath = [path] {
+        return path;
+    };
+    removal::JobRemoval removal(state, job.store, job.ui, job.factory, sourcePath);
+    // Where the journal knows the job's imports, only what they created is offered, and every
+    // deletion is recorded there.
+    const auto opened = journal::Journal::open();
+    removal::JobRemoval::DeletionRecorder recorder;
+    if (opened) {
+        removal.setJournalLookup(removal::journalLookup(opened.value()));
+        recorder = removal::removalRecorder(opened.value(), state, sourcePath);
+    } else {
+        console.err << opened.error() << Qt::endl;
+    }
+    // The deletions' records are kept as they are before the lists are loaded again.
+    removal.setDeletionRecorder(
+        [&recorder, &state, &report](const QString &request, const QString &response) {
+            if (recorder)
+                recorder(request, response);
+            report.records = state.results;
+        });
+
+    if (!removal.load()) {
+        printResultLines(console.out, state.results);
+        return Failure;
+    }
+    const removal::ExistingRecordLists before = removal.lists();
+    report.listed = before;
+    if (!deleting) {
+        report.outcome = QStringLiteral("listed");
+        printLists(console.out, before);
+        return printResultLines(console.out, state.results) ? Failure : Success;
+    }
+    const removal::RemovalSelection selection = chosenSelection(options, before);
+    if (selection.isEmpty()) {
+        report.outcome = QStringLiteral("nothingSelected");
+        printLists(console.out, before);
+        console.out << "Nothing to remove." << Qt::endl;
+        return Success;
+    }
+    report.selected = selection;
+    if (!selectionDeletable(console, selection, before, report))
+        return Failure;
+    if (!confirmed(console, options, selection)) {
+        report.outcome = QStringLiteral("declined");
+        return Failure;
+    }
+
+    // The removal's entry in the journal is the first one after those there now.
+    const QList<journal::RunEntry> runsBefore
+        = opened ? opened.value()->runs() : QList<journal::RunEntry>();
+    const qint64 lastRun = runsBefore.isEmpty() ? 0 : runsBefore.last().number;
+    const qsizetype firstRecord = state.results.size();
+    const removal::JobRemoval::Outcome outcome = removal.removeSelected(selection);
+    bool failed = outcome != removal::JobRemoval::Outcome::Removed;
+    if (!failed)
+        failed = !reportWhatIsLeft(console, selection, before, removal.lists(), report);
+    const bool anyError = printResultLines(console.out, state.results.mid(firstRecord));
+    // The journal's entry of the deletions holds their records, as QuickBooks answered them.
+    if (opened) {
+        for (const journal::RunEntry &run : opened.value()->runs()) {
+            if (run.number > lastRun && run.kind == journal::RunKind::Removal && !report.run) {
+                report.run = run.number;
+                if (const std::optional<journal::RunEntry> entry = opened.value()->run(run.number))
+                    report.records = report.records.value_or(state.results) + resultRecords(*entry);
+            }
+        }
+    }
+    report.outcome = failed || anyError ? QStringLiteral("failed") : QStringLiteral("removed");
+    return failed || anyError ? Failure : Success;
+}
+
+QJsonValue listsJson(const std::optional<removal::ExistingRecordLists> &lists)
+{
+    if (!lists)
+        return QJsonValue();
+    return QJsonObject{{QStringLiteral("items"), QJsonArray::fromStringList(lists->items)},
+                       {QStringLiteral("estimates"), QJsonArray::fromStringList(lists->estimates)},
+                       {QStringLiteral("purchaseOrders"),
+                        QJsonArray::fromStringList(lists->purchaseOrders)}};
 }
 
 } // namespace
@@ -283,48 +421,51 @@ int runRemove(const QStringList &arguments, Console console)
     const std::unique_ptr<JobContext> job = openJobContext(console);
     if (!job)
         return UsageError;
-    qbxml::JobState &state = job->state;
-    const QString path = options.path;
-    const auto sourcePath = [path] {
-        return path;
-    };
-    removal::JobRemoval removal(state, job->store, job->ui, job->factory, sourcePath);
-    // Where the journal knows the job's imports, only what they created is offered, and every
-    // deletion is recorded there.
-    if (const auto opened = journal::Journal::open()) {
-        removal.setJournalLookup(removal::journalLookup(opened.value()));
-        removal.setDeletionRecorder(removal::removalRecorder(opened.value(), state, sourcePath));
-    } else {
-        console.err << opened.error() << Qt::endl;
+    if (!options.json) {
+        RemoveReport report;
+        return removeRecords(options, console, *job, report);
     }
 
-    if (!removal.load()) {
-        printResultLines(console.out, state.results);
-        return Failure;
+    // The lists and lines a person reads are left out: the document holds them. Messages go to
+    // standard error.
+    QString discarded;
+    QTextStream discard(&discarded);
+    job->ui.setMessagesToErrorStream(true);
+    RemoveReport report;
+    const int status
+        = removeRecords(options,
+                        {discard, console.err, console.errIsTerminal, console.processor},
+                        *job,
+                        report);
+    const qbxml::JobState &state = job->state;
+    const QList<qbxml::ResultRecord> &records = report.records ? *report.records : state.results;
+    const QString &jobName = state.records.customers[qbxml::customerIndex].jobFullName;
+    QJsonObject selected;
+    if (report.selected) {
+        selected = {{QStringLiteral("items"), QJsonArray::fromStringList(report.selected->items)},
+                    {QStringLiteral("estimates"),
+                     QJsonArray::fromStringList(report.selected->estimates)},
+                    {QStringLiteral("purchaseOrders"),
+                     QJsonArray::fromStringList(report.selected->purchaseOrders)}};
     }
-    const removal::ExistingRecordLists before = removal.lists();
-    if (!deleting) {
-        printLists(console.out, before);
-        return printResultLines(console.out, state.results) ? Failure : Success;
-    }
-    const removal::RemovalSelection selection = chosenSelection(options, before);
-    if (selection.isEmpty()) {
-        printLists(console.out, before);
-        console.out << "Nothing to remove." << Qt::endl;
-        return Success;
-    }
-    if (!selectionDeletable(console, selection, before))
-        return Failure;
-    if (!confirmed(console, options, selection))
-        return Failure;
-
-    const qsizetype firstRecord = state.results.size();
-    const removal::JobRemoval::Outcome outcome = removal.removeSelected(selection);
-    bool failed = outcome != removal::JobRemoval::Outcome::Removed;
-    if (!failed)
-        failed = !reportWhatIsLeft(console, selection, before, removal.lists());
-    const bool anyError = printResultLines(console.out, state.results.mid(firstRecord));
-    return failed || anyError ? Failure : Success;
+    printJson(console.out,
+              {{QStringLiteral("version"), jsonVersion},
+               {QStringLiteral("command"), QStringLiteral("remove")},
+               {QStringLiteral("file"), QFileInfo(options.path).absoluteFilePath()},
+               {QStringLiteral("job"), jobName.isEmpty() ? QJsonValue() : QJsonValue(jobName)},
+               {QStringLiteral("outcome"), report.outcome},
+               {QStringLiteral("run"), report.run ? QJsonValue(report.run) : QJsonValue()},
+               {QStringLiteral("company"),
+                state.openCompanyFile.isEmpty() ? QJsonValue() : QJsonValue(state.openCompanyFile)},
+               {QStringLiteral("listed"), listsJson(report.listed)},
+               {QStringLiteral("selected"), report.selected ? QJsonValue(selected) : QJsonValue()},
+               {QStringLiteral("left"), listsJson(report.left)},
+               {QStringLiteral("notDeleted"), QJsonArray::fromStringList(report.notDeleted)},
+               {QStringLiteral("counts"), countsJson(records)},
+               {QStringLiteral("records"), recordsJson(records)},
+               {QStringLiteral("logFolder"), QDir::toNativeSeparators(common::dataFolder())},
+               {QStringLiteral("exitStatus"), status}});
+    return status;
 }
 
 } // namespace cli

@@ -24,10 +24,18 @@ QString kindName(qbxml::ResultKind kind)
 
 } // namespace
 
-bool printResultLines(QTextStream &out, const QList<qbxml::ResultRecord> &results)
+bool printResultLines(QTextStream &out, const QList<qbxml::ResultRecord> &results, Detail detail)
 {
-    for (const qbxml::ResultRecord &record : results) {
-        out << kindName(record.kind) << ": " << record.message << '\n';
+    const importing::Verbosity verbosity
+        = detail == Detail::Verbose ? importing::Verbosity::Verbose : importing::Verbosity::Normal;
+    for (const importing::OutcomeLine &line : importing::outcomeLines(results, verbosity)) {
+        const bool shown = detail != Detail::Quiet || line.kind == qbxml::ResultKind::Error;
+        if (!shown)
+            continue;
+        // In plain lines, what is not information says what it is, as the verbose lines do.
+        if (detail == Detail::Verbose || line.kind != qbxml::ResultKind::Information)
+            out << kindName(line.kind) << ": ";
+        out << line.text << '\n';
     }
     out.flush();
     return importing::anyFailure(results);

@@ -56,4 +56,15 @@ QString withoutThousandsSeparators(const QString &text)
     return plain;
 }
 
+QString plainNumberText(const QString &text)
+{
+    static const QRegularExpression leadingPoint(QStringLiteral("^[+-]?\\.[0-9]+$"));
+    if (leadingPoint.match(text).hasMatch()) {
+        QString number = text;
+        number.insert(text.startsWith(QLatin1Char('.')) ? 0 : 1, QLatin1Char('0'));
+        return number;
+    }
+    return withoutThousandsSeparators(text);
+}
+
 } // namespace common

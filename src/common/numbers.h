@@ -19,4 +19,10 @@ double roundHalfEven(double value);
 // Any other text, including a number without separators, comes back as it stands.
 QString withoutThousandsSeparators(const QString &text);
 
+// A number of the job's lines (a quantity, cost or price) as the import sends it: without
+// thousands separators, and with a 0 before a leading point (".5" is "0.5", "-.25" is "-0.25"),
+// since QuickBooks reads a number only with a digit before its point. Any other text comes back
+// as it stands.
+QString plainNumberText(const QString &text);
+
 } // namespace common

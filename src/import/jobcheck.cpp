@@ -202,6 +202,8 @@ private:
 
     void checkSettings();
     bool settingHasError(const QString &setting) const;
+    void addQuoteRuleNotes(const QString &text);
+    void noteLeadingPoints();
     void checkNames();
     void checkItemNames();
     QList<qbxml::GuardFinding> buildDocument();
@@ -293,6 +295,7 @@ JobCheck JobChecker::run(const QString &path, const processor::RequestProcessorF
                            "so names such as \"Renée\" are imported as they stand."));
     }
 
+    addQuoteRuleNotes(source->text);
     const QList<source::LayoutProblem> layout = source::layoutProblems(source->text);
     for (const source::LayoutProblem &problem : layout) {
         add(Severity::Error,
@@ -329,6 +332,7 @@ JobCheck JobChecker::run(const QString &path, const processor::RequestProcessorF
 
     checkNames();
     checkItemNames();
+    noteLeadingPoints();
     if (m_settings.newTax) {
         for (qsizetype index = 0; index < detailVendorCount; ++index) {
             if (m_records.vendors.at(index).name == m_settings.taxVendor) {
@@ -367,6 +371,49 @@ JobCheck JobChecker::run(const QString &path, const processor::RequestProcessorF
         planTransactions(nullptr);
     finish();
     return m_result;
+}
+
+// Where the reader's rule for doubled quotes changes a value (an inch mark at the end of a quoted
+// field is dropped, one before a capital letter cuts the field short), the user sees the value as
+// written and as read. Named before the layout is checked: a field cut short also shows as a
+// record with a field too many.
+void JobChecker::addQuoteRuleNotes(const QString &text)
+{
+    const QStringList descriptionLines = source::readColumnDescriptionLines();
+    for (const source::QuoteRuleNote &note : source::quoteRuleNotes(text)) {
+        const int kind = note.recordLetter == QLatin1Char('M') ? 0
+            : note.recordLetter == QLatin1Char('D')            ? 1
+                                                               : 2;
+        const QString description
+            = source::columnDescriptions(descriptionLines.value(kind)).value(note.column - 1);
+        const QString field = note.column == 0 ? QStringLiteral("Record letter")
+            : description.isEmpty()            ? QStringLiteral("Field #%1").arg(note.column)
+                                               : description;
+        add(Severity::Warning,
+            {note.line, field, note.written},
+            QStringLiteral("As written: [%1]; as read: [%2]. A pair of double quotes (\"\") "
+                           "reads as one only before a blank, a comma and a blank, or a "
+                           "lower-case x; elsewhere it ends a quoted field or stays two quotes. "
+                           "To keep the value, put a blank after the inch mark (blanks at the "
+                           "ends of a value are dropped) in the estimating program and export "
+                           "the job again.")
+                .arg(note.written, note.read));
+    }
+}
+
+// A quantity, cost or price written with its point first (".5") is sent with a 0 before it.
+void JobChecker::noteLeadingPoints()
+{
+    for (int row = 1; row < m_table.lastRow(); ++row) {
+        for (const int column : {quantityColumn, costColumn, priceColumn}) {
+            const Place place = m_map->detail(row, column);
+            const QString sent = common::plainNumberText(place.value);
+            if (sent != common::withoutThousandsSeparators(place.value))
+                add(Severity::Information,
+                    place,
+                    QStringLiteral("%1 is read as %2.").arg(quoted(place.value), sent));
+        }
+    }
 }
 
 void JobChecker::checkNames()

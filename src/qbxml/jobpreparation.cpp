@@ -204,13 +204,12 @@ common::Status gatherItems(JobRecords &records,
             ? QStringLiteral("Tax")
             : QStringLiteral("Non");
         item.salesDesc = table.value(row, descriptionColumn);
-        item.salesPrice = common::withoutThousandsSeparators(table.value(row, salesPriceColumn));
+        item.salesPrice = common::plainNumberText(table.value(row, salesPriceColumn));
         item.incomeAccount = settings.incomeAccount;
         item.purchaseDesc = item.salesDesc;
-        item.purchaseCost
-            = common::withoutThousandsSeparators(table.value(row, purchaseCostColumn));
+        item.purchaseCost = common::plainNumberText(table.value(row, purchaseCostColumn));
         item.expenseAccount = settings.expenseAccount;
-        item.quantity = common::withoutThousandsSeparators(table.value(row, quantityColumn));
+        item.quantity = common::plainNumberText(table.value(row, quantityColumn));
         item.prefVendor = table.value(row, vendorColumn).left(nameLength);
 
         for (const ValueMapping &mapping : mappings.value()) {

@@ -6,7 +6,11 @@
 #include "settingstable.h"
 #include "settingsvalues.h"
 
+#include "common/numbers.h"
+
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace settings {
 
@@ -83,6 +87,91 @@ std::optional<SettingProblem> accountDepthProblem(const QString &key, const QStr
                        .arg(levels));
 }
 
+// The import's stage switches: check boxes, on only when exactly "1".
+bool isStageSwitch(const QString &key)
+{
+    static const QStringList switches{keys::importAccounts,
+                                      keys::importCustomers,
+                                      keys::importVendors,
+                                      keys::importItems,
+                                      keys::modExistingItems,
+                                      keys::importEstimate,
+                                      keys::createPOs};
+    return switches.contains(key);
+}
+
+std::optional<SettingProblem> stageSwitchProblem(const QString &key, const QString &value)
+{
+    if (value == QLatin1String("1") || value == QLatin1String("0"))
+        return std::nullopt;
+    return problem(key,
+                   value,
+                   QStringLiteral("\"%1\" is a check box: 1 (checked) or 0 (unchecked). The import "
+                                  "would read \"%2\" as unchecked.")
+                       .arg(key, value));
+}
+
+// The custom-field slot a mapping key belongs to ("MapCol3" gives 3); 0 for any other key.
+int mappingSlot(const QString &key, const QString &prefix)
+{
+    if (!key.startsWith(prefix))
+        return 0;
+    bool number = false;
+    const int slot = key.mid(prefix.size()).toInt(&number);
+    return number && slot >= 1 && slot <= keys::customFieldSlots ? slot : 0;
+}
+
+// A slot's column: empty (a slot not in use), or a number the custom-field window takes and the
+// import reads as the same column of the job's table.
+std::optional<SettingProblem> mapColumnProblem(const QString &key, int slot, const QString &value)
+{
+    constexpr int lastColumn = 29;
+    const QString text = value.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    bool number = false;
+    const double column = text.toDouble(&number);
+    if (!number) {
+        return SettingProblem{keys::customFields,
+                              key,
+                              value,
+                              QStringLiteral("Only numbers can be entered into Map Data Columns: "
+                                             "give the column of custom field %1 as a number "
+                                             "from 0 to %2.")
+                                  .arg(slot)
+                                  .arg(lastColumn)};
+    }
+    // The import reads the digits (and point) the text begins with, rounded to a whole column, so
+    // a number in exponent form would be read as another column than it names.
+    const double rounded = common::roundHalfEven(column);
+    if (std::isfinite(column) && common::numericValue(text) == column && rounded >= 0
+        && rounded <= lastColumn)
+        return std::nullopt;
+    return SettingProblem{keys::customFields,
+                          key,
+                          value,
+                          QStringLiteral("The column %1 of custom field %2 is not a column of a "
+                                         "Bidlo import file: give a number from 0 to %3.")
+                              .arg(text)
+                              .arg(slot)
+                              .arg(lastColumn)};
+}
+
+// A slot's record: the custom-field window's list position.
+std::optional<SettingProblem> mapRowProblem(const QString &key, int slot, const QString &value)
+{
+    static const QStringList rows{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")};
+    if (rows.contains(value))
+        return std::nullopt;
+    return SettingProblem{keys::customFields,
+                          key,
+                          value,
+                          QStringLiteral("The record of custom field %1 is 0 (Master (M)), 1 "
+                                         "(Detail Items (D)) or 2 (Customer (C)), not \"%2\".")
+                              .arg(slot)
+                              .arg(value)};
+}
+
 void append(QList<SettingProblem> &problems, std::optional<SettingProblem> found)
 {
     if (found)
@@ -135,12 +224,21 @@ QList<SettingProblem> checkSettingValue(const QString &section,
                                         const QString &value)
 {
     QList<SettingProblem> problems;
+    if (section == keys::customFields) {
+        if (const int slot = mappingSlot(key, QStringLiteral("MapCol")))
+            append(problems, mapColumnProblem(key, slot, value));
+        else if (const int row = mappingSlot(key, QStringLiteral("MapRow")))
+            append(problems, mapRowProblem(key, row, value));
+        return problems;
+    }
     if (section != keys::programSettings)
         return problems;
     if (key == keys::taxRate)
         append(problems, taxRateProblem(value));
     else if (key == keys::incomeAccountType || key == keys::expenseAccountType)
         append(problems, accountTypeProblem(key, value));
+    else if (isStageSwitch(key))
+        append(problems, stageSwitchProblem(key, value));
     return problems;
 }
 

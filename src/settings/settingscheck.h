@@ -32,10 +32,14 @@ struct SettingProblem
 QList<SettingProblem> checkSettings(const SettingsValues &values);
 
 // The problems of one setting's value on its own, whatever the other settings say: a tax rate
-// that is not a number QuickBooks reads, an account type outside QuickBooks' list. Where one
+// that is not a number QuickBooks reads, an account type outside QuickBooks' list, a stage switch
+// other than 1 or 0 (a check box; the import reads any other text as off), and, of the
+// custom-field mapping, a column that is not a number from 0 to 29 (the columns of a Bidlo file;
+// empty for a slot not in use) and a record other than 0, 1 or 2 (the custom-field window's master,
+// detail and customer entries). Where one
 // setting is changed by itself (the command line's "settings set"), a value that could never be
-// used is refused even while the settings around it leave it unused. The messages are those of
-// checkSettings.
+// used is refused even while the settings around it leave it unused. The tax rate's and the
+// account types' messages are those of checkSettings.
 QList<SettingProblem> checkSettingValue(const QString &section,
                                         const QString &key,
                                         const QString &value);

@@ -246,6 +246,54 @@ std::pair<QChar, int> expectedLayout(bool first, bool last)
     return {QLatin1Char('D'), DetailFieldCount};
 }
 
+// A field's value as the file writes it, where the field starts at the offset: a quoted field
+// runs to the quote that closes it, and in any field a pair of double quotes stands for one.
+// Apostrophe pairs become a double quote, as the reader turns them, and blanks are trimmed.
+// Nothing when a quoted field is left open to the end of its line.
+struct WrittenValue
+{
+    QString value;
+    bool hasPair = false; // the field holds a pair of double quotes
+};
+
+std::optional<WrittenValue> writtenValue(const QString &text, qsizetype start)
+{
+    WrittenValue written;
+    const qsizetype size = text.size();
+    const auto isQuote = [&text, size](qsizetype position) {
+        return position < size && text.at(position) == QLatin1Char('"');
+    };
+    const auto isLineEnd = [&text, size](qsizetype position) {
+        return text.at(position) == QLatin1Char('\n')
+            || (text.at(position) == QLatin1Char('\r') && position + 1 < size
+                && text.at(position + 1) == QLatin1Char('\n'));
+    };
+    qsizetype position = start;
+    const bool quoted = isQuote(position);
+    if (quoted)
+        ++position;
+    while (true) {
+        if (position >= size || isLineEnd(position)) {
+            if (quoted)
+                return std::nullopt;
+            break;
+        }
+        if (isQuote(position) && isQuote(position + 1)) {
+            written.value += QLatin1Char('"');
+            written.hasPair = true;
+            position += 2;
+            continue;
+        }
+        if (quoted ? isQuote(position) : text.at(position) == QLatin1Char(','))
+            break;
+        written.value += text.at(position);
+        ++position;
+    }
+    written.value.replace(QStringLiteral("''"), QStringLiteral("\""));
+    written.value = trimBlanks(written.value);
+    return written;
+}
+
 } // namespace
 
 SourceText decodeSourceText(const QByteArray &bytes)
@@ -332,6 +380,56 @@ QList<LayoutProblem> layoutProblems(const QString &text)
         }
     }
     return problems;
+}
+
+QList<QuoteRuleNote> quoteRuleNotes(const QString &text)
+{
+    // The substitutions keep every pair of characters in its place, so an offset into the
+    // substituted text is one into the file's text.
+    const QString substituted = protectInchMarks(text);
+    QStringView rest(substituted);
+    while (rest.endsWith(QLatin1Char('\n')) || rest.endsWith(QLatin1String("\r\n"))) {
+        rest.chop(rest.endsWith(QLatin1String("\r\n")) ? 2 : 1);
+    }
+
+    struct Found
+    {
+        QuoteRuleNote note;
+        int record = 0;
+        int field = 0;
+    };
+    QList<Found> found;
+    FieldScanner scanner(rest);
+    LineCounter lines(substituted);
+    int record = 0;
+    int field = 0;
+    while (std::optional<QString> scanned = scanner.next()) {
+        const qsizetype start = scanner.fieldStart();
+        if (const std::optional<WrittenValue> written = writtenValue(text, start);
+            written && written->hasPair) {
+            const QString read
+                = trimBlanks(scanned->replace(QStringLiteral("''"), QStringLiteral("\"")));
+            if (read != written->value)
+                found.append(
+                    {{lines.lineAt(start), QChar(), 0, written->value, read}, record, field});
+        }
+        ++field;
+        if (scanner.endedLine()) {
+            ++record;
+            field = 0;
+        }
+    }
+
+    QList<QuoteRuleNote> notes;
+    const int lastRecord = record - 1;
+    for (Found &each : found) {
+        const auto [letter, count] = expectedLayout(each.record == 0, each.record == lastRecord);
+        each.note.recordLetter = letter;
+        // Surplus fields of a detail record are appended to its last column.
+        each.note.column = qMin(each.field, count - 1);
+        notes.append(std::move(each.note));
+    }
+    return notes;
 }
 
 bool parseBidloText(const QString &text, JobTable &table, common::UserInterface &ui)

@@ -58,6 +58,25 @@ struct LayoutProblem
 // writes. Trailing empty lines are no fault.
 QList<LayoutProblem> layoutProblems(const QString &text);
 
+// A field whose doubled double quotes the reader takes otherwise than the file writes them. The
+// file writes a double quote inside a value as two; the reader turns a pair back into one only
+// where a blank, a comma and a blank, or a lower-case x follows it. Elsewhere a pair ends a quoted
+// field early (`"Wall Cabinet 30"" x 42"""` reads as `Wall Cabinet 30" x 42`, its last inch mark
+// dropped, and `"Panel 4""X8"""` as `Panel 4`) or stays two quotes in an unquoted one.
+struct QuoteRuleNote
+{
+    int line = 0;       // the file's line where the field starts, counted from 1
+    QChar recordLetter; // the record the field belongs to by its place: M, D or C
+    int column = 0;     // the job table's column the reader puts the field in
+    QString written;    // the value as the file writes it, each pair of quotes one quote
+    QString read;       // the value the reader takes
+};
+
+// The fields of a file's text where the reader's quote rule changes the value written. A quoted
+// field that the file leaves open to the end of its line is not noted: what it means is unclear,
+// and the layout check names it.
+QList<QuoteRuleNote> quoteRuleNotes(const QString &text);
+
 // Fills the table from a file's decoded text as readBidloFile does, without a work file or a
 // message. False when the text is empty or ends before all of its records were read.
 bool parseBidloText(const QString &text, JobTable &table, common::UserInterface &ui);

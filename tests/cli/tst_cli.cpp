@@ -16,6 +16,23 @@ using testsupport::runCli;
 
 const QString exampleJob = QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel.txt");
 
+// Sets an environment variable for as long as it lives, then puts back what it was.
+class EnvironmentOverride
+{
+public:
+    EnvironmentOverride(const char *name, const QString &value)
+        : m_name(name)
+        , m_before(qgetenv(name))
+    {
+        qputenv(name, value.toLocal8Bit());
+    }
+    ~EnvironmentOverride() { qputenv(m_name, m_before); }
+
+private:
+    const char *m_name;
+    QByteArray m_before;
+};
+
 } // namespace
 
 class tst_Cli : public QObject
@@ -111,6 +128,45 @@ private slots:
                  QStringLiteral("ERROR: ") + path + QStringLiteral(" DOES NOT EXIST!\n"));
     }
 
+    // The check names, on its line and field, a value the reader's quote rule changes, and a
+    // number written with its point first, which is no longer an error: the document the check
+    // builds (and holds to the schema) carries it with a 0 before the point.
+    void checkNotesQuoteRuleAndLeadingPoint()
+    {
+        QTemporaryDir folder;
+        QByteArray text = [] {
+            QFile file(exampleJob);
+            file.open(QIODevice::ReadOnly);
+            return file.readAll();
+        }();
+        QCOMPARE(text.count("\"30\"\" x 42\"\" wall cabinet\""), 1);
+        text.replace("\"30\"\" x 42\"\" wall cabinet\"", "\"Wall Cabinet 30\"\" x 42\"\"\"");
+        QCOMPARE(text.count(",48,\"EA\""), 1);
+        text.replace(",48,\"EA\"", ",.5,\"EA\"");
+        const QString job = testsupport::writeFile(folder, QStringLiteral("job.txt"), text);
+        // The example's settings, and a folder of the test's own for the sandbox company the check
+        // asks, with the column names the check names fields by.
+        QVERIFY(QFile::copy(QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel.ini"),
+                            folder.filePath(QStringLiteral("settings.ini"))));
+        QVERIFY(QFile::copy(QStringLiteral(CORVIX_SOURCE_DIR "/resources/customfields.inc"),
+                            folder.filePath(QStringLiteral("customfields.inc"))));
+        const EnvironmentOverride home("CORVIX_HOME", folder.path());
+        const EnvironmentOverride settings("CORVIX_SETTINGS",
+                                           folder.filePath(QStringLiteral("settings.ini")));
+
+        const Outcome outcome = runCli({QStringLiteral("check"), job});
+        QCOMPARE(outcome.status, 0);
+        const QString printed = outcome.out + outcome.err;
+        QVERIFY2(!printed.contains(QLatin1String("error:")), qPrintable(printed));
+        QVERIFY2(printed.contains(QLatin1String("warning: line 8, Description: As written: "
+                                                "[Wall Cabinet 30\" x 42\"]; as read: [Wall "
+                                                "Cabinet 30\" x 42].")),
+                 qPrintable(printed));
+        QVERIFY2(printed.contains(QLatin1String("information: line 3, Quantity: \".5\" is read "
+                                                "as 0.5.")),
+                 qPrintable(printed));
+    }
+
     void settingsSetThenGet()
     {
         QCOMPARE(runCli({QStringLiteral("settings"),
@@ -134,6 +190,28 @@ private slots:
                          QStringLiteral("0.00")})
                      .out,
                  QStringLiteral("8.25\n"));
+    }
+
+    // A column of the custom-field mapping is refused as the custom-field window would, with the
+    // columns a job has; nothing is stored then.
+    void settingsSetRefusesAColumnOutsideTheJob()
+    {
+        const QStringList set{QStringLiteral("settings"),
+                              QStringLiteral("set"),
+                              QStringLiteral("CustomFields"),
+                              QStringLiteral("MapCol1")};
+        QCOMPARE(runCli(set + QStringList{QStringLiteral("14")}).status, 0);
+        const Outcome refused = runCli(set + QStringList{QStringLiteral("1e20")});
+        QCOMPARE(refused.status, 1);
+        QCOMPARE(refused.err,
+                 QStringLiteral("The column 1e20 of custom field 1 is not a column of a Bidlo "
+                                "import file: give a number from 0 to 29.\n"));
+        QCOMPARE(runCli({QStringLiteral("settings"),
+                         QStringLiteral("get"),
+                         QStringLiteral("CustomFields"),
+                         QStringLiteral("MapCol1")})
+                     .out,
+                 QStringLiteral("14\n"));
     }
 
     void usageErrors_data()

@@ -35,12 +35,14 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
     QString m_job;
 
+    // The import prints every result record as the result list shows it (--verbose).
     testsupport::CliOutcome import(const QStringList &options = {})
     {
         return runCli(QStringList{QStringLiteral("--processor"),
                                   QStringLiteral("sandbox"),
                                   QStringLiteral("import"),
-                                  m_job}
+                                  m_job,
+                                  QStringLiteral("--verbose")}
                       + options);
     }
 

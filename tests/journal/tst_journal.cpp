@@ -189,8 +189,11 @@ private slots:
                  2);
 
         // What is missing: lists and items as usual, no second estimate or purchase order.
-        const CliOutcome missing = cli(
-            {QStringLiteral("import"), job, QStringLiteral("--rerun"), QStringLiteral("missing")});
+        const CliOutcome missing = cli({QStringLiteral("import"),
+                                        job,
+                                        QStringLiteral("--rerun"),
+                                        QStringLiteral("missing"),
+                                        QStringLiteral("--verbose")});
         QVERIFY2(missing.status == 0, qPrintable(diagnosis(missing)));
         QVERIFY(!missing.out.contains(QStringLiteral("Error: ")));
         QVERIFY(missing.out.contains(QStringLiteral("Modify Existing Item")));

@@ -220,8 +220,11 @@ void tst_SandboxCli::importOfTheExampleJob()
                  {QStringLiteral("sandbox"), QStringLiteral("hold"), QStringLiteral("items"), held})
                  .status,
              0);
-    const Run second
-        = runCli({QStringLiteral("import"), job, QStringLiteral("--rerun"), QStringLiteral("all")});
+    const Run second = runCli({QStringLiteral("import"),
+                               job,
+                               QStringLiteral("--rerun"),
+                               QStringLiteral("all"),
+                               QStringLiteral("--verbose")});
     QCOMPARE(second.status, 1);
     const QStringList errors
         = second.out.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^Error: ")));

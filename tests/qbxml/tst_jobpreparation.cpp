@@ -227,7 +227,9 @@ private slots:
         QCOMPARE(records.detailItems()[0].fullName, QStringLiteral("V:") + name.left(31));
     }
 
-    void numbersLoseTheirThousandsSeparators_data()
+    // QuickBooks reads a number only with a digit before its point; the job's numbers are carried
+    // in the form it reads.
+    void numbersAreCarriedPlain_data()
     {
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("carried");
@@ -241,8 +243,16 @@ private slots:
                                           << "1,25";
         QTest::newRow("text") << "n/a"
                               << "n/a";
+        QTest::newRow("leading point") << ".5"
+                                       << "0.5";
+        QTest::newRow("signed leading point") << "-.25"
+                                              << "-0.25";
+        QTest::newRow("point alone") << "."
+                                     << ".";
+        QTest::newRow("point then text") << ".5 ea"
+                                         << ".5 ea";
     }
-    void numbersLoseTheirThousandsSeparators()
+    void numbersAreCarriedPlain()
     {
         QFETCH(QString, written);
         QFETCH(QString, carried);

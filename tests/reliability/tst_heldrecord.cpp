@@ -106,11 +106,12 @@ private slots:
             {QStringLiteral("sandbox"), QStringLiteral("hold"), QStringLiteral("items"), heldItem});
         QVERIFY2(hold.status == 0, qPrintable(hold.out + hold.err));
 
-        // The command line: the item's modification is an error, the summary counts it, and the
-        // exit status is 1.
+        // The command line: the item's modification is an error that names it, the summary
+        // counts it, and the exit status is 1.
         const testsupport::CliOutcome second
             = import({QStringLiteral("--rerun"), QStringLiteral("all")});
-        QVERIFY2(second.out.contains(QLatin1String("Error: Modify Existing Item [RequestID:")),
+        QVERIFY2(second.out.contains(QStringLiteral("Error: Item ") + heldItem
+                                     + QStringLiteral(": failed: ")),
                  qPrintable(second.out));
         QVERIFY2(second.out.contains(QLatin1String("; 1 failed.")), qPrintable(second.out));
         QCOMPARE(second.status, 1);

@@ -38,6 +38,8 @@ private slots:
     void problems();
     void oneValueOnItsOwn_data();
     void oneValueOnItsOwn();
+    void controlValues_data();
+    void controlValues();
     void tableDeclaresEverySettingOnce();
     void storedValuesUseTheImportsDefaults();
 };
@@ -191,6 +193,78 @@ void tst_SettingsCheck::oneValueOnItsOwn()
     values.useExistingTax = QStringLiteral("False");
     values.*programSetting(key).value = value;
     QCOMPARE(problems, checkSettings(values));
+}
+
+// The values that the settings window's controls cannot hold, refused on their own: the stage
+// switches are check boxes, and the custom-field mapping is a column of the job's table and one of
+// the three records.
+void tst_SettingsCheck::controlValues_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message"); // the start of the message; empty: accepted
+
+    const QString program = keys::programSettings;
+    const QString custom = keys::customFields;
+    QTest::newRow("switch 1") << program << "Import Items"
+                              << "1" << QString();
+    QTest::newRow("switch 0") << program << "Create POs"
+                              << "0" << QString();
+    QTest::newRow("switch yes") << program << "Import Items"
+                                << "yes"
+                                << "\"Import Items\" is a check box: 1 (checked)";
+    QTest::newRow("switch True") << program << "Mod Existing Items"
+                                 << "True"
+                                 << "\"Mod Existing Items\" is a check box";
+    QTest::newRow("column 14") << custom << "MapCol1"
+                               << "14" << QString();
+    QTest::newRow("column empty") << custom << "MapCol2"
+                                  << "" << QString();
+    QTest::newRow("column 29.4") << custom << "MapCol3"
+                                 << "29.4" << QString();
+    QTest::newRow("column 1e20") << custom << "MapCol1"
+                                 << "1e20"
+                                 << "The column 1e20 of custom field 1 is not a column of a Bidlo "
+                                    "import file: give a number from 0 to 29.";
+    // The import reads the digits it begins with: "1e1" would be column 1, not 10.
+    QTest::newRow("column 1e1") << custom << "MapCol4"
+                                << "1e1"
+                                << "The column 1e1 of custom field 4";
+    QTest::newRow("column 30") << custom << "MapCol1"
+                               << "30"
+                               << "The column 30 of custom field 1";
+    QTest::newRow("column -1") << custom << "MapCol1"
+                               << "-1"
+                               << "The column -1 of custom field 1";
+    QTest::newRow("column words") << custom << "MapCol2"
+                                  << "Quantity"
+                                  << "Only numbers can be entered into Map Data Columns";
+    QTest::newRow("record 2") << custom << "MapRow3"
+                              << "2" << QString();
+    QTest::newRow("record 3") << custom << "MapRow3"
+                              << "3"
+                              << "The record of custom field 3 is 0 (Master (M)), 1";
+    QTest::newRow("field name") << custom << "Field1"
+                                << "1e20" << QString();
+}
+
+void tst_SettingsCheck::controlValues()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+
+    const QList<SettingProblem> problems = checkSettingValue(section, key, value);
+    if (message.isEmpty()) {
+        QVERIFY(problems.isEmpty());
+        return;
+    }
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(problems.first().section, section);
+    QCOMPARE(problems.first().key, key);
+    QVERIFY2(problems.first().message.startsWith(message), qPrintable(problems.first().message));
 }
 
 void tst_SettingsCheck::tableDeclaresEverySettingOnce()

@@ -180,6 +180,59 @@ private slots:
         QCOMPARE(result.table.value(1, 29), stored);
     }
 
+    // The file writes an inch mark as two double quotes; where the reader's rule takes a pair
+    // otherwise, the value as written and as read are both named, at the field's line and column.
+    void quoteRuleNotes_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QStringList>("writtenAndRead"); // empty: the reader reads it as written
+        QTest::newRow("inch mark ending a quoted field is dropped")
+            << 29 << QByteArray("\"Wall Cabinet 30\"\" x 42\"\"\"")
+            << QStringList{"Wall Cabinet 30\" x 42\"", "Wall Cabinet 30\" x 42"};
+        QTest::newRow("inch mark before a capital letter cuts the field")
+            << 29 << QByteArray("\"Panel 4\"\"X8\"\"\"") << QStringList{"Panel 4\"X8\"", "Panel 4"};
+        QTest::newRow("unquoted pair before a comma stays two quotes")
+            << 7 << QByteArray("2\"\"x4\"\"") << QStringList{"2\"x4\"", "2\"x4\"\""};
+        QTest::newRow("pairs before x and a blank")
+            << 29 << QByteArray("\"2\"\"x4\"\" stud\"") << QStringList{};
+        QTest::newRow("pair before a comma and a blank")
+            << 29 << QByteArray("\"12\"\", long\"") << QStringList{};
+        QTest::newRow("apostrophe pair") << 29 << QByteArray("Rock ''n roll") << QStringList{};
+        QTest::newRow("quoted field left open to the line end")
+            << 29 << QByteArray("\"Wall 30\"\"") << QStringList{};
+    }
+    void quoteRuleNotes()
+    {
+        QFETCH(int, column);
+        QFETCH(QByteArray, field);
+        QFETCH(QStringList, writtenAndRead);
+        QList<QByteArray> fields = numberedRecord('D', 30).split(',');
+        fields[column] = field;
+        const QByteArray text = bidloLines({numberedRecord('M', 25),
+                                            numberedRecord('D', 30),
+                                            fields.join(','),
+                                            numberedRecord('C', 11)});
+        const QList<source::QuoteRuleNote> notes
+            = source::quoteRuleNotes(QString::fromLatin1(text));
+        if (writtenAndRead.isEmpty()) {
+            QVERIFY(notes.isEmpty());
+            return;
+        }
+        QCOMPARE(notes.size(), 1);
+        const source::QuoteRuleNote &note = notes.first();
+        QCOMPARE(note.line, 3);
+        QCOMPARE(note.recordLetter, QLatin1Char('D'));
+        QCOMPARE(note.column, column);
+        QCOMPARE(note.written, writtenAndRead.at(0));
+        QCOMPARE(note.read, writtenAndRead.at(1));
+        // What the note calls read is what the reader stores.
+        Read result;
+        read(text, result);
+        QVERIFY(result.ok);
+        QCOMPARE(result.table.value(2, column), note.read);
+    }
+
     void surplusFieldsJoinColumn29()
     {
         Read result;

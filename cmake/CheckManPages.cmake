@@ -1,0 +1,31 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
+# The ctest test "manpages": every command that corvix-cli's help lists has its manual page
+# among those the build made. Run as a script with -DCLI=<corvix-cli> -DMAN_DIR=<build>/man.
+execute_process(COMMAND ${CLI} --help OUTPUT_VARIABLE help RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${CLI} --help failed")
+endif()
+string(REGEX MATCH "\nCommands:\n.*\n\n" commands "${help}")
+string(REGEX MATCHALL "\n  [a-z]+ " names "${commands}")
+if(NOT names)
+    message(FATAL_ERROR "no commands found in the help of ${CLI}")
+endif()
+set(missing)
+foreach(name IN LISTS names)
+    string(STRIP "${name}" name)
+    if(NOT EXISTS ${MAN_DIR}/corvix-cli-${name}.1.gz)
+        list(APPEND missing corvix-cli-${name}.1.gz)
+    endif()
+endforeach()
+foreach(page corvix-cli corvix)
+    if(NOT EXISTS ${MAN_DIR}/${page}.1.gz)
+        list(APPEND missing ${page}.1.gz)
+    endif()
+endforeach()
+if(missing)
+    message(FATAL_ERROR "manual pages missing from ${MAN_DIR}: ${missing} (cmake/CorvixManPages.cmake "
+        "lists the commands)")
+endif()
+list(LENGTH names count)
+message(STATUS "a manual page for corvix-cli, corvix and each of the ${count} commands")
