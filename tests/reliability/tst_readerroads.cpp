@@ -2,10 +2,11 @@
 //
 // The streaming readers and the document trees they fall back on, held to each other by one table
 // of awkward answers: the response statuses of an import (and the estimate number), the item query
-// answers, and the sandbox's request reader. Each row is read by the stream alone and by the tree
-// alone. Where the stream reads a text, its result must be the tree's; where it gives up, the
-// program takes the tree's road, so its answer is the tree's by construction. Whether the stream
-// reads the row is part of the table, so that a stream that gave up on everything would fail too.
+// answers, the sandbox's request reader and its reader of stored record fields. Each row is read by
+// the stream alone and by the tree alone. Where the stream reads a text, its result must be the
+// tree's; where it gives up, the program takes the tree's road, so its answer is the tree's by
+// construction. Whether the stream reads the row is part of the table, so that a stream that gave
+// up on everything would fail too.
 #include "processor/sandbox/requestreader.h"
 #include "qbxml/existingqueries.h"
 #include "qbxml/jobstate.h"
@@ -23,7 +24,7 @@ using qbxml::ResponseReading;
 
 namespace {
 
-enum class Reader { Statuses, Items, Requests };
+enum class Reader { Statuses, Items, Requests, StoredFields };
 
 // A reader's result as text, one line each, so that two roads compare with a readable difference;
 // nothing when the road gave up.
@@ -110,6 +111,25 @@ Reading treeRequests(const QString &text)
     }
 }
 
+// The sandbox's stored record fields: the plain reader gives up on what its writer never writes.
+Reading readFields(const QString &text, ResponseReading reading)
+{
+    QStringList lines;
+    if (reading == ResponseReading::StreamOnly) {
+        const std::optional<XmlNode> plain = processor::sandbox::readPlainFragment(text);
+        if (!plain)
+            return std::nullopt;
+        describe(*plain, QString(), lines);
+        return lines;
+    }
+    try {
+        describe(processor::sandbox::readFragmentByStream(text), QString(), lines);
+    } catch (const RequestRejected &) {
+        lines.append(QStringLiteral("refused"));
+    }
+    return lines;
+}
+
 Reading read(Reader reader, const QString &text, ResponseReading reading)
 {
     switch (reader) {
@@ -119,6 +139,8 @@ Reading read(Reader reader, const QString &text, ResponseReading reading)
         return readItems(text, reading);
     case Reader::Requests:
         return reading == ResponseReading::StreamOnly ? streamRequests(text) : treeRequests(text);
+    case Reader::StoredFields:
+        return readFields(text, reading);
     }
     return std::nullopt;
 }
@@ -297,6 +319,31 @@ void tst_ReaderRoads::streamReadsAsTheTree_data()
         << Reader::Requests
         << request("<q:CustomerQueryRq xmlns:q=\"urn:q\" requestID=\"4\"/>", QString(), "q:")
         << false;
+
+    // What the sandbox's writer stores: indented elements, texts escaped, character references
+    // for carriage returns; and what it never writes, which the stream reader reads instead.
+    const auto storedRow = [](const char *name, const char *text, bool plain) {
+        QTest::newRow(name) << Reader::StoredFields << QString::fromUtf8(text) << plain;
+    };
+    storedRow("fields: as written",
+              "<Fields>\n    <Name>Tile &amp; Grout &lt;2&gt; \"x\" &#13;&#10;é½–</Name>\n"
+              "    <ParentRef>\n        <ListID>80-1</ListID>\n    </ParentRef>\n"
+              "    <Empty></Empty>\n    <Self/>\n    <Spaced a=\"1&#9;&quot;\" b=\"&#x41;\" />\n"
+              "</Fields>\n",
+              true);
+    storedRow("fields: text after the root is not read", "<A>1</A>trailing", true);
+    storedRow("fields: attribute in single quotes", "<A b='1'>x</A>", false);
+    storedRow("fields: comment", "<A><!-- note -->x</A>", false);
+    storedRow("fields: CDATA", "<A><![CDATA[<x>]]></A>", false);
+    storedRow("fields: prefixed name", "<q:A xmlns:q=\"urn:q\">x</q:A>", false);
+    storedRow("fields: raw carriage return", "<A>1\r\n2</A>", false);
+    storedRow("fields: raw tab in an attribute", "<A b=\"1\t2\">x</A>", false);
+    storedRow("fields: unknown entity", "<A>&nbsp;</A>", false);
+    storedRow("fields: reference to a character XML forbids", "<A>&#1;</A>", false);
+    storedRow("fields: mismatched end tag", "<A><B>x</C></A>", false);
+    storedRow("fields: duplicate attribute", "<A b=\"1\" b=\"2\"/>", false);
+    storedRow("fields: unclosed", "<A><B>x</B>", false);
+    storedRow("fields: character outside the basic plane", "<A>\xF0\x9F\x98\x80</A>", false);
 }
 
 void tst_ReaderRoads::streamReadsAsTheTree()
@@ -312,7 +359,7 @@ void tst_ReaderRoads::streamReadsAsTheTree()
     if (stream)
         QCOMPARE(*stream, *tree);
     // The program's own road, stream first, ends where the tree does.
-    if (reader != Reader::Requests) {
+    if (reader != Reader::Requests && reader != Reader::StoredFields) {
         const Reading program = read(reader, text, ResponseReading::StreamFirst);
         QVERIFY(program);
         QCOMPARE(*program, *tree);

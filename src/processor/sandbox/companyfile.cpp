@@ -883,17 +883,36 @@ void CompanyFile::removeDataExtValues(const QString &objectId)
     run(QStringLiteral("DELETE FROM data_ext WHERE object_id = ?"), {objectId});
 }
 
+QDateTime CompanyFile::exchangeTime()
+{
+    const QDateTime local = QDateTime::currentDateTime();
+    return local.toOffsetFromUtc(local.offsetFromUtc());
+}
+
 QString CompanyFile::timestamp(const QDateTime &time)
 {
-    const QDateTime local = time.toLocalTime();
+    // A time at a fixed offset (exchangeTime) is already the local time of its instant; its
+    // text is made once, as every record of an exchange takes the same time stamp.
+    const bool fixed = time.timeSpec() == Qt::OffsetFromUTC;
+    thread_local QDateTime lastTime;
+    thread_local QString lastText;
+    if (fixed && lastTime.timeSpec() == Qt::OffsetFromUTC && lastTime == time
+        && lastTime.offsetFromUtc() == time.offsetFromUtc())
+        return lastText;
+    const QDateTime local = fixed ? time : time.toLocalTime();
     int offset = local.offsetFromUtc();
     const QChar sign = offset < 0 ? QLatin1Char('-') : QLatin1Char('+');
     offset = qAbs(offset);
-    return local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"))
+    const QString text = local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"))
         + QStringLiteral("%1%2:%3")
               .arg(sign)
               .arg(offset / 3600, 2, 10, QLatin1Char('0'))
               .arg((offset % 3600) / 60, 2, 10, QLatin1Char('0'));
+    if (fixed) {
+        lastTime = time;
+        lastText = text;
+    }
+    return text;
 }
 
 } // namespace processor::sandbox

@@ -176,6 +176,11 @@ public:
     static QString nameKey(const QString &name) { return name.toCaseFolded(); }
     // QuickBooks' time stamp: local time with its offset, "2024-05-01T09:30:00-05:00".
     static QString timestamp(const QDateTime &time);
+    // The current time as local time at a fixed offset from UTC: the time of one exchange, which
+    // its requests ask for thousands of times (as seconds since the epoch for edit sequences and
+    // ids, as a time stamp). A local time would work out its offset from the time zone again
+    // each time it is asked.
+    static QDateTime exchangeTime();
 
 private:
     explicit CompanyFile(const QString &path);

@@ -120,7 +120,7 @@ std::optional<QString> processStreamed(CompanyFile &company,
     out.raw(QStringLiteral("<?xml version=\"1.0\" ?>\n"));
     out.start(QStringLiteral("QBXML"));
     out.start(QStringLiteral("QBXMLMsgsRs"));
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = CompanyFile::exchangeTime();
     bool stopped = false;
     try {
         company.begin();
@@ -205,7 +205,7 @@ QString processDocument(CompanyFile &company,
     out.start(QStringLiteral("QBXML"));
     if (document.hasMessageSet) {
         out.start(QStringLiteral("QBXMLMsgsRs"));
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = CompanyFile::exchangeTime();
         bool stopped = false;
         try {
             company.begin();

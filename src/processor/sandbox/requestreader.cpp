@@ -4,6 +4,7 @@
 #include "qbxmlrules.h"
 #include "sandboxerrors.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -452,7 +453,211 @@ RequestDocument readRequestDocument(const QString &text)
     return document;
 }
 
-XmlNode readStoredFragment(const QString &text)
+namespace {
+
+// Reads a fragment of the plain form the sandbox's XmlWriter writes (elements with attributes,
+// text with the five predefined entities and character references, nothing else) without a
+// stream reader, which costs more to set up than such a fragment costs to read. Anything else
+// (comments, CDATA, namespaces, characters XML does not allow, a fault) gives nothing, and the
+// stream reader reads the text instead, with its own rules and refusals.
+class FragmentReader
+{
+public:
+    explicit FragmentReader(const QString &text)
+        : m_text(text.constData())
+        , m_end(text.constData() + text.size())
+    {}
+
+    std::optional<XmlNode> read()
+    {
+        skipSpace();
+        if (m_at == m_end || *m_at != QLatin1Char('<'))
+            return std::nullopt;
+        XmlNode root;
+        if (!element(root, 1))
+            return std::nullopt;
+        return root;
+    }
+
+private:
+    static bool isNameStart(QChar character)
+    {
+        const char16_t code = character.unicode();
+        return (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z') || code == '_';
+    }
+    static bool isNameCharacter(QChar character)
+    {
+        const char16_t code = character.unicode();
+        return isNameStart(character) || (code >= '0' && code <= '9') || code == '-' || code == '.';
+    }
+    // A character the stream reader takes as it stands in text or an attribute value.
+    static bool isPlain(QChar character)
+    {
+        const char16_t code = character.unicode();
+        return (code >= 0x20 && code < 0xD800) || (code >= 0xE000 && code < 0xFFFE) || code == '\t'
+            || code == '\n';
+    }
+
+    void skipSpace()
+    {
+        while (m_at != m_end
+               && (*m_at == QLatin1Char(' ') || *m_at == QLatin1Char('\t')
+                   || *m_at == QLatin1Char('\n')))
+            ++m_at;
+    }
+
+    bool name(QString &out)
+    {
+        const QChar *start = m_at;
+        if (m_at == m_end || !isNameStart(*m_at))
+            return false;
+        while (m_at != m_end && isNameCharacter(*m_at))
+            ++m_at;
+        out = QString(start, m_at - start);
+        return true;
+    }
+
+    // Text up to the next '<' (or the closing quote of an attribute value), entities replaced.
+    bool characters(QString &out, QChar stop)
+    {
+        while (m_at != m_end && *m_at != stop) {
+            const QChar character = *m_at;
+            if (character == QLatin1Char('&')) {
+                if (!reference(out))
+                    return false;
+                continue;
+            }
+            // Raw '>' could close a CDATA end marker; tabs and line feeds in an attribute value
+            // are normalized by a reader: neither is written so, so both go the long way.
+            if (!isPlain(character) || character == QLatin1Char('>')
+                || (stop == QLatin1Char('"')
+                    && (character == QLatin1Char('<') || character == QLatin1Char('\t')
+                        || character == QLatin1Char('\n'))))
+                return false;
+            out += character;
+            ++m_at;
+        }
+        return m_at != m_end;
+    }
+
+    bool reference(QString &out)
+    {
+        const QChar *start = ++m_at;
+        while (m_at != m_end && *m_at != QLatin1Char(';') && m_at - start < 10)
+            ++m_at;
+        if (m_at == m_end || *m_at != QLatin1Char(';'))
+            return false;
+        const QStringView entity(start, m_at - start);
+        ++m_at;
+        static const struct
+        {
+            const char *name;
+            char character;
+        } predefined[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+        for (const auto &known : predefined) {
+            if (entity == QLatin1String(known.name)) {
+                out += QLatin1Char(known.character);
+                return true;
+            }
+        }
+        if (entity.size() < 2 || entity.front() != QLatin1Char('#'))
+            return false;
+        bool ok = false;
+        const uint code = entity.size() > 2 && entity.at(1) == QLatin1Char('x')
+            ? entity.mid(2).toUInt(&ok, 16)
+            : entity.mid(1).toUInt(&ok, 10);
+        // Only characters of the basic plane that XML allows, and carriage returns.
+        if (!ok || code > 0xFFFF || !(isPlain(QChar(char16_t(code))) || code == '\r'))
+            return false;
+        out += QChar(char16_t(code));
+        return true;
+    }
+
+    // The element whose '<' the reader stands on, with everything inside it.
+    bool element(XmlNode &node, int depth)
+    {
+        if (depth > maximumDepth)
+            return false;
+        ++m_at; // '<'
+        if (!name(node.name))
+            return false;
+        for (;;) {
+            const QChar *beforeSpace = m_at;
+            skipSpace();
+            if (m_at == m_end)
+                return false;
+            if (*m_at == QLatin1Char('/')) {
+                ++m_at;
+                if (m_at == m_end || *m_at != QLatin1Char('>'))
+                    return false;
+                ++m_at;
+                return true;
+            }
+            if (*m_at == QLatin1Char('>')) {
+                ++m_at;
+                break;
+            }
+            if (m_at == beforeSpace)
+                return false; // attributes are set apart by space
+            QString attributeName;
+            if (!name(attributeName) || attributeName.startsWith(QLatin1String("xml")))
+                return false;
+            for (const auto &attribute : std::as_const(node.attributes)) {
+                if (attribute.first == attributeName)
+                    return false;
+            }
+            skipSpace();
+            if (m_at == m_end || *m_at != QLatin1Char('='))
+                return false;
+            ++m_at;
+            skipSpace();
+            if (m_at == m_end || *m_at != QLatin1Char('"'))
+                return false;
+            ++m_at;
+            QString value;
+            if (!characters(value, QLatin1Char('"')))
+                return false;
+            ++m_at; // the closing quote
+            node.attributes.append({attributeName, value});
+        }
+        for (;;) {
+            if (!characters(node.text, QLatin1Char('<')))
+                return false;
+            ++m_at; // '<'
+            if (m_at == m_end)
+                return false;
+            if (*m_at == QLatin1Char('/')) {
+                ++m_at;
+                QString closing;
+                if (!name(closing) || closing != node.name)
+                    return false;
+                skipSpace();
+                if (m_at == m_end || *m_at != QLatin1Char('>'))
+                    return false;
+                ++m_at;
+                return true;
+            }
+            --m_at;
+            XmlNode child;
+            if (!element(child, depth + 1))
+                return false;
+            node.children.append(std::move(child));
+        }
+    }
+
+    const QChar *m_text;
+    const QChar *m_end;
+    const QChar *m_at = m_text;
+};
+
+} // namespace
+
+std::optional<XmlNode> readPlainFragment(const QString &text)
+{
+    return FragmentReader(text).read();
+}
+
+XmlNode readFragmentByStream(const QString &text)
 {
     PieceReader reader(text);
     while (!reader.atEnd()) {
@@ -460,6 +665,25 @@ XmlNode readStoredFragment(const QString &text)
             return readElement(reader);
     }
     return XmlNode();
+}
+
+XmlNode readStoredFragment(const QString &text)
+{
+    // An estimate line reads its item's stored fields several times (price, cost, tax code), and
+    // a large document names the same records again and again: the trees of the texts read last
+    // are kept (a tree is shared, not copied, when it is handed out). Equal texts give equal
+    // trees, so nothing here can go stale.
+    constexpr qsizetype keptTrees = 256;
+    thread_local QHash<QString, XmlNode> trees;
+    const auto known = trees.constFind(text);
+    if (known != trees.constEnd())
+        return known.value();
+    std::optional<XmlNode> plain = readPlainFragment(text);
+    const XmlNode tree = plain ? std::move(*plain) : readFragmentByStream(text);
+    if (trees.size() >= keptTrees)
+        trees.clear();
+    trees.insert(text, tree);
+    return tree;
 }
 
 struct RequestStream::State

@@ -92,5 +92,11 @@ private:
 
 // Reads an XML fragment that the sandbox wrote itself (stored record fields) into a tree.
 XmlNode readStoredFragment(const QString &text);
+// The two roads readStoredFragment takes: a plain reader for the form the sandbox's own writer
+// gives (nothing where the text holds anything else: comments, CDATA, namespaces, characters XML
+// does not allow, a fault), and the stream reader for the rest, which throws RequestRejected
+// where it finds a fault. Where the plain reader reads a text, its tree is the stream reader's.
+std::optional<XmlNode> readPlainFragment(const QString &text);
+XmlNode readFragmentByStream(const QString &text);
 
 } // namespace processor::sandbox
