@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "companyfile.h"
 
-#include <QAtomicInteger>
+#include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QList>
 #include <QTimeZone>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -16,11 +17,109 @@ namespace {
 const QLatin1String formatMarker("corvix-sandbox-company");
 constexpr qint64 firstListNumber = 0x80000001;
 
-QString newConnectionName()
+QString errorText(sqlite3 *database)
 {
-    static QAtomicInteger<quint64> counter;
-    return QStringLiteral("corvix-sandbox-%1").arg(counter.fetchAndAddOrdered(1) + 1);
+    return QString::fromUtf8(sqlite3_errmsg(database));
 }
+
+} // namespace
+
+// One prepared statement of the company's connection. Texts are bound as UTF-8, the database's
+// own encoding, from buffers the statement keeps until its next run.
+class CompanyFile::Statement
+{
+public:
+    Statement(sqlite3 *database, sqlite3_stmt *statement)
+        : m_database(database)
+        , m_statement(statement)
+    {}
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    void start(const Binding *values, const Binding *end)
+    {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+        m_buffers.clear();
+        int index = 0;
+        for (; values != end; ++values) {
+            const Binding &value = *values;
+            ++index;
+            int result = SQLITE_OK;
+            if (value.m_null || (value.m_text && value.m_text->isNull())) {
+                result = sqlite3_bind_null(m_statement, index);
+            } else if (value.m_text) {
+                m_buffers.append(value.m_text->toUtf8());
+                const QByteArray &bytes = m_buffers.constLast();
+                result = sqlite3_bind_text(m_statement,
+                                           index,
+                                           bytes.constData(),
+                                           int(bytes.size()),
+                                           SQLITE_STATIC);
+            } else {
+                result = sqlite3_bind_int64(m_statement, index, value.m_number);
+            }
+            if (result != SQLITE_OK)
+                throw CompanyFileError(errorText(m_database).toStdString());
+        }
+        m_pending = step();
+    }
+
+    // Moves to the next row; false after the last.
+    bool next()
+    {
+        if (m_pending) {
+            m_pending = false;
+            return true;
+        }
+        return m_active && step();
+    }
+
+    QString text(int column) const
+    {
+        const auto *bytes
+            = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        if (!bytes)
+            return QString();
+        return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column));
+    }
+    qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+
+    // Ends the statement's run, so that it holds no lock on the file.
+    void finish()
+    {
+        sqlite3_reset(m_statement);
+        m_pending = false;
+        m_active = false;
+    }
+
+private:
+    bool step()
+    {
+        switch (sqlite3_step(m_statement)) {
+        case SQLITE_ROW:
+            m_active = true;
+            return true;
+        case SQLITE_DONE:
+            m_active = false;
+            return false;
+        default: {
+            const std::string error = errorText(m_database).toStdString();
+            finish();
+            throw CompanyFileError(error);
+        }
+        }
+    }
+
+    sqlite3 *m_database;
+    sqlite3_stmt *m_statement;
+    QList<QByteArray> m_buffers;
+    bool m_pending = false; // the first row, stepped to when the statement ran
+    bool m_active = false;
+};
+
+namespace {
 
 const char *const schemaStatements[] = {
     "CREATE TABLE company (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
@@ -91,19 +190,19 @@ QString stored(const QString &text)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
-TxnRecord readTxn(const QSqlQuery &query)
+TxnRecord readTxn(const CompanyFile::Statement &query)
 {
     TxnRecord txn;
-    txn.txnId = query.value(0).toString();
-    txn.txnType = query.value(1).toString();
-    txn.txnNumber = query.value(2).toLongLong();
-    txn.refNumber = query.value(3).toString();
-    txn.entityId = query.value(4).toString();
-    txn.txnDate = query.value(5).toString();
-    txn.timeCreated = query.value(6).toString();
-    txn.timeModified = query.value(7).toString();
-    txn.editSequence = query.value(8).toString();
-    txn.fields = query.value(9).toString();
+    txn.txnId = query.text(0);
+    txn.txnType = query.text(1);
+    txn.txnNumber = query.integer(2);
+    txn.refNumber = query.text(3);
+    txn.entityId = query.text(4);
+    txn.txnDate = query.text(5);
+    txn.timeCreated = query.text(6);
+    txn.timeModified = query.text(7);
+    txn.editSequence = query.text(8);
+    txn.fields = query.text(9);
     return txn;
 }
 
@@ -111,21 +210,21 @@ const QLatin1String txnColumns(
     "SELECT txn_id, txn_type, txn_number, ref_number, entity_id, txn_date, time_created,"
     " time_modified, edit_sequence, fields FROM txn");
 
-ListRecord readRecord(const QSqlQuery &query)
+ListRecord readRecord(const CompanyFile::Statement &query)
 {
     ListRecord record;
-    record.listId = query.value(0).toString();
-    record.listType = query.value(1).toString();
-    record.nameSpace = query.value(2).toString();
-    record.name = query.value(3).toString();
-    record.fullName = query.value(4).toString();
-    record.parentId = query.value(5).toString();
-    record.sublevel = query.value(6).toInt();
-    record.active = query.value(7).toBool();
-    record.timeCreated = query.value(8).toString();
-    record.timeModified = query.value(9).toString();
-    record.editSequence = query.value(10).toString();
-    record.fields = query.value(11).toString();
+    record.listId = query.text(0);
+    record.listType = query.text(1);
+    record.nameSpace = query.text(2);
+    record.name = query.text(3);
+    record.fullName = query.text(4);
+    record.parentId = query.text(5);
+    record.sublevel = int(query.integer(6));
+    record.active = (query.integer(7) != 0);
+    record.timeCreated = query.text(8);
+    record.timeModified = query.text(9);
+    record.editSequence = query.text(10);
+    record.fields = query.text(11);
     return record;
 }
 
@@ -144,27 +243,29 @@ QString typeCondition(qsizetype count)
 
 CompanyFile::CompanyFile(const QString &path)
     : m_path(QFileInfo(path).absoluteFilePath())
-    , m_connectionName(newConnectionName())
 {}
 
 CompanyFile::~CompanyFile()
 {
-    if (m_database.isOpen()) {
+    if (m_database) {
         rollback(); // a document that never finished leaves the file as it was
         m_statements.clear();
-        m_database.close();
+        sqlite3_close_v2(m_database);
     }
-    m_statements.clear();
-    m_database = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_connectionName);
 }
 
 bool CompanyFile::connect()
 {
-    m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    m_database.setDatabaseName(m_path);
-    m_database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    return m_database.open();
+    // A file that cannot be written is opened to be read, as SQLite does by itself.
+    const int result = sqlite3_open_v2(QFile::encodeName(m_path).constData(),
+                                       &m_database,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                       nullptr);
+    if (result != SQLITE_OK)
+        return false;
+    // Another session's document holds the company for as long as it takes; wait for it.
+    sqlite3_busy_timeout(m_database, 5000);
+    return true;
 }
 
 common::Status CompanyFile::create(const QString &path)
@@ -180,7 +281,9 @@ common::Status CompanyFile::create(const QString &path)
     CompanyFile company(path);
     if (!company.connect())
         return common::Failure{QStringLiteral("Cannot create the company file \"%1\": %2")
-                                   .arg(path, company.m_database.lastError().text())};
+                                   .arg(path,
+                                        company.m_database ? errorText(company.m_database)
+                                                           : QStringLiteral("out of memory"))};
     try {
         company.begin();
         for (const char *statement : schemaStatements)
@@ -229,18 +332,23 @@ common::Status CompanyFile::create(const QString &path)
 
 std::unique_ptr<CompanyFile> CompanyFile::open(const QString &path)
 {
-    // QSQLITE would create a missing file; a company that is not there must stay not there.
+    // Opening would create a missing file; a company that is not there must stay not there.
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return nullptr;
     std::unique_ptr<CompanyFile> company(new CompanyFile(path));
     if (!company->connect())
         return nullptr;
-    QSqlQuery query(company->m_database);
-    query.prepare(QStringLiteral("SELECT value FROM company WHERE key = ?"));
-    query.addBindValue(QStringLiteral("format"));
-    if (!query.exec() || !query.next() || query.value(0).toString() != formatMarker)
+    try {
+        // Any other file (not SQLite, or SQLite without the company's table) is not a company.
+        Statement &query = company->run(QStringLiteral("SELECT value FROM company WHERE key = ?"),
+                                        {QStringLiteral("format")});
+        const bool marked = query.next() && query.text(0) == formatMarker;
+        query.finish();
+        if (!marked)
+            return nullptr;
+    } catch (const CompanyFileError &) {
         return nullptr;
-    query.finish();
+    }
     try {
         company->upgradeSchema();
     } catch (const CompanyFileError &) {
@@ -256,9 +364,9 @@ bool CompanyFile::isCompanyFile(const QString &path)
 
 void CompanyFile::upgradeSchema()
 {
-    QSqlQuery &query = run(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = ?"),
+    Statement &query = run(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = ?"),
                            {QStringLiteral("data_ext")});
-    const bool current = query.next() && query.value(0).toInt() > 0;
+    const bool current = query.next() && int(query.integer(0)) > 0;
     query.finish();
     if (current)
         return;
@@ -266,38 +374,54 @@ void CompanyFile::upgradeSchema()
         run(QString::fromLatin1(statement));
 }
 
-QSqlQuery &CompanyFile::run(const QString &sql, const QVariantList &values)
+CompanyFile::Statement &CompanyFile::statement(const QString &sql)
 {
-    std::shared_ptr<QSqlQuery> &cached = m_statements[sql];
+    std::shared_ptr<Statement> &cached = m_statements[sql];
     if (!cached) {
-        auto prepared = std::make_shared<QSqlQuery>(m_database);
-        if (!prepared->prepare(sql)) {
-            const QString error = prepared->lastError().text();
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt *prepared = nullptr;
+        if (sqlite3_prepare_v3(m_database,
+                               text.constData(),
+                               int(text.size()),
+                               SQLITE_PREPARE_PERSISTENT,
+                               &prepared,
+                               nullptr)
+                != SQLITE_OK
+            || !prepared) {
+            sqlite3_finalize(prepared);
             m_statements.remove(sql);
-            throw CompanyFileError(error.toStdString());
+            throw CompanyFileError(errorText(m_database).toStdString());
         }
-        cached = prepared;
+        cached = std::make_shared<Statement>(m_database, prepared);
     }
-    QSqlQuery &query = *cached;
-    query.finish();
-    for (qsizetype index = 0; index < values.size(); ++index)
-        query.bindValue(int(index), values.at(index));
-    if (!query.exec())
-        throw CompanyFileError(query.lastError().text().toStdString());
+    return *cached;
+}
+
+CompanyFile::Statement &CompanyFile::run(const QString &sql, std::initializer_list<Binding> values)
+{
+    Statement &query = statement(sql);
+    query.start(values.begin(), values.end());
+    return query;
+}
+
+CompanyFile::Statement &CompanyFile::run(const QString &sql, const QList<Binding> &values)
+{
+    Statement &query = statement(sql);
+    query.start(values.constData(), values.constData() + values.size());
     return query;
 }
 
 void CompanyFile::finishStatements()
 {
-    for (const std::shared_ptr<QSqlQuery> &query : std::as_const(m_statements))
+    for (const std::shared_ptr<Statement> &query : std::as_const(m_statements))
         query->finish();
 }
 
 bool CompanyFile::isApplicationRefused(const QString &applicationName)
 {
-    QSqlQuery &query = run(QStringLiteral("SELECT refused FROM application WHERE name_key = ?"),
+    Statement &query = run(QStringLiteral("SELECT refused FROM application WHERE name_key = ?"),
                            {nameKey(applicationName)});
-    const bool refused = query.next() && query.value(0).toBool();
+    const bool refused = query.next() && (query.integer(0) != 0);
     query.finish();
     return refused;
 }
@@ -327,8 +451,12 @@ void CompanyFile::rollback()
 {
     resetCache(false);
     finishStatements();
-    QSqlQuery query(m_database);
-    query.exec(QStringLiteral("ROLLBACK")); // nothing to undo is no fault
+    if (m_database)
+        sqlite3_exec(m_database,
+                     "ROLLBACK",
+                     nullptr,
+                     nullptr,
+                     nullptr); // nothing to undo is no fault
 }
 
 void CompanyFile::beginRequest()
@@ -387,9 +515,9 @@ QList<ListRecord> CompanyFile::recordsNamed(const QString &fullNameKey)
         // use: after a few such questions, every name of the table is read once, so that a new
         // name is known to be free without a statement.
         if (!m_cache.allNameKeysRead && ++m_cache.namesAsked > 32) {
-            QSqlQuery &keys = run(QStringLiteral("SELECT full_name_key FROM list_record"));
+            Statement &keys = run(QStringLiteral("SELECT full_name_key FROM list_record"));
             while (keys.next())
-                m_cache.nameKeys.insert(keys.value(0).toString());
+                m_cache.nameKeys.insert(keys.text(0));
             keys.finish();
             m_cache.allNameKeysRead = true;
         }
@@ -398,7 +526,7 @@ QList<ListRecord> CompanyFile::recordsNamed(const QString &fullNameKey)
             return records;
         }
     }
-    QSqlQuery &query = run(recordColumns + QLatin1String(" WHERE full_name_key = ? ORDER BY rowid"),
+    Statement &query = run(recordColumns + QLatin1String(" WHERE full_name_key = ? ORDER BY rowid"),
                            {fullNameKey});
     QStringList ids;
     while (query.next()) {
@@ -425,13 +553,13 @@ QString CompanyFile::newListId(const QDateTime &now)
 
 std::optional<ListRecord> CompanyFile::findOne(const QString &condition,
                                                const QStringList &listTypes,
-                                               const QVariant &value)
+                                               const QString &value)
 {
-    QVariantList values;
+    QList<Binding> values;
     for (const QString &type : listTypes)
         values.append(type);
     values.append(value);
-    QSqlQuery &query = run(QStringLiteral("%1 WHERE %2 AND %3")
+    Statement &query = run(QStringLiteral("%1 WHERE %2 AND %3")
                                .arg(recordColumns, typeCondition(listTypes.size()), condition),
                            values);
     if (!query.next())
@@ -470,7 +598,7 @@ std::optional<ListRecord> CompanyFile::findById(const QString &listId)
         if (known != m_cache.recordsById.constEnd())
             return known.value();
     }
-    QSqlQuery &query = run(recordColumns + QLatin1String(" WHERE list_id = ?"), {listId});
+    Statement &query = run(recordColumns + QLatin1String(" WHERE list_id = ?"), {listId});
     std::optional<ListRecord> record;
     if (query.next())
         record = readRecord(query);
@@ -488,7 +616,7 @@ bool CompanyFile::fullNameInUse(const QString &nameSpace, const QString &fullNam
             return record.nameSpace == nameSpace;
         });
     }
-    QSqlQuery &query = run(QStringLiteral("SELECT 1 FROM list_record WHERE name_space = ? AND "
+    Statement &query = run(QStringLiteral("SELECT 1 FROM list_record WHERE name_space = ? AND "
                                           "full_name_key = ?"),
                            {nameSpace, nameKey(fullName)});
     const bool found = query.next();
@@ -498,10 +626,10 @@ bool CompanyFile::fullNameInUse(const QString &nameSpace, const QString &fullNam
 
 QList<ListRecord> CompanyFile::listRecords(const QStringList &listTypes)
 {
-    QVariantList values;
+    QList<Binding> values;
     for (const QString &type : listTypes)
         values.append(type);
-    QSqlQuery &query = run(QStringLiteral("%1 WHERE %2 ORDER BY rowid")
+    Statement &query = run(QStringLiteral("%1 WHERE %2 ORDER BY rowid")
                                .arg(recordColumns, typeCondition(listTypes.size())),
                            values);
     QList<ListRecord> records;
@@ -523,7 +651,7 @@ void CompanyFile::insert(const ListRecord &record)
          record.name,
          record.fullName,
          nameKey(record.fullName),
-         record.parentId.isEmpty() ? QVariant() : QVariant(record.parentId),
+         Binding::nullIfEmpty(record.parentId),
          record.sublevel,
          record.active ? 1 : 0,
          record.timeCreated,
@@ -542,7 +670,7 @@ void CompanyFile::insert(const ListRecord &record)
 
 QList<ListRecord> CompanyFile::children(const QString &parentId)
 {
-    QSqlQuery &query
+    Statement &query
         = run(recordColumns + QLatin1String(" WHERE parent_id = ? ORDER BY rowid"), {parentId});
     QList<ListRecord> records;
     while (query.next())
@@ -572,7 +700,7 @@ void CompanyFile::update(const ListRecord &record)
          record.name,
          record.fullName,
          nameKey(record.fullName),
-         record.parentId.isEmpty() ? QVariant() : QVariant(record.parentId),
+         Binding::nullIfEmpty(record.parentId),
          record.sublevel,
          record.active ? 1 : 0,
          record.timeCreated,
@@ -601,8 +729,8 @@ QString CompanyFile::value(const QString &key)
         if (known != m_cache.values.constEnd())
             return known.value();
     }
-    QSqlQuery &query = run(QStringLiteral("SELECT value FROM company WHERE key = ?"), {key});
-    const QString text = query.next() ? query.value(0).toString() : QString();
+    Statement &query = run(QStringLiteral("SELECT value FROM company WHERE key = ?"), {key});
+    const QString text = query.next() ? query.text(0) : QString();
     query.finish();
     if (m_cache.active)
         m_cache.values.insert(key, text);
@@ -664,7 +792,7 @@ void CompanyFile::insertTxn(const TxnRecord &txn, const QStringList &itemIds)
          txn.txnType,
          txn.txnNumber,
          stored(txn.refNumber),
-         txn.entityId.isEmpty() ? QVariant() : QVariant(txn.entityId),
+         Binding::nullIfEmpty(txn.entityId),
          stored(txn.txnDate),
          txn.timeCreated,
          txn.timeModified,
@@ -677,7 +805,7 @@ void CompanyFile::insertTxn(const TxnRecord &txn, const QStringList &itemIds)
 
 std::optional<TxnRecord> CompanyFile::findTxn(const QString &txnType, const QString &txnId)
 {
-    QSqlQuery &query
+    Statement &query
         = run(txnColumns + QLatin1String(" WHERE txn_id = ? AND txn_type = ?"), {txnId, txnType});
     if (!query.next())
         return std::nullopt;
@@ -688,7 +816,7 @@ std::optional<TxnRecord> CompanyFile::findTxn(const QString &txnType, const QStr
 
 QList<TxnRecord> CompanyFile::txns(const QString &txnType)
 {
-    QSqlQuery &query
+    Statement &query
         = run(txnColumns + QLatin1String(" WHERE txn_type = ? ORDER BY txn_number"), {txnType});
     QList<TxnRecord> result;
     while (query.next())
@@ -710,7 +838,7 @@ void CompanyFile::updateTxn(const TxnRecord &txn, const QStringList &itemIds)
     run(QStringLiteral("UPDATE txn SET ref_number = ?, entity_id = ?, txn_date = ?,"
                        " time_modified = ?, edit_sequence = ?, fields = ? WHERE txn_id = ?"),
         {stored(txn.refNumber),
-         txn.entityId.isEmpty() ? QVariant() : QVariant(txn.entityId),
+         Binding::nullIfEmpty(txn.entityId),
          stored(txn.txnDate),
          txn.timeModified,
          txn.editSequence,
@@ -724,7 +852,7 @@ void CompanyFile::updateTxn(const TxnRecord &txn, const QStringList &itemIds)
 
 bool CompanyFile::itemInUse(const QString &listId)
 {
-    QSqlQuery &query
+    Statement &query
         = run(QStringLiteral("SELECT 1 FROM txn_item WHERE item_id = ? LIMIT 1"), {listId});
     const bool used = query.next();
     query.finish();
@@ -738,14 +866,14 @@ bool CompanyFile::recordInUse(const QString &listId)
     // References are stored in the fields text as <ListID>...</ListID>; a ListID holds no
     // character that LIKE reads as a pattern.
     const QString reference = QStringLiteral("%<ListID>") + listId + QStringLiteral("</ListID>%");
-    QSqlQuery &byTxn = run(QStringLiteral("SELECT 1 FROM txn WHERE entity_id = ? OR fields LIKE ? "
+    Statement &byTxn = run(QStringLiteral("SELECT 1 FROM txn WHERE entity_id = ? OR fields LIKE ? "
                                           "LIMIT 1"),
                            {listId, reference});
     bool used = byTxn.next();
     byTxn.finish();
     if (used)
         return true;
-    QSqlQuery &byRecord = run(QStringLiteral("SELECT 1 FROM list_record WHERE list_id <> ? AND "
+    Statement &byRecord = run(QStringLiteral("SELECT 1 FROM list_record WHERE list_id <> ? AND "
                                              "fields LIKE ? LIMIT 1"),
                               {listId, reference});
     used = byRecord.next();
@@ -772,21 +900,21 @@ std::optional<DataExtDefinition> CompanyFile::findDataExtDef(const QString &owne
 std::optional<DataExtDefinition> CompanyFile::readDataExtDef(const QString &ownerId,
                                                              const QString &name)
 {
-    QSqlQuery &query = run(QStringLiteral("SELECT owner_id, data_ext_id, name, type, assign_to,"
+    Statement &query = run(QStringLiteral("SELECT owner_id, data_ext_id, name, type, assign_to,"
                                           " list_require, txn_require, format_string"
                                           " FROM data_ext_def WHERE owner_id = ? AND name_key = ?"),
                            {ownerId, nameKey(name)});
     if (!query.next())
         return std::nullopt;
     DataExtDefinition definition;
-    definition.ownerId = query.value(0).toString();
-    definition.dataExtId = query.value(1).toLongLong();
-    definition.name = query.value(2).toString();
-    definition.type = query.value(3).toString();
-    definition.assignTo = query.value(4).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    definition.listRequire = query.value(5).toString();
-    definition.txnRequire = query.value(6).toString();
-    definition.formatString = query.value(7).toString();
+    definition.ownerId = query.text(0);
+    definition.dataExtId = query.integer(1);
+    definition.name = query.text(2);
+    definition.type = query.text(3);
+    definition.assignTo = query.text(4).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    definition.listRequire = query.text(5);
+    definition.txnRequire = query.text(6);
+    definition.formatString = query.text(7);
     query.finish();
     return definition;
 }
@@ -813,7 +941,7 @@ bool CompanyFile::hasDataExtValue(const QString &objectId,
                                   const QString &ownerId,
                                   const QString &name)
 {
-    QSqlQuery &query = run(QStringLiteral("SELECT 1 FROM data_ext WHERE object_id = ? AND"
+    Statement &query = run(QStringLiteral("SELECT 1 FROM data_ext WHERE object_id = ? AND"
                                           " owner_id = ? AND name_key = ?"),
                            {objectId, ownerId, nameKey(name)});
     const bool found = query.next();
@@ -863,16 +991,13 @@ QList<DataExtValue> CompanyFile::dataExtValues(const QString &objectId, const QS
     QList<DataExtValue> values;
     if (ownerIds.isEmpty())
         return values;
-    QSqlQuery &query = run(QStringLiteral("SELECT owner_id, name, type, value FROM data_ext"
+    Statement &query = run(QStringLiteral("SELECT owner_id, name, type, value FROM data_ext"
                                           " WHERE object_id = ? ORDER BY rowid"),
                            {objectId});
     while (query.next()) {
-        const QString owner = query.value(0).toString();
+        const QString owner = query.text(0);
         if (ownerIds.contains(owner))
-            values.append({owner,
-                           query.value(1).toString(),
-                           query.value(2).toString(),
-                           query.value(3).toString()});
+            values.append({owner, query.text(1), query.text(2), query.text(3)});
     }
     return values;
 }

@@ -6,16 +6,15 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 
-class QSqlQuery;
+struct sqlite3;
 
 namespace processor::sandbox {
 
@@ -86,7 +85,8 @@ public:
 
 // A sandbox company file: an SQLite database opened through its own connection, so that several
 // sessions may work on one company at once. Every statement binds its values; no request text
-// ever becomes SQL.
+// ever becomes SQL. The statements go to SQLite directly, each prepared once per connection and
+// kept for its length.
 class CompanyFile
 {
 public:
@@ -172,6 +172,10 @@ public:
     QList<DataExtValue> dataExtValues(const QString &objectId, const QStringList &ownerIds);
     void removeDataExtValues(const QString &objectId);
 
+    // One prepared statement of the file's connection (the file's own business; declared here so
+    // that the file's helpers may read its rows).
+    class Statement;
+
     // The key under which names compare: QuickBooks' names are not case-sensitive.
     static QString nameKey(const QString &name) { return name.toCaseFolded(); }
     // QuickBooks' time stamp: local time with its offset, "2024-05-01T09:30:00-05:00".
@@ -187,15 +191,45 @@ private:
     bool connect();
     // Adds what a company file of an earlier sandbox lacks (tables and indexes).
     void upgradeSchema();
-    // Runs a statement, prepared once per company connection and kept.
-    // The reference stays valid until the company file closes; a second run of the same
-    // statement reuses it, so read its rows before running the statement again.
-    QSqlQuery &run(const QString &sql, const QVariantList &values = {});
+    // A value bound to a statement's parameter: a text (a null text binds NULL), a number, or
+    // NULL. It refers to the text given, which must outlive the statement's run.
+    class Binding
+    {
+    public:
+        Binding(const QString &text)
+            : m_text(&text)
+        {}
+        Binding(int number)
+            : m_number(number)
+        {}
+        Binding(qint64 number)
+            : m_number(number)
+        {}
+        Binding(std::nullptr_t)
+            : m_null(true)
+        {}
+        // NULL for an empty text (a reference to nothing).
+        static Binding nullIfEmpty(const QString &text)
+        {
+            return text.isEmpty() ? Binding(nullptr) : Binding(text);
+        }
+
+        const QString *m_text = nullptr;
+        qint64 m_number = 0;
+        bool m_null = false;
+    };
+    // Runs a statement, prepared once per company connection and kept, and steps it to its first
+    // row. The reference stays valid until the company file closes; a second run of the same
+    // statement reuses it, so read its rows before running the statement again. Throws
+    // CompanyFileError.
+    Statement &run(const QString &sql, std::initializer_list<Binding> values = {});
+    Statement &run(const QString &sql, const QList<Binding> &values);
+    Statement &statement(const QString &sql);
     void finishStatements();
     std::optional<DataExtDefinition> readDataExtDef(const QString &ownerId, const QString &name);
     std::optional<ListRecord> findOne(const QString &condition,
                                       const QStringList &listTypes,
-                                      const QVariant &value);
+                                      const QString &value);
 
     // What the current document has read or written: list records by ListID (nothing: known not
     // to exist), the ListIDs of each full-name key in the order of the table, company values and
@@ -228,9 +262,8 @@ private:
     QList<ListRecord> recordsNamed(const QString &fullNameKey);
 
     QString m_path;
-    QString m_connectionName;
-    QSqlDatabase m_database;
-    QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
+    sqlite3 *m_database = nullptr;
+    QHash<QString, std::shared_ptr<Statement>> m_statements;
     Cache m_cache;
 };
 
