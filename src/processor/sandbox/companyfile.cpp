@@ -1018,10 +1018,11 @@ QString CompanyFile::timestamp(const QDateTime &time)
 {
     // A time at a fixed offset (exchangeTime) is already the local time of its instant; its
     // text is made once, as every record of an exchange takes the same time stamp.
-    const bool fixed = time.timeSpec() == Qt::OffsetFromUTC;
+    // (A fixed offset of 0 is UTC to QDateTime.)
+    const bool fixed = time.timeSpec() == Qt::OffsetFromUTC || time.timeSpec() == Qt::UTC;
     thread_local QDateTime lastTime;
     thread_local QString lastText;
-    if (fixed && lastTime.timeSpec() == Qt::OffsetFromUTC && lastTime == time
+    if (fixed && lastTime.isValid() && lastTime == time
         && lastTime.offsetFromUtc() == time.offsetFromUtc())
         return lastText;
     const QDateTime local = fixed ? time : time.toLocalTime();

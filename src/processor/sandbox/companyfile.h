@@ -178,7 +178,8 @@ public:
 
     // The key under which names compare: QuickBooks' names are not case-sensitive.
     static QString nameKey(const QString &name) { return name.toCaseFolded(); }
-    // QuickBooks' time stamp: local time with its offset, "2024-05-01T09:30:00-05:00".
+    // QuickBooks' time stamp: local time with its offset, "2024-05-01T09:30:00-05:00". A time
+    // given at a fixed offset (exchangeTime) is written at that offset.
     static QString timestamp(const QDateTime &time);
     // The current time as local time at a fixed offset from UTC: the time of one exchange, which
     // its requests ask for thousands of times (as seconds since the epoch for edit sequences and
