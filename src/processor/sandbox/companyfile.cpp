@@ -86,10 +86,13 @@ public:
     }
     qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
 
-    // Ends the statement's run, so that it holds no lock on the file.
+    // Ends the statement's run, so that it holds no lock on the file, and lets the texts bound
+    // to it go (a large transaction's fields are megabytes).
     void finish()
     {
         sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+        m_buffers.clear();
         m_pending = false;
         m_active = false;
     }
@@ -102,7 +105,7 @@ private:
             m_active = true;
             return true;
         case SQLITE_DONE:
-            m_active = false;
+            finish(); // a statement that wrote, or read its last row, lets its texts go
             return false;
         default: {
             const std::string error = errorText(m_database).toStdString();
