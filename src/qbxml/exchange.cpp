@@ -51,29 +51,34 @@ void writeLog(const QString &fileName, const QString &text)
         throw failed();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 
+    // The bytes go into a plain buffer: appending them to a QByteArray one call each took most
+    // of the time of writing a log.
     constexpr qsizetype pieceSize = 64 * 1024;
-    QByteArray bytes;
-    bytes.reserve(pieceSize + 16);
-    auto write = [&bytes, &file, &failed] {
-        if (file.write(bytes) != bytes.size())
+    QByteArray bytes(pieceSize + 32, Qt::Uninitialized);
+    char *const start = bytes.data();
+    char *at = start;
+    auto write = [&] {
+        if (file.write(start, at - start) != at - start)
             throw failed();
-        bytes.clear();
+        at = start;
     };
     forEachCharacter(text, [&](char32_t code) {
         // Below 0x80 and from 0xA0 to 0xFF the code page holds the Latin-1 characters.
         if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
-            bytes.append(char(code));
+            *at++ = char(code);
         } else {
             const QString character = code <= 0xFFFF ? QString(QChar(char16_t(code))) : QString();
-            if (!character.isEmpty() && common::fitsWindows1252(character))
-                bytes.append(common::encodeWindows1252(character));
-            else
-                bytes.append("&#" + QByteArray::number(quint32(code)) + ';');
+            const QByteArray encoded = !character.isEmpty() && common::fitsWindows1252(character)
+                ? common::encodeWindows1252(character)
+                : "&#" + QByteArray::number(quint32(code)) + ';';
+            // At most "&#1114111;", ten bytes, which the buffer's spare room holds.
+            at = std::copy(encoded.cbegin(), encoded.cend(), at);
         }
-        if (bytes.size() >= pieceSize)
+        if (at - start >= pieceSize)
             write();
     });
-    bytes.append("\r\n");
+    *at++ = '\r';
+    *at++ = '\n';
     write();
     if (!file.flush())
         throw failed();
