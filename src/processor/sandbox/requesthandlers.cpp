@@ -13,6 +13,17 @@ namespace processor::sandbox {
 
 namespace {
 
+// The characters of a text, a surrogate pair counting as one.
+qsizetype characterCount(const QString &text)
+{
+    qsizetype count = text.size();
+    for (qsizetype index = 1; index < text.size(); ++index) {
+        if (text.at(index).isLowSurrogate() && text.at(index - 1).isHighSurrogate())
+            --count;
+    }
+    return count;
+}
+
 // The first value of the request, in document order, that QuickBooks refuses for this request
 // alone: a value that does not convert to its field's type (3010, 3020, 3040), or a string longer
 // than QuickBooks stores in its field (3070).
@@ -24,7 +35,7 @@ std::optional<RequestOutcome> valueFault(const XmlNode &node)
         return RequestOutcome::error(failure.code, failure.message);
     }
     if (node.rule && node.rule->type == ValueType::String && node.rule->maxLength > 0
-        && node.text.toUcs4().size() > node.rule->maxLength)
+        && characterCount(node.text) > node.rule->maxLength)
         return RequestOutcome::error(3070,
                                      QStringLiteral("The string \"%1\" in the field \"%2\" is too "
                                                     "long.")

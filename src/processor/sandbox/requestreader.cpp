@@ -80,6 +80,21 @@ QString position(const QXmlStreamReader &reader)
 // the recursion below (and the checks that walk the nodes) could run out of stack.
 constexpr int maximumDepth = 64;
 
+// The element's name as a shared text: a large document names the same few hundred elements
+// hundreds of thousands of times, and each name of its own would be one more allocation.
+QString elementName(QStringView name)
+{
+    // Each key views the text of its own value, which stays where it is while the hash grows.
+    thread_local QHash<QStringView, QString> names;
+    const auto known = names.constFind(name);
+    if (known != names.constEnd())
+        return known.value();
+    const QString text = name.toString();
+    if (names.size() < 4096) // a document of made-up names does not grow it without end
+        names.insert(QStringView(text), text);
+    return text;
+}
+
 // Reads the element the reader stands on, with everything inside it; depth counts the elements
 // it stands in, itself included.
 XmlNode readElement(PieceReader &reader, int depth = 1)
@@ -89,7 +104,7 @@ XmlNode readElement(PieceReader &reader, int depth = 1)
                    .arg(maximumDepth)
                    .arg(position(reader)));
     XmlNode node;
-    node.name = reader.name().toString();
+    node.name = elementName(reader.name());
     if (!reader.namespaceUri().isEmpty() || !reader.namespaceDeclarations().isEmpty())
         reject(QStringLiteral("element %1 uses a namespace (%2); qbXML has none")
                    .arg(node.name, position(reader)));
@@ -513,7 +528,7 @@ private:
             return false;
         while (m_at != m_end && isNameCharacter(*m_at))
             ++m_at;
-        out = QString(start, m_at - start);
+        out = elementName(QStringView(start, m_at - start));
         return true;
     }
 
