@@ -205,6 +205,7 @@ private slots:
     void init();
     void fixturesHaveQuickBooksElementOrder();
     void queryRequests();
+    void namedQueryAsksEachNameOnce();
     void readingItems();
     void readingEstimates();
     void readingPurchaseOrders();
@@ -295,6 +296,31 @@ void tst_ExistingQueries::queryRequests()
     if (!errors)
         QSKIP("xmllint is not installed");
     QVERIFY2(errors->isEmpty(), qPrintable(*errors));
+}
+
+// Names that compare equal without regard to case are asked once, in the spelling and place of
+// the first; empty names are not asked, and a query without names is not written.
+void tst_ExistingQueries::namedQueryAsksEachNameOnce()
+{
+    qint64 counter = 0;
+    qbxml::RequestDocument document(counter);
+    addNamedQuery(document, qbxml::NamedList::Vendors, {QString(), QString()});
+    addNamedQuery(document,
+                  qbxml::NamedList::Vendors,
+                  {QStringLiteral("Acme Supply"),
+                   QStringLiteral("Éclat Tile"),
+                   QStringLiteral("ACME SUPPLY"),
+                   QString(),
+                   QStringLiteral("éclat tile"),
+                   QStringLiteral("Acme Supply Co"),
+                   QStringLiteral("\U00010400 Deseret"),
+                   QStringLiteral("\U00010428 deseret")});
+    QCOMPARE(document.toString(),
+             QStringLiteral("<QBXML><QBXMLMsgsRq onError=\"continueOnError\">"
+                            "<VendorQueryRq requestID=\"1\"><FullName>Acme Supply</FullName>"
+                            "<FullName>Éclat Tile</FullName><FullName>Acme Supply Co</FullName>"
+                            "<FullName>\U00010400 Deseret</FullName></VendorQueryRq>"
+                            "</QBXMLMsgsRq></QBXML>"));
 }
 
 void tst_ExistingQueries::readingItems()

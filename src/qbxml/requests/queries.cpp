@@ -4,6 +4,8 @@
 #include "qbxml/jobrecords.h"
 #include "qbxml/requestdocument.h"
 
+#include <QSet>
+
 namespace qbxml {
 
 namespace {
@@ -25,14 +27,43 @@ QString queryName(NamedList list)
     return QString();
 }
 
+// A key equal for two names exactly when they compare equal without regard to case: each
+// character folded as QString::compare folds it.
+QString caseInsensitiveKey(const QString &name)
+{
+    QString key;
+    key.reserve(name.size());
+    for (qsizetype index = 0; index < name.size(); ++index) {
+        char32_t code = name.at(index).unicode();
+        if (name.at(index).isHighSurrogate() && index + 1 < name.size()
+            && name.at(index + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(name.at(index), name.at(index + 1));
+            ++index;
+        }
+        const char32_t folded = QChar::toCaseFolded(code);
+        if (QChar::requiresSurrogates(folded)) {
+            key.append(QChar(QChar::highSurrogate(folded)));
+            key.append(QChar(QChar::lowSurrogate(folded)));
+        } else {
+            key.append(QChar(char16_t(folded)));
+        }
+    }
+    return key;
+}
+
 } // namespace
 
 void addNamedQuery(RequestDocument &document, NamedList list, const QStringList &names)
 {
+    // Each name once, whatever its case; a large job names tens of thousands of items, which a
+    // search of the names asked so far for each would make quadratic.
     QStringList asked;
+    QSet<QString> askedKeys;
     for (const QString &name : names) {
-        if (!name.isEmpty() && !asked.contains(name, Qt::CaseInsensitive))
+        if (!name.isEmpty() && !askedKeys.contains(caseInsensitiveKey(name))) {
+            askedKeys.insert(caseInsensitiveKey(name));
             asked.append(name);
+        }
     }
     if (asked.isEmpty())
         return;
