@@ -1,0 +1,233 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// A revised job imported again with --rerun update, through corvix-cli and the sandbox company:
+// the estimate and purchase orders are changed in place and end up as a fresh import of the
+// revised job would make them; an undo gives back what the first import made; edits made in
+// QuickBooks since stop the update unless --overwrite-edited is given.
+#include "qbxml/requests/heldtransaction.h"
+#include "support/journalfixture.h"
+
+#include <QTest>
+
+using testsupport::cli;
+using testsupport::CliOutcome;
+using testsupport::diagnosis;
+using testsupport::exampleJob;
+
+namespace {
+
+// The example job revised: two quantities changed (studs 48 -> 60, drywall 22 -> 25), one line
+// added (crown molding from the cabinet maker), one removed (the GFCI outlets), every line of the
+// countertop maker removed, and a new vendor with a group and a line.
+QByteArray revisedJob()
+{
+    QList<QByteArray> lines = exampleJob().split('\n');
+    QList<QByteArray> revised;
+    for (QByteArray line : lines) {
+        if (line.contains("Stone Crafters Countertops") || line.contains("GFCI Outlet"))
+            continue;
+        line.replace(",48,\"EA\"", ",60,\"EA\"");
+        line.replace(",22,\"SH\"", ",25,\"SH\"");
+        revised.append(line);
+        if (line.contains("Cabinet Install"))
+            revised.append(
+                "D,8,\"12-330\",\"\",\"\",\"Midwest Cabinet Co.\",\"\",\"Crown Molding\","
+                "\"\",\"\",\"\",\"\",\"Y\",\"\",24,\"LF\",\"\",6.50,9.75,\"\",\"\",\"\","
+                "\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"Painted crown molding\"\r");
+        if (line.contains("Electrician Labor")) {
+            revised.append("D,19,\"09-300\",\"\",\"\",\"Tile Masters\",\"\",\"Backsplash\",\"\","
+                           "\"\",\"B\",\"\",\"N\",\"\",1,\"LS\",\"\",0.00,0.00,\"\",\"\",\"\",\"\","
+                           "\"\",\"\",\"\",\"\",\"\",\"\",\"Subway tile backsplash\"\r");
+            revised.append("D,20,\"09-310\",\"\",\"\",\"Tile Masters\",\"\",\"Subway Tile 3x6\","
+                           "\"\",\"\",\"\",\"\",\"Y\",\"\",40,\"SF\",\"\",4.20,7.00,\"\",\"\",\"\","
+                           "\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"White subway tile\"\r");
+        }
+    }
+    return revised.join('\n');
+}
+
+// A transaction as compared: its lines without their ids, and its total.
+struct Compared
+{
+    QList<qbxml::HeldLine> lines;
+    QString total;
+    QString refNumber;
+    QString memo;
+
+    friend bool operator==(const Compared &a, const Compared &b)
+    {
+        return a.lines == b.lines && a.total == b.total;
+    }
+};
+
+char *toString(const Compared &compared)
+{
+    QStringList lines;
+    for (const qbxml::HeldLine &line : compared.lines)
+        lines.append(QStringLiteral("%1 %2 x %3 = %4 (+%5)")
+                         .arg(line.item, line.quantity, line.rate, line.amount, line.markupRate));
+    return qstrdup(qPrintable(QStringLiteral("total %1: ").arg(compared.total)
+                              + lines.join(QStringLiteral("; "))));
+}
+
+} // namespace
+
+class tst_JobUpdate
+    : public QObject
+    , private testsupport::JournalFixture
+{
+    Q_OBJECT
+
+    // What the company holds: the estimates, and the purchase orders by vendor.
+    struct Holdings
+    {
+        QList<Compared> estimates;
+        QHash<QString, Compared> orders;
+        int orderCount = 0;
+    };
+
+    Holdings holdings() const
+    {
+        const QString request = writeFile(
+            QStringLiteral("holdings.xml"),
+            "<?xml version=\"1.0\"?><?qbxml version=\"13.0\"?><QBXML>"
+            "<QBXMLMsgsRq onError=\"continueOnError\">"
+            "<EstimateQueryRq><IncludeLineItems>true</IncludeLineItems></EstimateQueryRq>"
+            "<PurchaseOrderQueryRq><IncludeLineItems>true</IncludeLineItems>"
+            "</PurchaseOrderQueryRq></QBXMLMsgsRq></QBXML>");
+        const CliOutcome sent = cli({QStringLiteral("sandbox"), QStringLiteral("send"), request});
+        Holdings found;
+        for (qbxml::HeldTransaction txn : qbxml::parseHeldTransactions(sent.out)) {
+            for (qbxml::HeldLine &line : txn.lines)
+                line.txnLineId.clear();
+            const Compared compared{txn.lines, txn.total, txn.refNumber, txn.memo};
+            if (txn.isEstimate()) {
+                found.estimates.append(compared);
+            } else {
+                found.orders.insert(txn.party, compared);
+                ++found.orderCount;
+            }
+        }
+        return found;
+    }
+
+    // Sets the memo of the company's only estimate, as a user would in QuickBooks.
+    void editEstimateMemo(const QString &memo)
+    {
+        const std::unique_ptr<CompanyFile> held = company();
+        const processor::sandbox::TxnRecord estimate
+            = held->txns(QStringLiteral("Estimate")).first();
+        const QString request
+            = writeFile(QStringLiteral("memo.xml"),
+                        QStringLiteral(
+                            "<?xml version=\"1.0\"?><?qbxml version=\"13.0\"?><QBXML>"
+                            "<QBXMLMsgsRq onError=\"stopOnError\"><EstimateModRq><EstimateMod>"
+                            "<TxnID>%1</TxnID><EditSequence>%2</EditSequence><Memo>%3</Memo>"
+                            "</EstimateMod></EstimateModRq></QBXMLMsgsRq></QBXML>")
+                            .arg(estimate.txnId, estimate.editSequence, memo)
+                            .toUtf8());
+        const CliOutcome sent = cli({QStringLiteral("sandbox"), QStringLiteral("send"), request});
+        QVERIFY2(sent.out.contains(QStringLiteral("statusCode=\"0\"")), qPrintable(diagnosis(sent)));
+    }
+
+private slots:
+    void init() { setUpProgramFolder(); }
+
+    // The update leaves the company as a fresh import of the revised job leaves an empty one,
+    // with the first import's estimate number; its undo gives back the first import's.
+    void updateMatchesAFreshImportAndUndoGivesTheFirstBack()
+    {
+        QCOMPARE(cli({QStringLiteral("import"), exampleJobPath()}).status, 0);
+        const Holdings first = holdings();
+        QCOMPARE(first.estimates.size(), 1);
+        QCOMPARE(first.orderCount, 5);
+
+        const QString revised = writeFile(QStringLiteral("revised.txt"), revisedJob());
+        const CliOutcome update = cli({QStringLiteral("import"),
+                                       revised,
+                                       QStringLiteral("--rerun"),
+                                       QStringLiteral("update")});
+        QVERIFY2(update.status == 0, qPrintable(diagnosis(update)));
+        QVERIFY2(update.out.contains(
+                     QStringLiteral("Estimate #%1").arg(first.estimates.first().refNumber)),
+                 qPrintable(update.out));
+        const Holdings updated = holdings();
+
+        // The same company folder would hold the update: a fresh one takes the revised job.
+        std::unique_ptr<QTemporaryDir> updatedHome = std::move(m_home);
+        setUpProgramFolder();
+        const QString fresh = writeFile(QStringLiteral("revised.txt"), revisedJob());
+        QCOMPARE(cli({QStringLiteral("import"), fresh}).status, 0);
+        const Holdings expected = holdings();
+        m_home = std::move(updatedHome);
+        qputenv("CORVIX_HOME", m_home->path().toLocal8Bit());
+        qputenv("CORVIX_SETTINGS", m_home->filePath(QStringLiteral("settings.ini")).toLocal8Bit());
+
+        QCOMPARE(updated.estimates.size(), 1);
+        QCOMPARE(updated.estimates.first().refNumber, first.estimates.first().refNumber);
+        QCOMPARE(updated.estimates.first(), expected.estimates.first());
+        QVERIFY2(updated.orderCount == expected.orderCount, qPrintable(diagnosis(update)));
+        QCOMPARE(updated.orders.keys().size(), expected.orders.keys().size());
+        for (auto order = expected.orders.cbegin(); order != expected.orders.cend(); ++order)
+            QCOMPARE(updated.orders.value(order.key()), order.value());
+        QVERIFY(!updated.orders.contains(QStringLiteral("Stone Crafters Countertops")));
+        // The purchase orders of vendors still in the job keep their numbers.
+        QCOMPARE(updated.orders.value(QStringLiteral("Midwest Cabinet Co.")).refNumber,
+                 first.orders.value(QStringLiteral("Midwest Cabinet Co.")).refNumber);
+
+        const CliOutcome undo = cli({QStringLiteral("undo"), QStringLiteral("--yes")});
+        QVERIFY2(undo.status == 0, qPrintable(diagnosis(undo)));
+        QVERIFY2(undo.out.contains(QStringLiteral("(QuickBooks gives it a new number)")),
+                 qPrintable(undo.out));
+        const Holdings undone = holdings();
+        QCOMPARE(undone.estimates.size(), 1);
+        QCOMPARE(undone.estimates.first().refNumber, first.estimates.first().refNumber);
+        QCOMPARE(undone.estimates.first(), first.estimates.first());
+        QCOMPARE(undone.orderCount, first.orderCount);
+        for (auto order = first.orders.cbegin(); order != first.orders.cend(); ++order)
+            QCOMPARE(undone.orders.value(order.key()), order.value());
+        QVERIFY(!undone.orders.contains(QStringLiteral("Tile Masters")));
+    }
+
+    // An estimate edited in QuickBooks since the import is not overwritten: the update names it
+    // and sends nothing; with --overwrite-edited it goes ahead.
+    void editsMadeSinceStopTheUpdate()
+    {
+        QCOMPARE(cli({QStringLiteral("import"), exampleJobPath()}).status, 0);
+        editEstimateMemo(QStringLiteral("Customer asked for soft-close hinges"));
+        const QString revised = writeFile(QStringLiteral("revised.txt"), revisedJob());
+        const Holdings before = holdings();
+
+        const CliOutcome stopped = cli({QStringLiteral("import"),
+                                        revised,
+                                        QStringLiteral("--rerun"),
+                                        QStringLiteral("update")});
+        QVERIFY2(stopped.status != 0, qPrintable(diagnosis(stopped)));
+        QVERIFY2(stopped.err.contains(
+                     QStringLiteral("memo is now \"Customer asked for soft-close hinges\"")),
+                 qPrintable(diagnosis(stopped)));
+        QVERIFY(stopped.err.contains(
+            QStringLiteral("Estimate #%1").arg(before.estimates.first().refNumber)));
+        QVERIFY(stopped.err.contains(QStringLiteral("--overwrite-edited")));
+        const Holdings after = holdings();
+        QCOMPARE(after.estimates.first(), before.estimates.first());
+        QCOMPARE(after.estimates.first().memo,
+                 QStringLiteral("Customer asked for soft-close hinges"));
+        QCOMPARE(after.orderCount, before.orderCount);
+
+        const CliOutcome overwritten = cli({QStringLiteral("import"),
+                                            revised,
+                                            QStringLiteral("--rerun"),
+                                            QStringLiteral("update"),
+                                            QStringLiteral("--overwrite-edited")});
+        QVERIFY2(overwritten.status == 0, qPrintable(diagnosis(overwritten)));
+        const Holdings updated = holdings();
+        QCOMPARE(updated.estimates.size(), 1);
+        QCOMPARE(updated.estimates.first().refNumber, before.estimates.first().refNumber);
+        QVERIFY(updated.estimates.first().memo.isEmpty());
+        QVERIFY(!(updated.estimates.first() == before.estimates.first()));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_JobUpdate)
+#include "tst_jobupdate.moc"
