@@ -263,7 +263,7 @@ void FrmCheck::fillPlan()
         item->setToolTip(3, details.join(QStringLiteral("\n")));
     }
     // Updating what was imported changes the estimate and purchase orders in place: the plan
-    // shows the difference, line by line, in their place.
+    // shows the difference, line by line, in place of the transactions to create.
     if (m_rerun.isRerun() && rerunAnswer() == int(RerunAnswer::Update)) {
         fillUpdatePlan();
         return;

@@ -7,6 +7,9 @@
 #include "qbxml/requests/heldtransaction.h"
 #include "support/journalfixture.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using testsupport::cli;
@@ -16,34 +19,14 @@ using testsupport::exampleJob;
 
 namespace {
 
-// The example job revised: two quantities changed (studs 48 -> 60, drywall 22 -> 25), one line
-// added (crown molding from the cabinet maker), one removed (the GFCI outlets), every line of the
-// countertop maker removed, and a new vendor with a group and a line.
+// The example job revised (examples/kitchen-remodel-revised.txt): two quantities changed (studs
+// 48 -> 60, drywall 22 -> 25), one line added (crown molding from the cabinet maker), one removed
+// (the GFCI outlets), every line of the countertop maker removed, and a new vendor with a group
+// and a line.
 QByteArray revisedJob()
 {
-    QList<QByteArray> lines = exampleJob().split('\n');
-    QList<QByteArray> revised;
-    for (QByteArray line : lines) {
-        if (line.contains("Stone Crafters Countertops") || line.contains("GFCI Outlet"))
-            continue;
-        line.replace(",48,\"EA\"", ",60,\"EA\"");
-        line.replace(",22,\"SH\"", ",25,\"SH\"");
-        revised.append(line);
-        if (line.contains("Cabinet Install"))
-            revised.append(
-                "D,8,\"12-330\",\"\",\"\",\"Midwest Cabinet Co.\",\"\",\"Crown Molding\","
-                "\"\",\"\",\"\",\"\",\"Y\",\"\",24,\"LF\",\"\",6.50,9.75,\"\",\"\",\"\","
-                "\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"Painted crown molding\"\r");
-        if (line.contains("Electrician Labor")) {
-            revised.append("D,19,\"09-300\",\"\",\"\",\"Tile Masters\",\"\",\"Backsplash\",\"\","
-                           "\"\",\"B\",\"\",\"N\",\"\",1,\"LS\",\"\",0.00,0.00,\"\",\"\",\"\",\"\","
-                           "\"\",\"\",\"\",\"\",\"\",\"\",\"Subway tile backsplash\"\r");
-            revised.append("D,20,\"09-310\",\"\",\"\",\"Tile Masters\",\"\",\"Subway Tile 3x6\","
-                           "\"\",\"\",\"\",\"\",\"Y\",\"\",40,\"SF\",\"\",4.20,7.00,\"\",\"\",\"\","
-                           "\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"White subway tile\"\r");
-        }
-    }
-    return revised.join('\n');
+    QFile file(QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel-revised.txt"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A transaction as compared: its lines without their ids, and its total.
@@ -187,6 +170,61 @@ private slots:
         for (auto order = first.orders.cbegin(); order != first.orders.cend(); ++order)
             QCOMPARE(undone.orders.value(order.key()), order.value());
         QVERIFY(!undone.orders.contains(QStringLiteral("Tile Masters")));
+    }
+
+    // The check shows what the update would change as a difference, in text and in JSON, and
+    // sends nothing.
+    void checkShowsTheDifference()
+    {
+        QCOMPARE(cli({QStringLiteral("import"), exampleJobPath()}).status, 0);
+        const QString revised = writeFile(QStringLiteral("revised.txt"), revisedJob());
+        const Holdings before = holdings();
+
+        const CliOutcome text = cli(
+            {QStringLiteral("check"), QStringLiteral("--rerun"), QStringLiteral("update"), revised});
+        QVERIFY2(text.status == 0, qPrintable(diagnosis(text)));
+        for (const char *line :
+             {"Estimate #1 for Ren\u00e9e Henderson:Henderson Kitchen Remodel: modified",
+              "  changed Prairie Lumber & Supply:Framing:2x4 Stud 92-5/8: Quantity 48 -> 60, "
+              "Amount 199.20 -> 249.00",
+              "  added Midwest Cabinet Co.:Cabinets:Crown Molding",
+              "  removed Bright Spark Electric:Electrical:GFCI Outlet 20A",
+              "  kept Prairie Lumber & Supply:Framing:Framing Labor",
+              "Purchase order #3 for Stone Crafters Countertops: deleted",
+              "Purchase order for Tile Masters: added"})
+            QVERIFY2(text.out.contains(QString::fromUtf8(line)), qPrintable(text.out + line));
+
+        const CliOutcome json = cli({QStringLiteral("check"),
+                                     QStringLiteral("--rerun"),
+                                     QStringLiteral("update"),
+                                     QStringLiteral("--format"),
+                                     QStringLiteral("json"),
+                                     revised});
+        const QJsonObject update = QJsonDocument::fromJson(json.out.toUtf8())
+                                       .object()
+                                       .value(QStringLiteral("plan"))
+                                       .toObject()
+                                       .value(QStringLiteral("update"))
+                                       .toObject();
+        const QJsonArray transactions = update.value(QStringLiteral("transactions")).toArray();
+        QVERIFY2(transactions.size() == 7, qPrintable(json.out)); // the estimate, 6 orders
+        const QJsonObject estimate = transactions.first().toObject();
+        QCOMPARE(estimate.value(QStringLiteral("change")).toString(), QStringLiteral("modified"));
+        QCOMPARE(estimate.value(QStringLiteral("number")).toString(), QStringLiteral("1"));
+        QCOMPARE(estimate.value(QStringLiteral("totalBefore")).toString(),
+                 QStringLiteral("7941.54"));
+        const QJsonObject stud = estimate.value(QStringLiteral("lines")).toArray().at(1).toObject();
+        QCOMPARE(stud.value(QStringLiteral("change")).toString(), QStringLiteral("changed"));
+        QCOMPARE(stud.value(QStringLiteral("values")).toObject().value(QStringLiteral("Quantity")),
+                 QJsonValue(QJsonObject{{QStringLiteral("before"), QStringLiteral("48")},
+                                        {QStringLiteral("after"), QStringLiteral("60")}}));
+        QCOMPARE(transactions.last().toObject().value(QStringLiteral("change")).toString(),
+                 QStringLiteral("deleted"));
+        QCOMPARE(update.value(QStringLiteral("editedSince")).toArray().size(), 0);
+
+        const Holdings after = holdings();
+        QCOMPARE(after.estimates.first(), before.estimates.first());
+        QCOMPARE(after.orderCount, before.orderCount);
     }
 
     // An estimate edited in QuickBooks since the import is not overwritten: the update names it

@@ -14,14 +14,6 @@ namespace qbxml {
 
 namespace {
 
-const QStringList addressFields = {QStringLiteral("Addr1"),
-                                   QStringLiteral("Addr2"),
-                                   QStringLiteral("Addr3"),
-                                   QStringLiteral("Addr4"),
-                                   QStringLiteral("City"),
-                                   QStringLiteral("State"),
-                                   QStringLiteral("PostalCode")};
-
 QJsonObject lineJson(const HeldLine &line)
 {
     QJsonObject object{{QStringLiteral("TxnLineID"), line.txnLineId},
@@ -93,7 +85,7 @@ QString *headerField(HeldTransaction &txn, QStringView path)
     if (path == u"TotalAmount")
         return &txn.total;
     if (path.startsWith(u"BillAddress/")) {
-        const qsizetype index = addressFields.indexOf(path.mid(12).toString());
+        const qsizetype index = billAddressFields().indexOf(path.mid(12).toString());
         if (index >= 0)
             return &txn.billAddress[index];
     }
@@ -101,6 +93,18 @@ QString *headerField(HeldTransaction &txn, QStringView path)
 }
 
 } // namespace
+
+const QStringList &billAddressFields()
+{
+    static const QStringList fields = {QStringLiteral("Addr1"),
+                                       QStringLiteral("Addr2"),
+                                       QStringLiteral("Addr3"),
+                                       QStringLiteral("Addr4"),
+                                       QStringLiteral("City"),
+                                       QStringLiteral("State"),
+                                       QStringLiteral("PostalCode")};
+    return fields;
+}
 
 QString HeldTransaction::lineTotal() const
 {
@@ -174,7 +178,7 @@ QList<HeldTransaction> parseHeldTransactions(const QString &response)
                     txn = &found.last();
                     txn->txnType = name.chopped(3);
                     if (txn->isEstimate())
-                        txn->billAddress = QStringList(addressFields.size(), QString());
+                        txn->billAddress = QStringList(billAddressFields().size(), QString());
                     path.clear();
                 }
                 break;

@@ -51,6 +51,10 @@ struct HeldTransaction
     friend bool operator==(const HeldTransaction &, const HeldTransaction &) = default;
 };
 
+// The fields of an estimate's BillAddress the import writes, in order: Addr1 to Addr4, City,
+// State, PostalCode.
+const QStringList &billAddressFields();
+
 // Every EstimateRet and PurchaseOrderRet of a query response, in response order. Nothing when the
 // text does not read.
 QList<HeldTransaction> parseHeldTransactions(const QString &response);

@@ -89,13 +89,7 @@ void writeHeldTransaction(RequestDocument &document,
     document.appendText(txn, QStringLiteral("TxnDate"), before.txnDate);
     if (before.isEstimate()) {
         QDomElement address = document.appendElement(txn, QStringLiteral("BillAddress"));
-        static const QStringList fields = {QStringLiteral("Addr1"),
-                                           QStringLiteral("Addr2"),
-                                           QStringLiteral("Addr3"),
-                                           QStringLiteral("Addr4"),
-                                           QStringLiteral("City"),
-                                           QStringLiteral("State"),
-                                           QStringLiteral("PostalCode")};
+        const QStringList &fields = billAddressFields();
         for (qsizetype index = 0; index < fields.size(); ++index)
             document.appendText(address, fields.at(index), before.billAddress.value(index));
         document.appendReference(txn, QStringLiteral("ItemSalesTaxRef"), before.salesTaxItem);
