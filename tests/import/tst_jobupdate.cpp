@@ -4,6 +4,7 @@
 // the estimate and purchase orders are changed in place and end up as a fresh import of the
 // revised job would make them; an undo gives back what the first import made; edits made in
 // QuickBooks since stop the update unless --overwrite-edited is given.
+#include "import/jobupdate.h"
 #include "qbxml/requests/heldtransaction.h"
 #include "support/journalfixture.h"
 
@@ -115,6 +116,39 @@ class tst_JobUpdate
 
 private slots:
     void init() { setUpProgramFolder(); }
+
+    // A held line is kept by the first new line of its item (without letter case), each held line
+    // once and in order; a line the held transaction does not have is new (-1).
+    void linesAreKeptByItemInOrder_data()
+    {
+        QTest::addColumn<QStringList>("held");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("same lines")
+            << QStringList{"A", "B"} << QStringList{"A", "B"} << QStringList{"1", "2"};
+        QTest::newRow("reordered, one new")
+            << QStringList{"A", "B"} << QStringList{"C", "B", "A"} << QStringList{"-1", "2", "1"};
+        QTest::newRow("an item twice") << QStringList{"A", "B", "A"} << QStringList{"A", "A", "A"}
+                                       << QStringList{"1", "3", "-1"};
+        QTest::newRow("letter case")
+            << QStringList{"Lumber:Stud"} << QStringList{"lumber:STUD"} << QStringList{"1"};
+        QTest::newRow("all removed") << QStringList{"A"} << QStringList{} << QStringList{};
+    }
+
+    void linesAreKeptByItemInOrder()
+    {
+        QFETCH(QStringList, held);
+        QFETCH(QStringList, items);
+        QFETCH(QStringList, ids);
+        QList<qbxml::HeldLine> lines;
+        for (qsizetype index = 0; index < held.size(); ++index) {
+            qbxml::HeldLine line;
+            line.txnLineId = QString::number(index + 1);
+            line.item = held.at(index);
+            lines.append(line);
+        }
+        QCOMPARE(importing::keptLineIds(lines, items), ids);
+    }
 
     // The update leaves the company as a fresh import of the revised job leaves an empty one,
     // with the first import's estimate number; its undo gives back the first import's.
