@@ -65,6 +65,7 @@ private slots:
     void startChecksRefuseWithTheirMessages();
     void importFromTheWindowIntoTheSandbox();
     void reimportAndUndoAnyRunFromTheHistory();
+    void revisedJobUpdatesWhatWasImported();
     void picturesHighlightAndResetWithThePointer();
     void driveAndFolderAreRestoredAtTheNextStart();
     void viewerOpensOnlyForBidloFiles();
@@ -394,6 +395,39 @@ void tst_FrmMain::importFromTheWindowIntoTheSandbox()
     for (QTreeWidgetItemIterator line(tree); *line; ++line)
         records += (*line)->childCount() == 0 ? 1 : 0;
     QCOMPARE(records, m_state->results.size());
+}
+
+// The revised job imported with the decision window's first choice: the estimate is modified in
+// place, keeping its number, and no second question is asked.
+void tst_FrmMain::revisedJobUpdatesWhatWasImported()
+{
+    useExampleSettings();
+    writeJob(QStringLiteral("kitchen-remodel.txt"));
+    QFile revised(QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel-revised.txt"));
+    QVERIFY(revised.open(QIODevice::ReadOnly));
+    testsupport::writeFile(*m_jobs, QStringLiteral("revised.txt"), revised.readAll());
+    auto window = makeWindow();
+    window->setBackendName(QStringLiteral("sandbox"));
+    window->startUp();
+    QVERIFY(window->setFolderPath(m_jobs->path()));
+    QVERIFY(window->selectFile(QStringLiteral("kitchen-remodel.txt")));
+    auto *go = window->findChild<QWidget *>(QStringLiteral("PicGo"));
+    QTest::mouseClick(go, Qt::LeftButton);
+    QVERIFY(m_state->importResponse.contains(QLatin1String("EstimateAddRs")));
+
+    MessageBox::clearShownMessages();
+    QVERIFY(window->selectFile(QStringLiteral("revised.txt")));
+    QTest::mouseClick(go, Qt::LeftButton);
+    for (const MessageBox::Shown &message : MessageBox::shownMessages())
+        QVERIFY2(!message.text.contains(QLatin1String("imported into this company before")),
+                 qPrintable(message.text));
+    QVERIFY(!m_state->importResponse.contains(QLatin1String("EstimateAddRs")));
+    QVERIFY(m_state->importResponse.contains(QLatin1String("EstimateModRs")));
+    QVERIFY(m_state->importResponse.contains(QLatin1String("TxnDelRs")));
+    QVERIFY(!MessageBox::shownMessages().isEmpty());
+    QVERIFY2(MessageBox::shownMessages().last().text.startsWith(
+                 QLatin1String("Estimate #1 has been updated")),
+             qPrintable(MessageBox::shownMessages().last().text));
 }
 
 void tst_FrmMain::reimportAndUndoAnyRunFromTheHistory()
