@@ -82,6 +82,9 @@ private slots:
 
 private:
     std::unique_ptr<ui::FrmMain> makeWindow(processor::RequestProcessorFactory factory = {});
+    // A window on the sandbox company with the example job imported into it (null when the
+    // import did not go through).
+    std::unique_ptr<ui::FrmMain> exampleImported();
     QString writeJob(const QString &name);
     // The example's settings in the settings file, read by a fresh store.
     void useExampleSettings();
@@ -133,6 +136,22 @@ void tst_FrmMain::useExampleSettings()
     QFile::setPermissions(m_home->filePath(QStringLiteral("settings.ini")),
                           QFile::ReadOwner | QFile::WriteOwner);
     m_store = std::make_unique<settings::SettingsStore>();
+}
+
+std::unique_ptr<ui::FrmMain> tst_FrmMain::exampleImported()
+{
+    useExampleSettings();
+    writeJob(QStringLiteral("kitchen-remodel.txt"));
+    auto window = makeWindow();
+    window->setBackendName(QStringLiteral("sandbox"));
+    window->startUp();
+    if (!window->setFolderPath(m_jobs->path())
+        || !window->selectFile(QStringLiteral("kitchen-remodel.txt")))
+        return nullptr;
+    QTest::mouseClick(window->findChild<QWidget *>(QStringLiteral("PicGo")), Qt::LeftButton);
+    if (!m_state->importResponse.contains(QLatin1String("EstimateAddRs")))
+        return nullptr;
+    return window;
 }
 
 QString tst_FrmMain::writeJob(const QString &name)
@@ -401,19 +420,12 @@ void tst_FrmMain::importFromTheWindowIntoTheSandbox()
 // place, keeping its number, and no second question is asked.
 void tst_FrmMain::revisedJobUpdatesWhatWasImported()
 {
-    useExampleSettings();
-    writeJob(QStringLiteral("kitchen-remodel.txt"));
     QFile revised(QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel-revised.txt"));
     QVERIFY(revised.open(QIODevice::ReadOnly));
     testsupport::writeFile(*m_jobs, QStringLiteral("revised.txt"), revised.readAll());
-    auto window = makeWindow();
-    window->setBackendName(QStringLiteral("sandbox"));
-    window->startUp();
-    QVERIFY(window->setFolderPath(m_jobs->path()));
-    QVERIFY(window->selectFile(QStringLiteral("kitchen-remodel.txt")));
+    const std::unique_ptr<ui::FrmMain> window = exampleImported();
+    QVERIFY(window);
     auto *go = window->findChild<QWidget *>(QStringLiteral("PicGo"));
-    QTest::mouseClick(go, Qt::LeftButton);
-    QVERIFY(m_state->importResponse.contains(QLatin1String("EstimateAddRs")));
 
     MessageBox::clearShownMessages();
     QVERIFY(window->selectFile(QStringLiteral("revised.txt")));
@@ -432,16 +444,9 @@ void tst_FrmMain::revisedJobUpdatesWhatWasImported()
 
 void tst_FrmMain::reimportAndUndoAnyRunFromTheHistory()
 {
-    useExampleSettings();
-    writeJob(QStringLiteral("kitchen-remodel.txt"));
-    auto window = makeWindow();
-    window->setBackendName(QStringLiteral("sandbox"));
-    window->startUp();
-    QVERIFY(window->setFolderPath(m_jobs->path()));
-    QVERIFY(window->selectFile(QStringLiteral("kitchen-remodel.txt")));
+    const std::unique_ptr<ui::FrmMain> window = exampleImported();
+    QVERIFY(window);
     auto *go = window->findChild<QWidget *>(QStringLiteral("PicGo"));
-    QTest::mouseClick(go, Qt::LeftButton);
-    QVERIFY(m_state->importResponse.contains(QLatin1String("EstimateAddRs")));
 
     // Imported again with "everything again" chosen in the decision window: no second question.
     MessageBox::clearShownMessages();
