@@ -298,6 +298,27 @@ int renderScreenshots(qbxml::JobState &state,
         camera.take(&rerun, QStringLiteral("FrmCheck-Rerun"));
     }
 
+    {
+        // A revised job: updating what was imported shows the difference it makes, the
+        // estimate's and each purchase order's lines kept, changed, added and removed.
+        const QString revised = job.dir().filePath(QStringLiteral("kitchen-remodel-revised.txt"));
+        const importing::JobCheck report
+            = importing::checkJob(revised, state.settings, store, &processorFactory);
+        ui::FrmCheck update(report, job.fileName(), ui::FrmCheck::Mode::Preview, &main);
+        if (const auto journal = journal::Journal::open())
+            update.setRerunFacts(main.userInterface().rerunFacts(report, journal.value().get()));
+        update.resize(1000, 760);
+        auto *plan = update.findChild<QTreeWidget *>(QStringLiteral("LvPlan"));
+        for (int row = 0; row < plan->topLevelItemCount(); ++row) {
+            if (plan->topLevelItem(row)->text(1).startsWith(QLatin1String("Estimate"))) {
+                plan->scrollToItem(plan->topLevelItem(row), QAbstractItemView::PositionAtTop);
+                plan->setCurrentItem(plan->topLevelItem(row)->child(1));
+                break;
+            }
+        }
+        camera.take(&update, QStringLiteral("FrmCheck-Update"));
+    }
+
     // The same job imported again, everything of it already there: no warnings.
     ui::FrmCheck::setAutoAnswer(ui::FrmCheck::AutoAnswer::Import);
     main.startImport();

@@ -3,6 +3,8 @@
 #include "commandsupport.h"
 
 #include "import/jobcheck.h"
+#include "import/jobupdate.h"
+#include "journal/journal.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>
@@ -21,7 +23,26 @@ QJsonObject transactionJson(const importing::PlannedTransaction &transaction, co
             {QStringLiteral("total"), transaction.total}};
 }
 
-void printJson(QTextStream &out, const importing::JobCheck &report)
+// With --rerun update: what the update would change, or why that is not known.
+using UpdateLook = std::optional<common::Result<importing::UpdatePreview>>;
+
+QJsonObject updateJson(const common::Result<importing::UpdatePreview> &preview)
+{
+    if (!preview)
+        return {{QStringLiteral("failure"), preview.error()}};
+    QJsonArray edited;
+    for (const importing::EditedRecord &record : preview->edited)
+        edited.append(
+            QJsonObject{{QStringLiteral("type"), record.held.txnType},
+                        {QStringLiteral("number"), record.held.refNumber},
+                        {QStringLiteral("party"), record.held.party},
+                        {QStringLiteral("run"), record.run},
+                        {QStringLiteral("changes"), QJsonArray::fromStringList(record.changes)}});
+    return {{QStringLiteral("transactions"), importing::differenceJson(preview->difference)},
+            {QStringLiteral("editedSince"), edited}};
+}
+
+void printJson(QTextStream &out, const importing::JobCheck &report, const UpdateLook &update)
 {
     QJsonArray problems;
     for (const importing::Problem &problem : report.problems) {
@@ -43,19 +64,24 @@ void printJson(QTextStream &out, const importing::JobCheck &report)
     QJsonArray orders;
     for (const importing::PlannedTransaction &order : report.plan.purchaseOrders)
         orders.append(transactionJson(order, QStringLiteral("vendor")));
-    const QJsonObject plan{{QStringLiteral("companyAsked"), report.plan.companyAsked},
-                           {QStringLiteral("records"), records},
-                           {QStringLiteral("estimate"),
-                            report.plan.estimate
-                                ? QJsonValue(transactionJson(*report.plan.estimate,
-                                                             QStringLiteral("customerJob")))
-                                : QJsonValue()},
-                           {QStringLiteral("purchaseOrders"), orders}};
+    QJsonObject plan{{QStringLiteral("companyAsked"), report.plan.companyAsked},
+                     {QStringLiteral("records"), records},
+                     {QStringLiteral("estimate"),
+                      report.plan.estimate ? QJsonValue(
+                          transactionJson(*report.plan.estimate, QStringLiteral("customerJob")))
+                                           : QJsonValue()},
+                     {QStringLiteral("purchaseOrders"), orders}};
+    // An update's estimate and purchase orders are a difference, in place of the list.
+    if (update) {
+        plan.remove(QStringLiteral("estimate"));
+        plan.remove(QStringLiteral("purchaseOrders"));
+        plan.insert(QStringLiteral("update"), updateJson(*update));
+    }
     const QJsonObject whole{{QStringLiteral("problems"), problems}, {QStringLiteral("plan"), plan}};
     out << QString::fromUtf8(QJsonDocument(whole).toJson(QJsonDocument::Compact)) << Qt::endl;
 }
 
-void printText(QTextStream &out, const importing::JobCheck &report)
+void printText(QTextStream &out, const importing::JobCheck &report, const UpdateLook &update)
 {
     for (const importing::Problem &problem : report.problems)
         out << importing::severityName(problem.severity) << ": " << importing::problemText(problem)
@@ -78,12 +104,22 @@ void printText(QTextStream &out, const importing::JobCheck &report)
             }
         }
     }
-    if (plan.estimate) {
+    if (update && !*update) {
+        out << "What the update will change is not known: " << update->error() << '\n';
+    } else if (update) {
+        const importing::UpdatePreview &preview = update->value();
+        out << "What the update will change (line amounts before -> after):\n"
+            << importing::differenceText(preview.difference);
+        if (!preview.edited.isEmpty())
+            out << importing::editedText(preview.edited)
+                << "The update would stop there; --overwrite-edited overwrites those edits.\n";
+    } else if (plan.estimate) {
         out << "Estimate for " << plan.estimate->name << ": " << plan.estimate->lines
             << (plan.estimate->lines == 1 ? " line" : " lines") << ", total "
             << plan.estimate->total << '\n';
     }
-    for (const importing::PlannedTransaction &order : plan.purchaseOrders) {
+    for (const importing::PlannedTransaction &order :
+         update ? QList<importing::PlannedTransaction>() : plan.purchaseOrders) {
         out << "Purchase order for " << order.name << ": " << order.lines
             << (order.lines == 1 ? " line" : " lines") << ", total " << order.total << '\n';
     }
@@ -113,6 +149,14 @@ int runCheck(const QStringList &arguments, Console console)
                                      "problems and the plan)."),
                       QStringLiteral("format"),
                       QStringLiteral("text")});
+    parser.addOption({QStringLiteral("rerun"),
+                      QStringLiteral("With 'update': for a job imported into this company before, "
+                                     "what 'import --rerun update' would change, as a difference: "
+                                     "each estimate and purchase order with its lines kept, "
+                                     "changed (old and new values), added and removed, and its "
+                                     "line amounts before and after; and the records edited in "
+                                     "QuickBooks since, which would stop the update."),
+                      QStringLiteral("update")});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The Bidlo import file."));
     QString help;
     if (const std::optional<int> status
@@ -129,17 +173,31 @@ int runCheck(const QStringList &arguments, Console console)
     if (format != QLatin1String("text") && format != QLatin1String("json"))
         return usageError(console, QStringLiteral("unknown format '%1'").arg(format), help);
 
+    if (parser.isSet(QStringLiteral("rerun"))
+        && parser.value(QStringLiteral("rerun")) != QLatin1String("update"))
+        return usageError(console, QStringLiteral("check takes --rerun update"), help);
+
     const std::unique_ptr<JobContext> job = openJobContext(console);
     if (!job)
         return UsageError;
-    const importing::JobCheck report = importing::checkJob(parser.positionalArguments().first(),
-                                                           job->state.settings,
-                                                           job->store,
-                                                           &job->factory);
+    const QString path = parser.positionalArguments().first();
+    const importing::JobCheck report
+        = importing::checkJob(path, job->state.settings, job->store, &job->factory);
+    UpdateLook update;
+    if (parser.isSet(QStringLiteral("rerun")) && !report.hasErrors()) {
+        const auto journal = journal::Journal::open();
+        update = journal
+            ? importing::previewUpdate(path,
+                                       job->state.settings,
+                                       job->store,
+                                       *journal.value(),
+                                       job->factory)
+            : common::Result<importing::UpdatePreview>(common::Failure{journal.error()});
+    }
     if (format == QLatin1String("json"))
-        printJson(console.out, report);
+        printJson(console.out, report, update);
     else
-        printText(console.out, report);
+        printText(console.out, report, update);
     return report.hasErrors() ? Failure : Success;
 }
 

@@ -60,11 +60,18 @@ int runImport(const QStringList &arguments, Console console)
         rerun(QStringLiteral("rerun"),
               QStringLiteral(
                   "When the job was imported into this company before (or QuickBooks holds "
-                  "an estimate for its customer:job): 'missing' imports what is missing (no "
-                  "second estimate, no second purchase order for a vendor that has one), "
-                  "'all' imports everything again. Without it such an import lists what "
+                  "an estimate for its customer:job): 'update' changes the estimate and "
+                  "purchase orders in place (same numbers; a vendor no longer in the job has "
+                  "its purchase order deleted, a new one gets one), 'missing' imports what is "
+                  "missing (no second estimate, no second purchase order for a vendor that has "
+                  "one), 'all' imports everything again. Without it such an import lists what "
                   "earlier runs created and sends nothing."),
-              QStringLiteral("missing|all"));
+              QStringLiteral("update|missing|all"));
+    const QCommandLineOption overwriteEdited(
+        QStringLiteral("overwrite-edited"),
+        QStringLiteral("With --rerun update: update the estimate and purchase orders even where "
+                       "they were edited in QuickBooks since the last import (those edits are "
+                       "lost). Without it such an update names them and sends nothing."));
     const QCommandLineOption
         companyChanged(QStringLiteral("company-changed-ok"),
                        QStringLiteral(
@@ -102,15 +109,15 @@ int runImport(const QStringList &arguments, Console console)
             "Exit status: 0 when no request failed, 1 when a request failed, the check found an "
             "error, or the import was not done because of an earlier import or another company, "
             "2 when nothing was sent to QuickBooks otherwise."),
-        {rerun, companyChanged, verbose, quiet, format},
+        {rerun, overwriteEdited, companyChanged, verbose, quiet, format},
         &parser);
     if (const int *status = std::get_if<int>(&file))
         return *status;
     const QString rerunChoice = parser.value(rerun);
-    if (parser.isSet(rerun) && rerunChoice != QLatin1String("missing")
-        && rerunChoice != QLatin1String("all"))
+    const std::optional<common::RerunChoice> choice = common::rerunChoiceNamed(rerunChoice);
+    if (parser.isSet(rerun) && !choice)
         return usageError(console,
-                          QStringLiteral("--rerun takes missing or all"),
+                          QStringLiteral("--rerun takes update, missing or all"),
                           parser.helpText());
     const QString formatName = parser.value(format);
     if (formatName != QLatin1String("text") && formatName != QLatin1String("json"))
@@ -128,8 +135,10 @@ int runImport(const QStringList &arguments, Console console)
     if (!job)
         return UsageError;
     ConsoleUserInterface &ui = job->ui;
-    if (parser.isSet(rerun))
-        ui.setAnswer(common::Question::Rerun, rerunChoice == QLatin1String("missing") ? 0 : 1);
+    if (choice)
+        ui.setAnswer(common::Question::Rerun, int(*choice));
+    if (parser.isSet(overwriteEdited))
+        ui.setAnswer(common::Question::EditedSince, 0);
     if (parser.isSet(companyChanged))
         ui.setAnswer(common::Question::CompanyChanged, 0);
     ui.setStagesOnly(true);
@@ -160,8 +169,12 @@ int runImport(const QStringList &arguments, Console console)
     const int status = exitStatus(outcome, results);
     if (outcome == importing::ImportOutcome::Declined) {
         if (ui.declined() == common::Question::Rerun)
-            console.err << "Nothing was sent. To import the job again, give --rerun missing "
-                           "(import what is missing) or --rerun all (import everything again)."
+            console.err << "Nothing was sent. To import the job again, give --rerun update "
+                           "(change what was imported in place), --rerun missing (import what "
+                           "is missing) or --rerun all (import everything again)."
+                        << Qt::endl;
+        else if (ui.declined() == common::Question::EditedSince)
+            console.err << "Nothing was sent. Give --overwrite-edited to update them anyway."
                         << Qt::endl;
         else
             console.err << "Nothing was sent. Give --company-changed-ok to import into the "

@@ -27,10 +27,10 @@ namespace cli {
 namespace {
 
 const char *const queueHelp
-    = "Usage: corvix-cli queue FILE [--rerun missing|all] [--company-changed-ok]\n"
+    = "Usage: corvix-cli queue FILE [--rerun update|missing|all] [--company-changed-ok]\n"
       "       corvix-cli queue --list\n"
       "       corvix-cli queue --show N [--format text|json]\n"
-      "       corvix-cli queue --retry N [--rerun missing|all] [--company-changed-ok]\n"
+      "       corvix-cli queue --retry N [--rerun update|missing|all] [--company-changed-ok]\n"
       "\n"
       "The jobs that the Web Connector service (corvix-cli serve) sends to QuickBooks the next\n"
       "time the QuickBooks Web Connector calls it. Every run is recorded in the run journal\n"
@@ -51,10 +51,12 @@ const char *const queueHelp
       "Nobody can answer the import's questions while the service runs a job, so the answers\n"
       "go with the job; a question without one stops the job before anything is sent, and\n"
       "'--show N' tells what was found:\n"
-      "--rerun missing|all     When the job was imported into this company before (or\n"
-      "            QuickBooks holds an estimate for its customer:job): 'missing' imports what\n"
-      "            is missing (no second estimate, no second purchase order for a vendor that\n"
-      "            has one), 'all' imports everything again.\n"
+      "--rerun update|missing|all  When the job was imported into this company before (or\n"
+      "            QuickBooks holds an estimate for its customer:job): 'update' changes the\n"
+      "            estimate and purchase orders in place (it stops when one was edited in\n"
+      "            QuickBooks since), 'missing' imports what is missing (no second estimate,\n"
+      "            no second purchase order for a vendor that has one), 'all' imports\n"
+      "            everything again.\n"
       "--company-changed-ok    Import even though the job's last import went into another\n"
       "            company file than the one the Web Connector has open.\n"
       "\n"
@@ -281,8 +283,10 @@ int runQueue(const QStringList &arguments, Console console)
             const QString value = argument.contains(QLatin1Char('='))
                 ? argument.section(QLatin1Char('='), 1)
                 : arguments.value(++index);
-            if (value != QLatin1String("missing") && value != QLatin1String("all"))
-                return usageError(console, QStringLiteral("--rerun takes missing or all"), help);
+            if (!common::rerunChoiceNamed(value))
+                return usageError(console,
+                                  QStringLiteral("--rerun takes update, missing or all"),
+                                  help);
             answers.rerun = value;
             anyAnswer = true;
         } else {

@@ -4,18 +4,42 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace common {
 
 // The icon of a message box; it also tells the command line which stream a message belongs on.
 enum class MessageIcon { None, Information, Exclamation, Critical };
 
 // A question the core asks before it changes the company. The command line answers each from its
-// options (--rerun, --company-changed-ok, --yes); the desktop program asks the user.
+// options (--rerun, --company-changed-ok, --overwrite-edited, --yes); the desktop program asks the
+// user.
 enum class Question {
-    Rerun,          // the job was imported before: what is missing, everything, or cancel
+    Rerun,          // the job was imported before: update, what is missing, everything, or cancel
     CompanyChanged, // the job's last import went into another company file: go on or cancel
     Undo,           // an undo is about to delete and change records: go on or cancel
+    EditedSince,    // an update would overwrite edits made in QuickBooks since: go on or cancel
 };
+
+// The answers to Question::Rerun, in the order it offers them.
+enum class RerunChoice {
+    Update = 0,    // modify the estimate and purchase orders in place
+    Missing = 1,   // import what is missing
+    Everything = 2 // import everything again
+};
+
+// The choice by the name the command line, the queue and the journal give it: "update",
+// "missing" or "all"; nothing for any other text.
+inline std::optional<RerunChoice> rerunChoiceNamed(QStringView name)
+{
+    if (name == u"update")
+        return RerunChoice::Update;
+    if (name == u"missing")
+        return RerunChoice::Missing;
+    if (name == u"all")
+        return RerunChoice::Everything;
+    return std::nullopt;
+}
 
 // How the core speaks to the person using it. The desktop program shows message boxes and the
 // progress window, the command line prints, and the tests record. The core never includes a widget.

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "importdocument.h"
 
+#include "jobupdate.h"
 #include "qbxml/jobrecords.h"
 #include "qbxml/requestdocument.h"
 #include "qbxml/requests/datetext.h"
+#include "qbxml/requests/deletions.h"
 #include "qbxml/requests/estimate.h"
 #include "qbxml/requests/items.h"
 #include "qbxml/requests/lists.h"
@@ -73,14 +75,25 @@ void writeImportDocument(qbxml::RequestDocument &document,
     written(DocumentPart::CustomFields, 0);
     if (!hooks.keepEarlierEstimate && stages.estimate) {
         status("Creating Estimate Request...");
+        const QString customerJob = qbxml::estimateCustomerReference(records);
+        const QString dateText = qbxml::estimateDateText(estimateDate);
+        const qbxml::CustomerRecord &billTo = records.customers[qbxml::customerIndex];
         failed(DocumentPart::Estimate,
                0,
-               qbxml::addEstimateRequest(document,
-                                         qbxml::estimateCustomerReference(records),
-                                         qbxml::estimateDateText(estimateDate),
-                                         records.customers[qbxml::customerIndex],
-                                         records,
-                                         settings));
+               hooks.update && hooks.update->estimate
+                   ? qbxml::addEstimateModRequest(document,
+                                                  *hooks.update->estimate,
+                                                  customerJob,
+                                                  dateText,
+                                                  billTo,
+                                                  records,
+                                                  settings)
+                   : qbxml::addEstimateRequest(document,
+                                               customerJob,
+                                               dateText,
+                                               billTo,
+                                               records,
+                                               settings));
         written(DocumentPart::Estimate, 0);
     }
     if (stages.purchaseOrders) {
@@ -90,14 +103,31 @@ void writeImportDocument(qbxml::RequestDocument &document,
             if (hooks.keepEarlierPurchaseOrder && hooks.keepEarlierPurchaseOrder(vendor.name))
                 continue;
             // Today's date is taken anew for every purchase order.
+            const qbxml::CustomerRecord &customer = records.customers[qbxml::customerIndex];
+            const qbxml::TransactionTarget *held
+                = hooks.update ? hooks.update->orderFor(vendor.name) : nullptr;
             failed(DocumentPart::PurchaseOrder,
                    index,
-                   qbxml::addPurchaseOrderRequest(document,
-                                                  vendor,
-                                                  records.customers[qbxml::customerIndex],
-                                                  qbxml::todayDateText(),
-                                                  records));
+                   held ? qbxml::addPurchaseOrderModRequest(document,
+                                                            *held,
+                                                            vendor,
+                                                            customer,
+                                                            qbxml::todayDateText(),
+                                                            records)
+                        : qbxml::addPurchaseOrderRequest(document,
+                                                         vendor,
+                                                         customer,
+                                                         qbxml::todayDateText(),
+                                                         records));
             written(DocumentPart::PurchaseOrder, index);
+        }
+        if (hooks.update) {
+            for (const qbxml::HeldTransaction &order : hooks.update->droppedOrders) {
+                qbxml::addTxnDelete(document, order.txnType, order.txnId);
+                // What the order held, so that an undo can add it again.
+                document.note().party = order.party;
+                document.note().before = order.toJson();
+            }
         }
     }
 }

@@ -17,6 +17,8 @@ struct ProgramSettings;
 
 namespace importing {
 
+struct JobUpdate;
+
 // The stages of an import document the settings allow.
 struct DocumentStages
 {
@@ -54,6 +56,10 @@ struct DocumentHooks
     bool keepEarlierEstimate = false;
     // An earlier import's purchase order for the vendor stays, and no second one is written.
     std::function<bool(const QString &vendorName)> keepEarlierPurchaseOrder;
+    // An update of a job imported before: the held estimate and the vendors' held purchase orders
+    // are modified in place rather than added again, and the purchase orders of vendors no longer
+    // in the job are deleted after the others.
+    const JobUpdate *update = nullptr;
     // Called once the requests of a record are written: the part and the record's index in its
     // table (accounts, customers, vendors, items; the vendor of a purchase order; 0 otherwise).
     std::function<void(DocumentPart part, int index)> written;

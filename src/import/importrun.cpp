@@ -5,6 +5,7 @@
 #include "earlierimports.h"
 #include "importdocument.h"
 #include "jobcheck.h"
+#include "jobupdate.h"
 #include "journal/importrecord.h"
 #include "journal/journal.h"
 #include "qbxml/documentguard.h"
@@ -14,6 +15,7 @@
 #include "qbxml/jobpreparation.h"
 #include "qbxml/jobstate.h"
 #include "qbxml/requestdocument.h"
+#include "qbxml/requests/heldtransaction.h"
 #include "qbxml/responseparser.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsstore.h"
@@ -104,6 +106,7 @@ ImportOutcome ImportRun::run(const QString &path)
     m_declined = false;
     m_earlier.reset();
     m_importMissingOnly = false;
+    m_update.reset();
     m_rerunChoice.clear();
     m_valuesBefore.clear();
     m_customValuesBefore.clear();
@@ -204,7 +207,7 @@ void ImportRun::buildAndSend()
     if (programSettings.newTax)
         qbxml::gatherSalesTax(records, programSettings);
 
-    if (m_journal && !checkEarlierImports()) {
+    if (m_journal && (!checkEarlierImports() || (m_update && !prepareUpdate()))) {
         m_declined = true;
         m_ui.closeStatusWindow();
         return;
@@ -251,6 +254,7 @@ void ImportRun::buildAndSend()
         };
         // Importing what is missing sends no second estimate, and no second purchase order for a
         // vendor, where one from an earlier run still exists.
+        hooks.update = m_update.get();
         if (m_importMissingOnly) {
             hooks.keepEarlierEstimate = m_earlier->holdsEstimate();
             hooks.keepEarlierPurchaseOrder = [this](const QString &vendorName) {
@@ -349,18 +353,55 @@ bool ImportRun::checkEarlierImports()
     if (!earlier->isRerun())
         return true;
     const QString text = earlier->description(jobName)
-        + QStringLiteral("\nImport what is missing (no second estimate, and no second purchase "
-                         "order for a vendor that has one), import everything again, or cancel?");
+        + QStringLiteral("\nUpdate what was imported (the estimate and purchase orders are changed "
+                         "in place), import what is missing (no second estimate, and no second "
+                         "purchase order for a vendor that has one), import everything again, or "
+                         "cancel?");
     const int answer = m_ui.choose(common::Question::Rerun,
                                    text,
-                                   {QStringLiteral("Import what is missing"),
+                                   {QStringLiteral("Update what was imported"),
+                                    QStringLiteral("Import what is missing"),
                                     QStringLiteral("Import everything again"),
                                     QStringLiteral("Cancel")});
-    if (answer != 0 && answer != 1)
+    if (answer < 0 || answer > int(common::RerunChoice::Everything))
         return false;
     m_earlier = earlier;
-    m_importMissingOnly = answer == 0;
-    m_rerunChoice = m_importMissingOnly ? QStringLiteral("missing") : QStringLiteral("all");
+    const auto choice = common::RerunChoice(answer);
+    m_importMissingOnly = choice == common::RerunChoice::Missing;
+    if (choice == common::RerunChoice::Update)
+        m_update = std::make_shared<importing::JobUpdate>();
+    static const QStringList names{QStringLiteral("update"),
+                                   QStringLiteral("missing"),
+                                   QStringLiteral("all")};
+    m_rerunChoice = names.at(answer);
+    return true;
+}
+
+// An update asks QuickBooks for the estimate and purchase orders it will change, with their
+// lines, and stops before anything is sent when one was edited there since (unless the user says
+// to overwrite the edits). What it will do is then worked out from what QuickBooks holds.
+bool ImportRun::prepareUpdate()
+{
+    const common::Result<HeldForUpdate> found
+        = askHeldForUpdate(*m_journal, *m_earlier, m_processorFactory, m_state, m_ui);
+    if (!found)
+        throw RunFailure{found.error() + QStringLiteral(" Nothing was sent.")};
+    const QList<qbxml::HeldTransaction> &held = found->held;
+
+    const QList<EditedRecord> edited
+        = editedSince(*m_journal,
+                      m_state.records.customers[qbxml::customerIndex].jobFullName,
+                      m_state.openCompanyFile,
+                      held);
+    if (!edited.isEmpty()
+        && m_ui.choose(common::Question::EditedSince,
+                       editedText(edited)
+                           + QStringLiteral("\nUpdate them anyway (the edits are lost), or "
+                                            "cancel (nothing is sent)?"),
+                       {QStringLiteral("Update anyway"), QStringLiteral("Cancel")})
+            != 0)
+        return false;
+    *m_update = planJobUpdate(held, m_state.records, found->deletable);
     return true;
 }
 
@@ -427,6 +468,13 @@ void ImportRun::reportEstimate()
 {
     if (!stageEnabled(keys::importEstimate))
         return;
+    if (m_update && m_update->estimate && !m_state.estimateNumber.isEmpty()) {
+        m_ui.showMessage(QStringLiteral("Estimate #") + m_state.estimateNumber
+                             + QStringLiteral(" has been updated"),
+                         common::MessageIcon::None,
+                         QStringLiteral("Success"));
+        return;
+    }
     if (m_importMissingOnly && m_earlier->holdsEstimate()) {
         m_ui.showMessage(QStringLiteral("No second estimate was created: estimate #")
                              + m_earlier->estimates.first().refNumber

@@ -30,6 +30,7 @@ namespace importing {
 
 struct JobCheck;
 struct EarlierImports;
+struct JobUpdate;
 
 // How far an import got.
 enum class ImportOutcome {
@@ -95,6 +96,7 @@ public:
 private:
     bool approveJob(const QString &path);
     bool checkEarlierImports();
+    bool prepareUpdate();
     // The run's journal entry from the writer's notes and the result records read so far (none
     // before the answer came back).
     journal::RunEntry journalEntry(bool responseRead) const;
@@ -119,6 +121,8 @@ private:
     // Set when the job was imported before and the user chose to go on: what is there already.
     std::shared_ptr<importing::EarlierImports> m_earlier;
     bool m_importMissingOnly = false;
+    // Set when the user chose to update what earlier imports created.
+    std::shared_ptr<importing::JobUpdate> m_update;
     QString m_rerunChoice;
     QHash<QString, QString> m_valuesBefore;
     // The custom values this run changes or removes, as they were, by record name.

@@ -159,6 +159,10 @@ RecordEntry recordOf(const qbxml::RequestNote &note, const qbxml::ResultRecord *
     if ((record.change == Change::Modified || record.change == Change::Deleted)
         && record.objectType == u"DataExt")
         record.before = note.before;
+    // An estimate or purchase order an update changed or deleted: the whole transaction before.
+    if ((record.change == Change::Modified || record.change == Change::Deleted)
+        && (record.objectType == u"Estimate" || record.objectType == u"PurchaseOrder"))
+        record.before = note.before;
     return record;
 }
 

@@ -50,7 +50,9 @@ struct RecordEntry
     QString total;
     // For a modified item: its values before the run, as a JSON object of paths below the item
     // record ("SalesAndPurchase/SalesPrice") to texts, from the item query of the same run. For a
-    // custom value the run changed or removed: the value before, as earlier runs set it.
+    // custom value the run changed or removed: the value before, as earlier runs set it. For an
+    // estimate or purchase order an update modified or deleted: the transaction as QuickBooks
+    // held it before, header and lines (qbxml::HeldTransaction's JSON).
     QString before;
     // For a custom-field value: the value sent.
     QString value;

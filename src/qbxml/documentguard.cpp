@@ -147,25 +147,38 @@ QHash<QString, Rule> makeRules()
     rules.insert(QStringLiteral("DataExtAdd/DataExtValue"), text(0));
     rules.insert(QStringLiteral("DataExtMod/DataExtValue"), text(0));
 
-    rules.insert(QStringLiteral("EstimateAdd/CustomerRef/FullName"), text(209));
-    rules.insert(QStringLiteral("EstimateAdd/TxnDate"), {ValueType::Date});
-    addAddress(rules, QStringLiteral("EstimateAdd/BillAddress/"));
-    rules.insert(QStringLiteral("EstimateAdd/ItemSalesTaxRef/FullName"), text(31));
-    rules.insert(QStringLiteral("EstimateAdd/Memo"), text(4095));
-    rules.insert(QStringLiteral("PurchaseOrderAdd/VendorRef/FullName"), text(41));
-    rules.insert(QStringLiteral("PurchaseOrderAdd/TxnDate"), {ValueType::Date});
-    rules.insert(QStringLiteral("PurchaseOrderAdd/Memo"), text(4095));
-    for (const QString &line : {QStringLiteral("EstimateAdd/EstimateLineAdd/"),
-                                QStringLiteral("PurchaseOrderAdd/PurchaseOrderLineAdd/")}) {
-        rules.insert(line + QStringLiteral("ItemRef/FullName"), text(0));
-        rules.insert(line + QStringLiteral("Desc"), text(4095));
-        rules.insert(line + QStringLiteral("Quantity"), {ValueType::Quantity});
-        rules.insert(line + QStringLiteral("Rate"), price);
-        rules.insert(line + QStringLiteral("Amount"), {ValueType::Amount});
+    // The estimate and the purchase orders, added or (an update of the job) modified in place.
+    for (const QString &kind : {QStringLiteral("Add"), QStringLiteral("Mod")}) {
+        const QString estimate = QStringLiteral("Estimate") + kind;
+        const QString order = QStringLiteral("PurchaseOrder") + kind;
+        rules.insert(estimate + QStringLiteral("/CustomerRef/FullName"), text(209));
+        rules.insert(estimate + QStringLiteral("/TxnDate"), {ValueType::Date});
+        addAddress(rules, estimate + QStringLiteral("/BillAddress/"));
+        rules.insert(estimate + QStringLiteral("/ItemSalesTaxRef/FullName"), text(31));
+        rules.insert(estimate + QStringLiteral("/Memo"), text(4095));
+        rules.insert(order + QStringLiteral("/VendorRef/FullName"), text(41));
+        rules.insert(order + QStringLiteral("/TxnDate"), {ValueType::Date});
+        rules.insert(order + QStringLiteral("/Memo"), text(4095));
+        const QString estimateLine = estimate + QStringLiteral("/EstimateLine") + kind;
+        const QString orderLine = order + QStringLiteral("/PurchaseOrderLine") + kind;
+        for (const QString &line : {estimateLine, orderLine}) {
+            rules.insert(line + QStringLiteral("/ItemRef/FullName"), text(0));
+            rules.insert(line + QStringLiteral("/Desc"), text(4095));
+            rules.insert(line + QStringLiteral("/Quantity"), {ValueType::Quantity});
+            rules.insert(line + QStringLiteral("/Rate"), price);
+            rules.insert(line + QStringLiteral("/Amount"), {ValueType::Amount});
+            if (kind == u"Mod")
+                rules.insert(line + QStringLiteral("/TxnLineID"), text(36));
+        }
+        rules.insert(estimateLine + QStringLiteral("/MarkupRate"), price);
+        rules.insert(orderLine + QStringLiteral("/CustomerRef/FullName"), text(209));
+        if (kind == u"Mod") {
+            for (const QString &content : {estimate, order}) {
+                rules.insert(content + QStringLiteral("/TxnID"), text(36));
+                rules.insert(content + QStringLiteral("/EditSequence"), text(16));
+            }
+        }
     }
-    rules.insert(QStringLiteral("EstimateAdd/EstimateLineAdd/MarkupRate"), price);
-    rules.insert(QStringLiteral("PurchaseOrderAdd/PurchaseOrderLineAdd/CustomerRef/FullName"),
-                 text(209));
     return rules;
 }
 
@@ -205,6 +218,9 @@ QStringList requiredElements(const QString &content)
         {QStringLiteral("DataExtDel"), valueTarget},
         {QStringLiteral("EstimateAdd"), {QStringLiteral("CustomerRef")}},
         {QStringLiteral("PurchaseOrderAdd"), {}},
+        {QStringLiteral("EstimateMod"), {QStringLiteral("TxnID"), QStringLiteral("EditSequence")}},
+        {QStringLiteral("PurchaseOrderMod"),
+         {QStringLiteral("TxnID"), QStringLiteral("EditSequence")}},
     };
     return required.value(content);
 }
@@ -358,7 +374,8 @@ QList<GuardFinding> guardRequestText(const QString &requestText)
                 present.clear();
             } else if (depth == contentDepth + 1) {
                 present.insert(name);
-                if (name.endsWith(QLatin1String("LineAdd")))
+                if (name.endsWith(QLatin1String("LineAdd"))
+                    || name.endsWith(QLatin1String("LineMod")))
                     ++lineIndex;
             }
             break;
@@ -371,7 +388,8 @@ QList<GuardFinding> guardRequestText(const QString &requestText)
             if (depth > contentDepth && !hadChild) {
                 const QString path = stack.mid(contentDepth).join(QLatin1Char('/'));
                 const bool inLine = depth > contentDepth + 1
-                    && stack.at(contentDepth).endsWith(QLatin1String("LineAdd"));
+                    && (stack.at(contentDepth).endsWith(QLatin1String("LineAdd"))
+                        || stack.at(contentDepth).endsWith(QLatin1String("LineMod")));
                 const QString text = guardValue(content, path, value);
                 if (!text.isEmpty())
                     findings.append({request, content, path, inLine ? lineIndex : -1, value, text});

@@ -94,7 +94,9 @@ void RequestDocument::guardValueOf(const QDomElement &element, const QString &va
     const QString text = guardValue(m_contentName, path, value);
     if (text.isEmpty())
         return;
-    const bool inLine = names.size() > 1 && names.first().endsWith(QLatin1String("LineAdd"));
+    const bool inLine = names.size() > 1
+        && (names.first().endsWith(QLatin1String("LineAdd"))
+            || names.first().endsWith(QLatin1String("LineMod")));
     m_findings.append({m_requestIndex, m_contentName, path, inLine ? m_lineIndex : -1, value, text});
 }
 
@@ -115,7 +117,7 @@ QDomElement RequestDocument::appendElement(QDomElement parent, const QString &na
     parent.appendChild(element);
     if (!m_content.isNull() && parent == m_content) {
         m_present.append(name);
-        if (name.endsWith(QLatin1String("LineAdd")))
+        if (name.endsWith(QLatin1String("LineAdd")) || name.endsWith(QLatin1String("LineMod")))
             ++m_lineIndex;
     }
     return element;

@@ -48,7 +48,9 @@ QString createdRecordKind(QStringView requestKind)
 bool isModification(QStringView requestKind)
 {
     return requestKind == QLatin1String("ItemNonInventoryMod")
-        || requestKind == QLatin1String("DataExtMod") || requestKind == QLatin1String("DataExtDel");
+        || requestKind == QLatin1String("DataExtMod") || requestKind == QLatin1String("DataExtDel")
+        || requestKind == QLatin1String("EstimateMod")
+        || requestKind == QLatin1String("PurchaseOrderMod");
 }
 
 } // namespace qbxml

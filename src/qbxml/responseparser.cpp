@@ -36,7 +36,10 @@ constexpr std::array addKinds{
     StatusKind{"DataExtModRs", "Modify Custom Data"},
     StatusKind{"DataExtDelRs", "Delete Custom Data"},
     StatusKind{"EstimateAddRs", "Add Estimate"},
+    StatusKind{"EstimateModRs", "Modify Estimate"},
     StatusKind{"PurchaseOrderAddRs", "Add PO"},
+    StatusKind{"PurchaseOrderModRs", "Modify PO"},
+    StatusKind{"TxnDelRs", "Delete PO"}, // an update's purchase order of a vendor dropped
 };
 
 // The response kinds of the queries and deletions. Transaction deletions are not listed.

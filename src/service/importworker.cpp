@@ -38,11 +38,11 @@ public:
     int choose(common::Question question, const QString &text, const QStringList &answers) override
     {
         int answer = -1;
-        if (question == common::Question::Rerun && m_answers.rerun == u"missing")
-            answer = 0;
-        else if (question == common::Question::Rerun && m_answers.rerun == u"all")
-            answer = 1;
-        else if (question == common::Question::CompanyChanged && m_answers.companyChangedOk)
+        if (question == common::Question::Rerun) {
+            if (const std::optional<common::RerunChoice> choice
+                = common::rerunChoiceNamed(m_answers.rerun))
+                answer = int(*choice);
+        } else if (question == common::Question::CompanyChanged && m_answers.companyChangedOk)
             answer = 0;
         if (answer < 0 || answer >= answers.size()) {
             m_declined = question;
@@ -145,20 +145,34 @@ void ImportWorker::run()
                                   "open, and nobody was there to answer. To import it into the "
                                   "company that is open, queue it again:\n%1")
                        .arg(retryCommand(m_job.id, wanted));
+    } else if (ui.declined() == common::Question::EditedSince) {
+        // The queue takes no answer to this question: overwriting edits made in QuickBooks is
+        // for someone who has looked at them.
+        m_declined = QStringLiteral("not sent: records the update would change were edited in "
+                                    "QuickBooks since the last import");
+        guidance = QStringLiteral("Nothing was sent to QuickBooks: the estimate or purchase "
+                                  "orders the update would change were edited in QuickBooks "
+                                  "since the last import (see the question above). Look at them "
+                                  "in QuickBooks; to overwrite the edits, import the job on the "
+                                  "computer with QuickBooks with 'corvix-cli import FILE --rerun "
+                                  "update --overwrite-edited'.");
     } else {
+        wanted.rerun = QStringLiteral("update");
+        const QString update = retryCommand(m_job.id, wanted);
         wanted.rerun = QStringLiteral("missing");
         const QString missing = retryCommand(m_job.id, wanted);
         wanted.rerun = QStringLiteral("all");
         const QString all = retryCommand(m_job.id, wanted);
         m_declined = QStringLiteral("not sent: the job was imported before; to import it "
-                                    "again: %1 (or --rerun all)")
-                         .arg(missing);
+                                    "again: %1 (or --rerun missing, --rerun all)")
+                         .arg(update);
         guidance = QStringLiteral("Nothing was sent to QuickBooks: the job was imported before, "
                                   "and nobody was there to answer. To import it again, queue it "
-                                  "again with an answer:\n%1\n    imports what is missing (no "
+                                  "again with an answer:\n%1\n    changes the estimate and "
+                                  "purchase orders in place;\n%2\n    imports what is missing (no "
                                   "second estimate, and no second purchase order for a vendor "
-                                  "that has one);\n%2\n    imports everything again.")
-                       .arg(missing, all);
+                                  "that has one);\n%3\n    imports everything again.")
+                       .arg(update, missing, all);
     }
     ui.showMessage(guidance, common::MessageIcon::Critical, QStringLiteral("Corvix"));
 }

@@ -45,7 +45,7 @@ struct JobReport
 // while the service runs the job, and a question without an answer stops it.
 struct JobAnswers
 {
-    QString rerun; // --rerun: "missing", "all", or empty (an earlier import stops the job)
+    QString rerun; // --rerun: "update", "missing", "all", or empty (an earlier import stops it)
     bool companyChangedOk = false; // --company-changed-ok
 };
 

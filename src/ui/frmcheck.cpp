@@ -82,6 +82,11 @@ FrmCheck::FrmCheck(const importing::JobCheck &report,
     m_rerunText->setObjectName(QStringLiteral("LblRerun"));
     m_rerunText->setWordWrap(true);
     m_rerunText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *update = new QRadioButton(QStringLiteral("&Update what was imported: the estimate and "
+                                                   "purchase orders are changed in place (same "
+                                                   "numbers)"),
+                                    m_rerunBox);
+    update->setObjectName(QStringLiteral("OptRerunUpdate"));
     auto *missing = new QRadioButton(QStringLiteral("Import only what is &missing: no second "
                                                     "estimate, and no second purchase order for a "
                                                     "vendor that has one"),
@@ -92,15 +97,17 @@ FrmCheck::FrmCheck(const importing::JobCheck &report,
                                         m_rerunBox);
     everything->setObjectName(QStringLiteral("OptRerunEverything"));
     m_rerunChoice = new QButtonGroup(this);
+    m_rerunChoice->addButton(update, int(RerunAnswer::Update));
     m_rerunChoice->addButton(missing, int(RerunAnswer::Missing));
     m_rerunChoice->addButton(everything, int(RerunAnswer::Everything));
-    missing->setChecked(true);
+    update->setChecked(true);
     connect(m_rerunChoice, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
             fillPlan();
     });
     auto *rerunLayout = new QVBoxLayout(m_rerunBox);
     rerunLayout->addWidget(m_rerunText);
+    rerunLayout->addWidget(update);
     rerunLayout->addWidget(missing);
     rerunLayout->addWidget(everything);
     m_rerunBox->hide();
@@ -255,6 +262,12 @@ void FrmCheck::fillPlan()
                                           details.join(QStringLiteral("\n"))});
         item->setToolTip(3, details.join(QStringLiteral("\n")));
     }
+    // Updating what was imported changes the estimate and purchase orders in place: the plan
+    // shows the difference, line by line, in place of the transactions to create.
+    if (m_rerun.isRerun() && rerunAnswer() == int(RerunAnswer::Update)) {
+        fillUpdatePlan();
+        return;
+    }
     // Sending only what is missing keeps the estimate QuickBooks holds from an earlier import.
     const bool keepsEstimate = m_rerun.isRerun() && !m_rerun.heldEstimates.isEmpty()
         && rerunAnswer() == int(RerunAnswer::Missing);
@@ -296,6 +309,70 @@ void FrmCheck::fillPlan()
                              QStringLiteral("(QuickBooks was not asked what it holds: every "
                                             "record reads \"create\".)"),
                              QString()});
+    }
+    for (int column = 0; column < 2; ++column)
+        m_plan->resizeColumnToContents(column);
+    m_plan->setColumnWidth(2, 320);
+}
+
+void FrmCheck::fillUpdatePlan()
+{
+    if (!m_rerun.updateFailure.isEmpty())
+        new QTreeWidgetItem(m_plan,
+                            {QString(),
+                             QString(),
+                             QStringLiteral("(What the update changes could not be worked out: "
+                                            "%1)")
+                                 .arg(m_rerun.updateFailure),
+                             QString()});
+    if (!m_rerun.editedSince.isEmpty()) {
+        auto *edited = new QTreeWidgetItem(m_plan,
+                                           {QStringLiteral("stop"),
+                                            QString(),
+                                            QStringLiteral("Edited in QuickBooks since"),
+                                            m_rerun.editedSince.trimmed()});
+        edited->setIcon(0, ui::pictureIcon(QStringLiteral("warning")));
+    }
+    for (const importing::TransactionDifference &txn : std::as_const(m_rerun.update)) {
+        const bool estimate = txn.txnType == u"Estimate";
+        QString title = estimate ? QStringLiteral("Estimate") : QStringLiteral("Purchase order");
+        if (!txn.refNumber.isEmpty())
+            title += QStringLiteral(" #") + txn.refNumber;
+        QString total;
+        switch (txn.change) {
+        case importing::TransactionDifference::Change::Modified:
+            total = QStringLiteral("total %1 \u2192 %2").arg(txn.totalBefore, txn.totalAfter);
+            break;
+        case importing::TransactionDifference::Change::Added:
+            total = QStringLiteral("new, total %1").arg(txn.totalAfter);
+            break;
+        case importing::TransactionDifference::Change::Deleted:
+            total = QStringLiteral("deleted (total %1)").arg(txn.totalBefore);
+            break;
+        }
+        static const char *const txnActions[] = {"modify", "create", "delete"};
+        auto *item = new QTreeWidgetItem(m_plan,
+                                         {QLatin1String(txnActions[int(txn.change)]),
+                                          title,
+                                          txn.party,
+                                          total});
+        for (const importing::LineDifference &line : txn.lines) {
+            static const char *const lineActions[] = {"keep", "change", "add", "remove"};
+            QStringList values;
+            for (const auto &[field, change] : line.values)
+                values.append(
+                    QStringLiteral("%1: %2 \u2192 %3")
+                        .arg(field,
+                             change.first.isEmpty() ? QStringLiteral("(empty)") : change.first,
+                             change.second.isEmpty() ? QStringLiteral("(empty)") : change.second));
+            auto *child = new QTreeWidgetItem(item,
+                                              {QLatin1String(lineActions[int(line.change)]),
+                                               QStringLiteral("Line"),
+                                               line.item,
+                                               values.join(QStringLiteral(", "))});
+            child->setToolTip(3, values.join(QLatin1Char('\n')));
+        }
+        item->setExpanded(true);
     }
     for (int column = 0; column < 2; ++column)
         m_plan->resizeColumnToContents(column);

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "import/jobcheck.h"
+#include "import/jobupdate.h"
+
+#include "common/userinterface.h"
 
 #include <QDialog>
 
@@ -24,12 +27,22 @@ struct RerunFacts
     QString jobName;
     QStringList runs;          // "Run 3, 2024-05-01 14:02: estimate 12, purchase order 7 (Acme)"
     QStringList heldEstimates; // estimate numbers
+    // What updating what was imported would change (each estimate and purchase order with its
+    // lines kept, changed, added and removed), or why that could not be worked out.
+    QList<importing::TransactionDifference> update = {};
+    QString updateFailure = {};
+    // The records QuickBooks holds that were edited there since the last import.
+    QString editedSince = {};
 
     bool isRerun() const { return !runs.isEmpty() || !heldEstimates.isEmpty(); }
 };
 
 // The answers to a re-run, in the order the import asks them (see common::Question::Rerun).
-enum class RerunAnswer { Missing = 0, Everything = 1 };
+enum class RerunAnswer {
+    Update = int(common::RerunChoice::Update),
+    Missing = int(common::RerunChoice::Missing),
+    Everything = int(common::RerunChoice::Everything),
+};
 
 // The one window in which the user decides about a job: its check and what the import will do.
 // It lists the problems, errors first, each with its line, field, value and what to do, and the
@@ -81,6 +94,7 @@ signals:
 private:
     void fillProblems();
     void fillPlan();
+    void fillUpdatePlan();
     void openProblem(QTreeWidgetItem *item);
     void chooseImport();
     QString verdictText() const;

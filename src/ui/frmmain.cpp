@@ -126,6 +126,16 @@ FrmMain::FrmMain(qbxml::JobState &state,
     m_ui.setFileLineOpener([this](const QString &path, int line, const QString &field) {
         viewFileLine(path, line, field);
     });
+    m_ui.setUpdatePreviewer([this](const QString &path) -> common::Result<importing::UpdatePreview> {
+        const auto journal = openJournal();
+        if (!journal)
+            return common::Failure{QStringLiteral("The run journal could not be opened.")};
+        return importing::previewUpdate(path,
+                                        m_state.settings,
+                                        m_store,
+                                        *journal,
+                                        m_processorFactory);
+    });
     m_ui.setProgressPanel(m_progress);
     refreshCompany();
     selectionChanged();

@@ -128,10 +128,11 @@ void UndoDialog::fillPlan()
                                    QStringLiteral("record"),
                                    QStringLiteral("records")));
         if (!m_plan.restorations.isEmpty())
-            parts.append(QStringLiteral("puts back the values of ")
+            parts.append(QStringLiteral("puts back ")
                          + counted(m_plan.restorations.size(),
-                                   QStringLiteral("item"),
-                                   QStringLiteral("items")));
+                                   QStringLiteral("record"),
+                                   QStringLiteral("records"))
+                         + QStringLiteral(" as they were"));
         if (!m_plan.customValues.isEmpty())
             parts.append(QStringLiteral("takes back ")
                          + counted(m_plan.customValues.size(),
@@ -163,12 +164,19 @@ void UndoDialog::fillPlan()
     if (!m_plan.restorations.isEmpty()) {
         QTreeWidgetItem *group
             = addGroup(m_table, QStringLiteral("Put back"), m_plan.restorations.size());
-        for (const undo::UndoStep &step : m_plan.restorations)
+        for (const undo::UndoStep &step : m_plan.restorations) {
+            const bool transaction = step.record.objectType == u"Estimate"
+                || step.record.objectType == u"PurchaseOrder";
+            const QString what = step.record.change == journal::Change::Deleted
+                ? QStringLiteral("added again as it was before run %1; QuickBooks gives it a "
+                                 "new number")
+                : transaction ? QStringLiteral("its lines and header as before run %1")
+                              : QStringLiteral("the values it had before run %1");
             new QTreeWidgetItem(group,
                                 {recordTypeText(step.record.objectType),
                                  step.record.name,
-                                 QStringLiteral("the values it had before run %1")
-                                     .arg(m_plan.run.number)});
+                                 what.arg(m_plan.run.number)});
+        }
     }
     if (!m_plan.customValues.isEmpty()) {
         QTreeWidgetItem *group

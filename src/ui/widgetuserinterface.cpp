@@ -175,6 +175,18 @@ RerunFacts WidgetUserInterface::rerunFacts(const importing::JobCheck &report,
     facts.heldEstimates = report.plan.heldEstimates;
     if (!journal || facts.jobName.isEmpty())
         return facts;
+    const auto previewUpdate = [this, &facts, &report, journal] {
+        if (!facts.isRerun() || !m_updatePreviewer)
+            return;
+        const common::Result<importing::UpdatePreview> preview = m_updatePreviewer(report.path);
+        if (!preview) {
+            facts.updateFailure = preview.error();
+            return;
+        }
+        facts.update = preview->difference;
+        if (!preview->edited.isEmpty())
+            facts.editedSince = importing::editedText(preview->edited);
+    };
     // The imports that made an estimate or purchase orders and were not undone: sending the job
     // again would make those a second time.
     for (const journal::RunEntry &run : journal->importsOfJob(facts.jobName)) {
@@ -195,6 +207,7 @@ RerunFacts WidgetUserInterface::rerunFacts(const importing::JobCheck &report,
                 .arg(run.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
                      made.join(QStringLiteral(", "))));
     }
+    previewUpdate();
     return facts;
 }
 

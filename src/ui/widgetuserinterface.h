@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/result.h"
 #include "common/userinterface.h"
+#include "import/jobupdate.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -68,6 +70,11 @@ public:
     // field.
     void setFileLineOpener(
         std::function<void(const QString &path, int line, const QString &field)> opener);
+    // What works out, for a job imported before, what updating what was imported would change
+    // (see importing::previewUpdate); the decision window shows it. Unset: nothing is shown.
+    using UpdatePreviewer
+        = std::function<common::Result<importing::UpdatePreview>(const QString &path)>;
+    void setUpdatePreviewer(UpdatePreviewer previewer) { m_updatePreviewer = std::move(previewer); }
     // Where status texts show besides the progress window: the main window's status bar.
     void setProgressPanel(ProgressPanel *panel);
     // Added under the success message of an import, for the user to see which company the job
@@ -89,6 +96,7 @@ private:
     std::function<void(const QString &, int, const QString &)> m_fileLineOpener;
     int m_rerunAnswer = -1;
     QString m_companyNote;
+    UpdatePreviewer m_updatePreviewer;
 };
 
 } // namespace ui

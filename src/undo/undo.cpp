@@ -8,6 +8,7 @@
 #include "qbxml/requestdocument.h"
 #include "qbxml/requests/customfields.h"
 #include "qbxml/requests/deletions.h"
+#include "qbxml/requests/heldtransaction.h"
 #include "qbxml/requests/queries.h"
 #include "qbxml/requests/undo.h"
 
@@ -76,6 +77,8 @@ struct HeldRecord
     QStringList referenceIds;
     // An item's public custom values (asked for with owner 0), by case-folded field name.
     QHash<QString, QString> customValues;
+    // A transaction's lines.
+    QStringList lineIds;
 };
 
 QHash<QString, HeldRecord> heldRecords(const QString &response)
@@ -97,6 +100,8 @@ QHash<QString, HeldRecord> heldRecords(const QString &response)
             const QStringList values = ret.texts.value(QStringLiteral("DataExtRet/DataExtValue"));
             for (qsizetype index = 0; index < names.size() && index < values.size(); ++index)
                 record.customValues.insert(names.at(index).toCaseFolded(), values.at(index));
+            record.lineIds
+                = ret.texts.value(record.objectType + QStringLiteral("LineRet/TxnLineID"));
             held.insert(id, record);
         }
     }
@@ -145,6 +150,24 @@ void addCustomValueUndo(qbxml::RequestDocument &document, const journal::RecordE
     }
 }
 
+// A transaction an update modified (put back) or deleted (added again), as the journal keeps it.
+bool isTransactionRestoration(const journal::RecordEntry &record)
+{
+    return isTransaction(record.objectType) && record.change != journal::Change::Created;
+}
+
+void addRestoration(qbxml::RequestDocument &document, const UndoStep &step)
+{
+    const qbxml::HeldTransaction before = qbxml::HeldTransaction::fromJson(step.record.before);
+    if (step.record.change == journal::Change::Deleted)
+        qbxml::addTransactionReAdd(document, before);
+    else
+        qbxml::addTransactionRestoration(document,
+                                         before,
+                                         step.currentEditSequence,
+                                         step.currentLineIds);
+}
+
 void addDeletion(qbxml::RequestDocument &document, const journal::RecordEntry &record)
 {
     if (isTransaction(record.objectType))
@@ -164,8 +187,17 @@ QString UndoPlan::description() const
                             run.companyFile);
     for (const UndoStep &step : deletions)
         text += QStringLiteral("  Delete %1\n").arg(recordText(step.record));
-    for (const UndoStep &step : restorations)
-        text += QStringLiteral("  Put back the values item %1 had before\n").arg(step.record.name);
+    for (const UndoStep &step : restorations) {
+        if (step.record.change == journal::Change::Deleted)
+            text += QStringLiteral("  Add %1 again, as it was (it comes back with a new number)\n")
+                        .arg(recordText(step.record));
+        else if (isTransaction(step.record.objectType))
+            text += QStringLiteral("  Put back %1 as it was (its lines and header)\n")
+                        .arg(recordText(step.record));
+        else
+            text += QStringLiteral("  Put back the values item %1 had before\n")
+                        .arg(step.record.name);
+    }
     for (const UndoStep &step : customValues) {
         text += customUndoOf(step.record) == CustomUndo::Remove
             ? QStringLiteral("  Remove %1\n").arg(customValueText(step.record))
@@ -281,6 +313,29 @@ common::Result<UndoPlan> planUndo(const journal::RunEntry &run,
                              + QStringLiteral(": its values before are not known"));
         else
             plan.restorations.append({record, found->editSequence});
+    }
+
+    // Estimates and purchase orders an update of the job modified are put back while they are as
+    // it left them; purchase orders it deleted are added again.
+    for (const journal::RecordEntry &record : run.records) {
+        if (!isTransactionRestoration(record) || record.change == journal::Change::None)
+            continue;
+        if (record.before.isEmpty()) {
+            plan.left.append(recordText(record)
+                             + QStringLiteral(": what it held before is not known"));
+            continue;
+        }
+        if (record.change == journal::Change::Deleted) {
+            plan.restorations.append({record, QString()});
+            continue;
+        }
+        const auto found = held.constFind(record.id);
+        if (found == held.constEnd())
+            plan.left.append(recordText(record) + QStringLiteral(": no longer in QuickBooks"));
+        else if (found->editSequence != record.editSequence)
+            plan.left.append(recordText(record) + QStringLiteral(": ") + since);
+        else
+            plan.restorations.append({record, found->editSequence, found->lineIds});
     }
 
     // A record is deleted only when nothing the undo keeps uses it; keeping one may keep what it
@@ -403,6 +458,8 @@ QStringList carryOutUndo(const UndoPlan &plan,
         for (const UndoStep *step : steps) {
             if (step->record.objectType == u"DataExt")
                 addCustomValueUndo(document, step->record);
+            else if (isTransactionRestoration(step->record))
+                addRestoration(document, *step);
             else if (step->record.change == journal::Change::Modified)
                 qbxml::addItemRestoration(document,
                                           step->record.id,
@@ -449,6 +506,18 @@ QStringList carryOutUndo(const UndoPlan &plan,
         // The request names only the id: the plan knows what it stands for.
         const UndoStep &step = *sent.at(index);
         const bool restoration = step.record.change == journal::Change::Modified;
+        if (step.record.change == journal::Change::Deleted
+            && isTransaction(step.record.objectType)) {
+            // A purchase order added again keeps the number QuickBooks gave it now.
+            if (record.change == journal::Change::Created)
+                lines.append(QStringLiteral("Added %1 again as purchase order %2 (QuickBooks gives "
+                                            "it a new number)")
+                                 .arg(recordText(step.record), record.name));
+            else
+                lines.append(QStringLiteral("Not added again: %1 (QuickBooks: %2)")
+                                 .arg(recordText(step.record), record.statusMessage));
+            continue;
+        }
         record.objectType = step.record.objectType;
         record.name = step.record.name;
         if (step.record.objectType == u"DataExt") {
@@ -467,9 +536,15 @@ QStringList carryOutUndo(const UndoPlan &plan,
         }
         if (record.change == journal::Change::Deleted)
             lines.append(QStringLiteral("Deleted ") + recordText(step.record));
+        else if (record.change == journal::Change::Modified && isTransaction(record.objectType))
+            lines.append(QStringLiteral("Put back %1 as it was before run %2")
+                             .arg(recordText(step.record), QString::number(plan.run.number)));
         else if (record.change == journal::Change::Modified)
             lines.append(QStringLiteral("Put back the values item %1 had before run %2")
                              .arg(step.record.name, QString::number(plan.run.number)));
+        else if (restoration && isTransaction(record.objectType))
+            lines.append(QStringLiteral("Not put back: %1 (QuickBooks: %2)")
+                             .arg(recordText(step.record), record.statusMessage));
         else if (restoration)
             lines.append(QStringLiteral("Not put back: item %1 (QuickBooks: %2)")
                              .arg(step.record.name, record.statusMessage));

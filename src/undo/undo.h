@@ -18,6 +18,8 @@ struct UndoStep
 {
     journal::RecordEntry record;
     QString currentEditSequence;
+    // For an estimate or purchase order put back: the ids of the lines it holds now.
+    QStringList currentLineIds = {};
 };
 
 // What undoing one import will do, worked out from the journal's entry and what the company holds
@@ -29,7 +31,9 @@ struct UndoPlan
     // item (before the vendors, since it names its tax vendor), vendors, the job and the
     // customer, accounts (deepest first).
     QList<UndoStep> deletions;
-    // Items put back to their values before the run, with their current edit sequence.
+    // Items, estimates and purchase orders put back to what they held before the run (an update
+    // of the job), with their current edit sequence; and purchase orders the update deleted,
+    // added again (with new numbers).
     QList<UndoStep> restorations;
     // Custom values of items the undo keeps: removed (the run added them), or set again to their
     // value before the run (it changed or removed them).

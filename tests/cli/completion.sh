@@ -69,9 +69,11 @@ quickbooks" --processor ""
 # A command's options, read from its help, and the values of --rerun.
 expect "--rerun" import job.txt --re
 expect_some import job.txt - -- --rerun --company-changed-ok --help
-expect "missing
+expect "update
+missing
 all" import job.txt --rerun ""
 expect "missing" import job.txt --rerun = m
+expect "update" import job.txt --rerun = u
 expect "table
 csv
 json" view job.txt --format ""

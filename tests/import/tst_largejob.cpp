@@ -79,7 +79,7 @@ class RerunAllUserInterface : public testsupport::RecordingUserInterface
 public:
     int choose(common::Question question, const QString &, const QStringList &) override
     {
-        return question == common::Question::Rerun ? 1 : -1;
+        return question == common::Question::Rerun ? int(common::RerunChoice::Everything) : -1;
     }
 };
 

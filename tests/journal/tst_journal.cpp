@@ -65,7 +65,10 @@ private:
 class EverythingAgain : public testsupport::RecordingUserInterface
 {
 public:
-    int choose(common::Question, const QString &, const QStringList &) override { return 1; }
+    int choose(common::Question, const QString &, const QStringList &) override
+    {
+        return int(common::RerunChoice::Everything);
+    }
 };
 
 } // namespace

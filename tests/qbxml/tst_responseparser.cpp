@@ -139,7 +139,7 @@ void tst_ResponseParser::addResponses_data()
                      QStringLiteral("11"),
                      QStringLiteral("Info"),
                      QStringLiteral("ok"))
-            + status(QStringLiteral("TxnDelRs"),
+            + status(QStringLiteral("InvoiceAddRs"),
                      QStringLiteral("12"),
                      QStringLiteral("Error"),
                      QStringLiteral("not read"))
@@ -494,6 +494,33 @@ void tst_ResponseParser::recordsJoinStatusesWithRequestNotes_data()
            "</ListDelRs>"
         << note(7, "ListDel", "ItemNonInventory", "8-3", {}, "8-3")
         << QStringList{"ListDel", "ItemNonInventory", "Grout", "", "8-3", "", ""}
+        << RecordAction::Deleted << false;
+    // An update of a job imported before: its estimate modified in place, and refused where
+    // QuickBooks holds a newer edit sequence (somebody changed it in between): a failure of that
+    // record, never a success.
+    QTest::newRow("estimate modified")
+        << false
+        << "<EstimateModRs requestID=\"8\" statusCode=\"0\" statusSeverity=\"Info\" "
+           "statusMessage=\"Status OK\"><EstimateRet><TxnID>13-1</TxnID><EditSequence>1700000001"
+           "</EditSequence><RefNumber>12</RefNumber><CustomerRef><FullName>A:B</FullName>"
+           "</CustomerRef><TotalAmount>120.00</TotalAmount></EstimateRet></EstimateModRs>"
+        << note(8, "EstimateMod", "Estimate", "A:B", "A:B", "13-1")
+        << QStringList{"EstimateMod", "Estimate", "12", "A:B", "13-1", "1700000001", "120.00"}
+        << RecordAction::Modified << false;
+    QTest::newRow("estimate modification with a stale edit sequence")
+        << false
+        << "<EstimateModRs requestID=\"9\" statusCode=\"3200\" statusSeverity=\"Error\" "
+           "statusMessage=\"The provided edit sequence &quot;1700000000&quot; is out-of-date. \"/>"
+        << note(9, "EstimateMod", "Estimate", "A:B", "A:B", "13-1")
+        << QStringList{"EstimateMod", "Estimate", "A:B", "A:B", "", "", ""} << RecordAction::Failed
+        << true;
+    QTest::newRow("purchase order of a dropped vendor deleted")
+        << false
+        << "<TxnDelRs requestID=\"10\" statusCode=\"0\" statusSeverity=\"Info\" "
+           "statusMessage=\"Status OK\"><TxnDelType>PurchaseOrder</TxnDelType><TxnID>20-1</TxnID>"
+           "<TimeDeleted>2024-03-01T10:00:00</TimeDeleted><RefNumber>7</RefNumber></TxnDelRs>"
+        << note(10, "TxnDel", "PurchaseOrder", "20-1", "Stone Co", "20-1")
+        << QStringList{"TxnDel", "PurchaseOrder", "7", "Stone Co", "20-1", "", ""}
         << RecordAction::Deleted << false;
 }
 

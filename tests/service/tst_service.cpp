@@ -974,7 +974,7 @@ private slots:
             {"imported before",
              company,
              "has been imported into this company before",
-             QStringLiteral("--rerun missing")},
+             QStringLiteral("--rerun update")},
             {"another company",
              other,
              "went into the company file",
@@ -1013,7 +1013,8 @@ private slots:
             QCOMPARE(held(QStringLiteral("estimates"), test.company), 1);
             QCOMPARE(held(QStringLiteral("pos"), test.company), 5);
         }
-        QVERIFY(show(2).out.contains(QLatin1String("No second estimate was created")));
+        // The job imported before was updated in place: the same estimate and purchase orders.
+        QVERIFY(show(2).out.contains(QLatin1String("Estimate #1 has been updated")));
 
         // The history knows which run went where; undo does not touch a service run.
         QVERIFY(runCli({QStringLiteral("history"), QStringLiteral("3")})

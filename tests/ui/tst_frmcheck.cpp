@@ -238,8 +238,11 @@ private slots:
                     ->text()
                     .startsWith(QLatin1String("0 errors, 1 warning.")));
 
-        // What is missing, by default: the estimate is kept, not made again.
+        // Updating what was imported is the first choice, and the one made unless the user
+        // picks another; what is missing keeps the estimate rather than making it again.
         auto *plan = window.findChild<QTreeWidget *>(QStringLiteral("LvPlan"));
+        QCOMPARE(window.rerunAnswer(), int(ui::RerunAnswer::Update));
+        window.findChild<QRadioButton *>(QStringLiteral("OptRerunMissing"))->click();
         QCOMPARE(window.rerunAnswer(), int(ui::RerunAnswer::Missing));
         QCOMPARE(plan->topLevelItem(0)->text(0), QStringLiteral("keep"));
         window.findChild<QRadioButton *>(QStringLiteral("OptRerunEverything"))->click();
@@ -247,17 +250,70 @@ private slots:
         QCOMPARE(plan->topLevelItem(0)->text(0), QStringLiteral("create"));
     }
 
+    // Updating what was imported shows, in the plan, each transaction with its lines and totals
+    // before and after, and the records edited in QuickBooks since.
+    void updateShowsTheDifference()
+    {
+        FrmCheck window(reportWith(importing::Severity::Warning),
+                        QStringLiteral("job.txt"),
+                        FrmCheck::Mode::Preview);
+        using Line = importing::LineDifference;
+        importing::TransactionDifference
+            estimate{QStringLiteral("Estimate"),
+                     importing::TransactionDifference::Change::Modified,
+                     QStringLiteral("12"),
+                     QStringLiteral("A:B"),
+                     {{Line::Change::Kept, QStringLiteral("Lumber:Stud"), {}},
+                      {Line::Change::Changed,
+                       QStringLiteral("Lumber:Plate"),
+                       {{QStringLiteral("Quantity"), {QStringLiteral("48"), QStringLiteral("60")}}}},
+                      {Line::Change::Removed, QStringLiteral("Lumber:Nails"), {}}},
+                     QStringLiteral("100.00"),
+                     QStringLiteral("120.00")};
+        importing::TransactionDifference dropped{QStringLiteral("PurchaseOrder"),
+                                                 importing::TransactionDifference::Change::Deleted,
+                                                 QStringLiteral("7"),
+                                                 QStringLiteral("Stone Co"),
+                                                 {},
+                                                 QStringLiteral("50.00"),
+                                                 QString()};
+        ui::RerunFacts facts{QStringLiteral("A:B"), {QStringLiteral("Run 1: estimate #12")}, {}};
+        facts.update = {estimate, dropped};
+        facts.editedSince
+            = QStringLiteral("Purchase order #7 for Stone Co (run 1): memo is now \"x\"");
+        window.setRerunFacts(facts);
+
+        auto *plan = window.findChild<QTreeWidget *>(QStringLiteral("LvPlan"));
+        QCOMPARE(window.rerunAnswer(), int(ui::RerunAnswer::Update));
+        QCOMPARE(plan->topLevelItem(0)->text(0), QStringLiteral("stop"));
+        QVERIFY(plan->topLevelItem(0)->text(3).contains(QLatin1String("memo is now")));
+        const QTreeWidgetItem *modified = plan->topLevelItem(1);
+        QCOMPARE(modified->text(1), QStringLiteral("Estimate #12"));
+        QCOMPARE(modified->text(3), QStringLiteral("total 100.00 \u2192 120.00"));
+        QCOMPARE(modified->childCount(), 3);
+        QCOMPARE(modified->child(1)->text(0), QStringLiteral("change"));
+        QCOMPARE(modified->child(1)->text(3), QStringLiteral("Quantity: 48 \u2192 60"));
+        QCOMPARE(modified->child(2)->text(0), QStringLiteral("remove"));
+        QCOMPARE(plan->topLevelItem(2)->text(0), QStringLiteral("delete"));
+
+        // Another choice shows the plan of an import again.
+        window.findChild<QRadioButton *>(QStringLiteral("OptRerunEverything"))->click();
+        QVERIFY(plan->topLevelItem(0)->text(0) != QLatin1String("stop"));
+    }
+
     void rerunChoiceAnswersTheImportsQuestion()
     {
         QWidget window;
         ui::WidgetUserInterface ui(&window);
-        const QStringList answers
-            = {QStringLiteral("Missing"), QStringLiteral("Everything"), QStringLiteral("Cancel")};
+        const QStringList answers = {QStringLiteral("Update"),
+                                     QStringLiteral("Missing"),
+                                     QStringLiteral("Everything"),
+                                     QStringLiteral("Cancel")};
         ui.setRerunAnswer(int(ui::RerunAnswer::Everything));
         ui::MessageBox::clearShownMessages();
-        QCOMPARE(ui.choose(common::Question::Rerun, QStringLiteral("Imported before."), answers), 1);
+        QCOMPARE(ui.choose(common::Question::Rerun, QStringLiteral("Imported before."), answers), 2);
         QVERIFY(ui::MessageBox::shownMessages().isEmpty());
-        // Once: a later question is asked again.
+        // Once: a later question is asked again (the box's third button).
         ui::MessageBox::setNextAnswer(QMessageBox::Cancel);
         QCOMPARE(ui.choose(common::Question::Rerun, QStringLiteral("Imported before."), answers), 2);
         QCOMPARE(ui::MessageBox::shownMessages().size(), 1);

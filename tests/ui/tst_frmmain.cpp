@@ -65,6 +65,7 @@ private slots:
     void startChecksRefuseWithTheirMessages();
     void importFromTheWindowIntoTheSandbox();
     void reimportAndUndoAnyRunFromTheHistory();
+    void revisedJobUpdatesWhatWasImported();
     void picturesHighlightAndResetWithThePointer();
     void driveAndFolderAreRestoredAtTheNextStart();
     void viewerOpensOnlyForBidloFiles();
@@ -81,6 +82,9 @@ private slots:
 
 private:
     std::unique_ptr<ui::FrmMain> makeWindow(processor::RequestProcessorFactory factory = {});
+    // A window on the sandbox company with the example job imported into it (null when the
+    // import did not go through).
+    std::unique_ptr<ui::FrmMain> exampleImported();
     QString writeJob(const QString &name);
     // The example's settings in the settings file, read by a fresh store.
     void useExampleSettings();
@@ -132,6 +136,22 @@ void tst_FrmMain::useExampleSettings()
     QFile::setPermissions(m_home->filePath(QStringLiteral("settings.ini")),
                           QFile::ReadOwner | QFile::WriteOwner);
     m_store = std::make_unique<settings::SettingsStore>();
+}
+
+std::unique_ptr<ui::FrmMain> tst_FrmMain::exampleImported()
+{
+    useExampleSettings();
+    writeJob(QStringLiteral("kitchen-remodel.txt"));
+    auto window = makeWindow();
+    window->setBackendName(QStringLiteral("sandbox"));
+    window->startUp();
+    if (!window->setFolderPath(m_jobs->path())
+        || !window->selectFile(QStringLiteral("kitchen-remodel.txt")))
+        return nullptr;
+    QTest::mouseClick(window->findChild<QWidget *>(QStringLiteral("PicGo")), Qt::LeftButton);
+    if (!m_state->importResponse.contains(QLatin1String("EstimateAddRs")))
+        return nullptr;
+    return window;
 }
 
 QString tst_FrmMain::writeJob(const QString &name)
@@ -396,18 +416,37 @@ void tst_FrmMain::importFromTheWindowIntoTheSandbox()
     QCOMPARE(records, m_state->results.size());
 }
 
+// The revised job imported with the decision window's first choice: the estimate is modified in
+// place, keeping its number, and no second question is asked.
+void tst_FrmMain::revisedJobUpdatesWhatWasImported()
+{
+    QFile revised(QStringLiteral(CORVIX_SOURCE_DIR "/examples/kitchen-remodel-revised.txt"));
+    QVERIFY(revised.open(QIODevice::ReadOnly));
+    testsupport::writeFile(*m_jobs, QStringLiteral("revised.txt"), revised.readAll());
+    const std::unique_ptr<ui::FrmMain> window = exampleImported();
+    QVERIFY(window);
+    auto *go = window->findChild<QWidget *>(QStringLiteral("PicGo"));
+
+    MessageBox::clearShownMessages();
+    QVERIFY(window->selectFile(QStringLiteral("revised.txt")));
+    QTest::mouseClick(go, Qt::LeftButton);
+    for (const MessageBox::Shown &message : MessageBox::shownMessages())
+        QVERIFY2(!message.text.contains(QLatin1String("imported into this company before")),
+                 qPrintable(message.text));
+    QVERIFY(!m_state->importResponse.contains(QLatin1String("EstimateAddRs")));
+    QVERIFY(m_state->importResponse.contains(QLatin1String("EstimateModRs")));
+    QVERIFY(m_state->importResponse.contains(QLatin1String("TxnDelRs")));
+    QVERIFY(!MessageBox::shownMessages().isEmpty());
+    QVERIFY2(MessageBox::shownMessages().last().text.startsWith(
+                 QLatin1String("Estimate #1 has been updated")),
+             qPrintable(MessageBox::shownMessages().last().text));
+}
+
 void tst_FrmMain::reimportAndUndoAnyRunFromTheHistory()
 {
-    useExampleSettings();
-    writeJob(QStringLiteral("kitchen-remodel.txt"));
-    auto window = makeWindow();
-    window->setBackendName(QStringLiteral("sandbox"));
-    window->startUp();
-    QVERIFY(window->setFolderPath(m_jobs->path()));
-    QVERIFY(window->selectFile(QStringLiteral("kitchen-remodel.txt")));
+    const std::unique_ptr<ui::FrmMain> window = exampleImported();
+    QVERIFY(window);
     auto *go = window->findChild<QWidget *>(QStringLiteral("PicGo"));
-    QTest::mouseClick(go, Qt::LeftButton);
-    QVERIFY(m_state->importResponse.contains(QLatin1String("EstimateAddRs")));
 
     // Imported again with "everything again" chosen in the decision window: no second question.
     MessageBox::clearShownMessages();

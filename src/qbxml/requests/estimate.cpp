@@ -2,6 +2,7 @@
 #include "estimate.h"
 
 #include "amounts.h"
+#include "heldtransaction.h"
 #include "qbxml/jobrecords.h"
 #include "qbxml/requestdocument.h"
 #include "settings/programsettings.h"
@@ -33,12 +34,17 @@ QString estimateCustomerReference(const qbxml::JobRecords &records)
         + records.customers[qbxml::jobIndex].name;
 }
 
-common::Status addEstimateRequest(qbxml::RequestDocument &document,
-                                  const QString &customerJobFullName,
-                                  const QString &dateText,
-                                  const qbxml::CustomerRecord &billTo,
-                                  const qbxml::JobRecords &records,
-                                  const settings::ProgramSettings &settings)
+namespace {
+
+// The estimate's request, an addition or (with a target) a modification of a held estimate: the
+// two carry the same header and lines, the modification its ids first.
+common::Status writeEstimate(qbxml::RequestDocument &document,
+                             const QString &customerJobFullName,
+                             const QString &dateText,
+                             const qbxml::CustomerRecord &billTo,
+                             const qbxml::JobRecords &records,
+                             const settings::ProgramSettings &settings,
+                             const TransactionTarget *target)
 {
     const std::span<const qbxml::ItemRecord> lines = records.detailItems();
     if (lines.empty())
@@ -59,10 +65,16 @@ common::Status addEstimateRequest(qbxml::RequestDocument &document,
         numbers.append({amount.value(), markup.value()});
     }
 
-    QDomElement add
-        = document.appendRequest(QStringLiteral("EstimateAddRq"), QStringLiteral("EstimateAdd"));
+    const QString kind = target ? QStringLiteral("EstimateMod") : QStringLiteral("EstimateAdd");
+    QDomElement add = document.appendRequest(kind + QStringLiteral("Rq"), kind);
     document.note().recordName = customerJobFullName;
     document.note().party = customerJobFullName;
+    if (target) {
+        document.note().recordId = target->held.txnId;
+        document.note().before = target->held.toJson();
+        document.appendText(add, QStringLiteral("TxnID"), target->held.txnId);
+        document.appendText(add, QStringLiteral("EditSequence"), target->held.editSequence);
+    }
     document.appendReference(add, QStringLiteral("CustomerRef"), customerJobFullName);
     document.appendText(add, QStringLiteral("TxnDate"), dateText);
     QDomElement address = document.appendElement(add, QStringLiteral("BillAddress"));
@@ -78,7 +90,11 @@ common::Status addEstimateRequest(qbxml::RequestDocument &document,
 
     qsizetype index = 0;
     for (const qbxml::ItemRecord &line : lines) {
-        QDomElement lineAdd = document.appendElement(add, QStringLiteral("EstimateLineAdd"));
+        QDomElement lineAdd = document.appendElement(add,
+                                                     target ? QStringLiteral("EstimateLineMod")
+                                                            : QStringLiteral("EstimateLineAdd"));
+        if (target)
+            document.appendText(lineAdd, QStringLiteral("TxnLineID"), target->lineIds.value(index));
         document.appendReference(lineAdd, QStringLiteral("ItemRef"), line.fullName);
         document.appendText(lineAdd, QStringLiteral("Desc"), line.salesDesc);
         document.appendText(lineAdd, QStringLiteral("Quantity"), line.quantity);
@@ -88,6 +104,29 @@ common::Status addEstimateRequest(qbxml::RequestDocument &document,
         ++index;
     }
     return common::success();
+}
+
+} // namespace
+
+common::Status addEstimateRequest(qbxml::RequestDocument &document,
+                                  const QString &customerJobFullName,
+                                  const QString &dateText,
+                                  const qbxml::CustomerRecord &billTo,
+                                  const qbxml::JobRecords &records,
+                                  const settings::ProgramSettings &settings)
+{
+    return writeEstimate(document, customerJobFullName, dateText, billTo, records, settings, nullptr);
+}
+
+common::Status addEstimateModRequest(qbxml::RequestDocument &document,
+                                     const TransactionTarget &target,
+                                     const QString &customerJobFullName,
+                                     const QString &dateText,
+                                     const qbxml::CustomerRecord &billTo,
+                                     const qbxml::JobRecords &records,
+                                     const settings::ProgramSettings &settings)
+{
+    return writeEstimate(document, customerJobFullName, dateText, billTo, records, settings, &target);
 }
 
 } // namespace qbxml

@@ -8,6 +8,7 @@
 namespace qbxml {
 class RequestDocument;
 struct CustomerRecord;
+struct TransactionTarget;
 struct JobRecords;
 } // namespace qbxml
 
@@ -41,5 +42,17 @@ common::Status addEstimateRequest(qbxml::RequestDocument &document,
                                   const qbxml::CustomerRecord &billTo,
                                   const qbxml::JobRecords &records,
                                   const settings::ProgramSettings &settings);
+
+// The same estimate as a modification of the held one (EstimateModRq): its TxnID and edit
+// sequence, the same header, and each line as an EstimateLineMod naming the TxnLineID the target
+// gives it (a held line kept, or -1 for a new one). Held lines the target does not name are
+// dropped by QuickBooks.
+common::Status addEstimateModRequest(qbxml::RequestDocument &document,
+                                     const TransactionTarget &target,
+                                     const QString &customerJobFullName,
+                                     const QString &dateText,
+                                     const qbxml::CustomerRecord &billTo,
+                                     const qbxml::JobRecords &records,
+                                     const settings::ProgramSettings &settings);
 
 } // namespace qbxml

@@ -2,6 +2,7 @@
 #include "purchaseorders.h"
 
 #include "amounts.h"
+#include "heldtransaction.h"
 #include "qbxml/jobrecords.h"
 #include "qbxml/requestdocument.h"
 
@@ -9,11 +10,15 @@
 
 namespace qbxml {
 
-common::Status addPurchaseOrderRequest(qbxml::RequestDocument &document,
-                                       const qbxml::VendorRecord &vendor,
-                                       const qbxml::CustomerRecord &customer,
-                                       const QString &dateText,
-                                       const qbxml::JobRecords &records)
+namespace {
+
+// A vendor's purchase order, an addition or (with a target) a modification of a held one.
+common::Status writePurchaseOrder(qbxml::RequestDocument &document,
+                                  const qbxml::VendorRecord &vendor,
+                                  const qbxml::CustomerRecord &customer,
+                                  const QString &dateText,
+                                  const qbxml::JobRecords &records,
+                                  const TransactionTarget *target)
 {
     // The vendor's lines and their amounts first, so that nothing is appended for a vendor
     // without lines or for a line that cannot be computed.
@@ -32,16 +37,28 @@ common::Status addPurchaseOrderRequest(qbxml::RequestDocument &document,
     if (lines.isEmpty())
         return common::success();
 
-    QDomElement add = document.appendRequest(QStringLiteral("PurchaseOrderAddRq"),
-                                             QStringLiteral("PurchaseOrderAdd"));
+    const QString kind
+        = target ? QStringLiteral("PurchaseOrderMod") : QStringLiteral("PurchaseOrderAdd");
+    QDomElement add = document.appendRequest(kind + QStringLiteral("Rq"), kind);
     document.note().recordName = vendor.name;
     document.note().party = vendor.name;
+    if (target) {
+        document.note().recordId = target->held.txnId;
+        document.note().before = target->held.toJson();
+        document.appendText(add, QStringLiteral("TxnID"), target->held.txnId);
+        document.appendText(add, QStringLiteral("EditSequence"), target->held.editSequence);
+    }
     document.appendReference(add, QStringLiteral("VendorRef"), vendor.name);
     document.appendText(add, QStringLiteral("TxnDate"), dateText);
     document.appendText(add, QStringLiteral("Memo"), QString());
     for (qsizetype index = 0; index < lines.size(); ++index) {
         const qbxml::ItemRecord &line = *lines.at(index);
-        QDomElement lineAdd = document.appendElement(add, QStringLiteral("PurchaseOrderLineAdd"));
+        QDomElement lineAdd
+            = document.appendElement(add,
+                                     target ? QStringLiteral("PurchaseOrderLineMod")
+                                            : QStringLiteral("PurchaseOrderLineAdd"));
+        if (target)
+            document.appendText(lineAdd, QStringLiteral("TxnLineID"), target->lineIds.value(index));
         document.appendReference(lineAdd, QStringLiteral("ItemRef"), line.fullName);
         document.appendText(lineAdd, QStringLiteral("Desc"), line.salesDesc);
         document.appendText(lineAdd, QStringLiteral("Quantity"), line.quantity);
@@ -50,6 +67,27 @@ common::Status addPurchaseOrderRequest(qbxml::RequestDocument &document,
         document.appendReference(lineAdd, QStringLiteral("CustomerRef"), customer.name);
     }
     return common::success();
+}
+
+} // namespace
+
+common::Status addPurchaseOrderRequest(qbxml::RequestDocument &document,
+                                       const qbxml::VendorRecord &vendor,
+                                       const qbxml::CustomerRecord &customer,
+                                       const QString &dateText,
+                                       const qbxml::JobRecords &records)
+{
+    return writePurchaseOrder(document, vendor, customer, dateText, records, nullptr);
+}
+
+common::Status addPurchaseOrderModRequest(qbxml::RequestDocument &document,
+                                          const TransactionTarget &target,
+                                          const qbxml::VendorRecord &vendor,
+                                          const qbxml::CustomerRecord &customer,
+                                          const QString &dateText,
+                                          const qbxml::JobRecords &records)
+{
+    return writePurchaseOrder(document, vendor, customer, dateText, records, &target);
 }
 
 } // namespace qbxml

@@ -9,6 +9,7 @@ namespace qbxml {
 class RequestDocument;
 struct CustomerRecord;
 struct JobRecords;
+struct TransactionTarget;
 struct VendorRecord;
 } // namespace qbxml
 
@@ -28,5 +29,14 @@ common::Status addPurchaseOrderRequest(qbxml::RequestDocument &document,
                                        const qbxml::CustomerRecord &customer,
                                        const QString &dateText,
                                        const qbxml::JobRecords &records);
+
+// The same purchase order as a modification of the held one (PurchaseOrderModRq), its lines as
+// PurchaseOrderLineMod with the TxnLineIDs the target gives (see addEstimateModRequest).
+common::Status addPurchaseOrderModRequest(qbxml::RequestDocument &document,
+                                          const TransactionTarget &target,
+                                          const qbxml::VendorRecord &vendor,
+                                          const qbxml::CustomerRecord &customer,
+                                          const QString &dateText,
+                                          const qbxml::JobRecords &records);
 
 } // namespace qbxml
