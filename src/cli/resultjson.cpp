@@ -96,13 +96,9 @@ QJsonObject countsJson(const QList<qbxml::ResultRecord> &results)
     QJsonObject created;
     for (const auto &[kind, count] : counts.created)
         created.insert(kind, count);
-    const auto deleted
-        = std::count_if(results.begin(), results.end(), [](const qbxml::ResultRecord &record) {
-              return record.action == qbxml::RecordAction::Deleted;
-          });
     return {{QStringLiteral("created"), created},
             {QStringLiteral("modified"), counts.modified},
-            {QStringLiteral("deleted"), qint64(deleted)},
+            {QStringLiteral("deleted"), counts.deleted},
             {QStringLiteral("failed"), counts.failed}};
 }
 

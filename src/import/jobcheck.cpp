@@ -803,8 +803,8 @@ void JobChecker::askCompany(const processor::RequestProcessorFactory &factory)
                    QStringLiteral("Customer:Job"),
                    customerJob,
                    QStringLiteral("QuickBooks already holds %1 for this customer:job (#%2): this "
-                                  "job may have been imported before. Importing it again adds "
-                                  "another estimate and purchase orders.")
+                                  "job may have been imported before. Importing everything again "
+                                  "would add another estimate and purchase orders.")
                        .arg(
                            holdings.estimateNumbers.size() == 1
                                ? QStringLiteral("an estimate")

@@ -163,6 +163,8 @@ ImportCounts countOutcomes(const QList<qbxml::ResultRecord> &results)
             continue;
         if (qbxml::isModification(record.requestKind))
             ++counts.modified;
+        if (record.action == qbxml::RecordAction::Deleted)
+            ++counts.deleted;
         const QString kind = qbxml::createdRecordKind(record.requestKind);
         for (auto &created : counts.created) {
             if (!kind.isEmpty() && created.first == kind)
@@ -182,9 +184,12 @@ QString summaryLine(const ImportCounts &counts)
                                                                         ? QString()
                                                                         : QStringLiteral("s")));
     }
-    return QStringLiteral("Created %1; modified %2; %3 failed.")
+    const QString deleted
+        = counts.deleted > 0 ? QStringLiteral("; deleted %1").arg(counts.deleted) : QString();
+    return QStringLiteral("Created %1; modified %2%3; %4 failed.")
         .arg(created.isEmpty() ? QStringLiteral("nothing") : created.join(QStringLiteral(", ")))
         .arg(counts.modified)
+        .arg(deleted)
         .arg(counts.failed);
 }
 

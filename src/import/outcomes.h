@@ -45,12 +45,13 @@ struct ImportCounts
 {
     QList<std::pair<QString, int>> created; // kind in the singular ("item") and count, in order
     int modified = 0;
+    int deleted = 0; // purchase orders an update took away
     int failed = 0;
 };
 ImportCounts countOutcomes(const QList<qbxml::ResultRecord> &results);
 
 // The one-line summary in plain words: "Created 23 items, 1 estimate, 5 purchase orders;
-// modified 0; 0 failed."
+// modified 0; 0 failed." Deletions are named only where there are any (an update's).
 QString summaryLine(const ImportCounts &counts);
 QString summaryLine(const QList<qbxml::ResultRecord> &results);
 

@@ -168,6 +168,9 @@ private slots:
         QVERIFY2(update.out.contains(
                      QStringLiteral("Estimate #%1").arg(first.estimates.first().refNumber)),
                  qPrintable(update.out));
+        // The summary counts the dropped vendor's purchase order among what the update did.
+        QVERIFY2(update.out.contains(QStringLiteral("; deleted 1; 0 failed.")),
+                 qPrintable(update.out));
         const Holdings updated = holdings();
 
         // The same company folder would hold the update: a fresh one takes the revised job.
