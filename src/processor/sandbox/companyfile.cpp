@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "companyfile.h"
 
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QList>
 #include <QTimeZone>
@@ -260,7 +260,8 @@ CompanyFile::~CompanyFile()
 bool CompanyFile::connect()
 {
     // A file that cannot be written is opened to be read, as SQLite does by itself.
-    const int result = sqlite3_open_v2(QFile::encodeName(m_path).constData(),
+    // SQLite takes the name in UTF-8 on every system.
+    const int result = sqlite3_open_v2(QDir::toNativeSeparators(m_path).toUtf8().constData(),
                                        &m_database,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                                        nullptr);
