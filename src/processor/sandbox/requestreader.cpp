@@ -688,16 +688,24 @@ XmlNode readStoredFragment(const QString &text)
     // a large document names the same records again and again: the trees of the texts read last
     // are kept (a tree is shared, not copied, when it is handed out). Equal texts give equal
     // trees, so nothing here can go stale.
+    // Only the small texts of list records are kept: a transaction's fields run to megabytes,
+    // and a tree kept would outlive the exchange that read it.
     constexpr qsizetype keptTrees = 256;
+    constexpr qsizetype largestKept = 4096;
     thread_local QHash<QString, XmlNode> trees;
-    const auto known = trees.constFind(text);
-    if (known != trees.constEnd())
-        return known.value();
+    const bool keep = text.size() <= largestKept;
+    if (keep) {
+        const auto known = trees.constFind(text);
+        if (known != trees.constEnd())
+            return known.value();
+    }
     std::optional<XmlNode> plain = readPlainFragment(text);
     const XmlNode tree = plain ? std::move(*plain) : readFragmentByStream(text);
-    if (trees.size() >= keptTrees)
-        trees.clear();
-    trees.insert(text, tree);
+    if (keep) {
+        if (trees.size() >= keptTrees)
+            trees.clear();
+        trees.insert(text, tree);
+    }
     return tree;
 }
 
