@@ -23,6 +23,7 @@
 #include "source/bidloreader.h"
 
 #include <QFileInfo>
+#include <utility>
 
 namespace importing {
 
@@ -103,6 +104,7 @@ ImportOutcome ImportRun::run(const QString &path)
     m_documentHandedOver = false;
     m_responseRead = false;
     m_jobSha256.clear();
+    m_checkedSource.reset();
     m_declined = false;
     m_earlier.reset();
     m_importMissingOnly = false;
@@ -118,8 +120,18 @@ ImportOutcome ImportRun::run(const QString &path)
         m_ui.closeStatusWindow();
         return ImportOutcome::Stopped;
     }
-    // The checksum the journal keeps is of the bytes this read imports.
-    if (!source::readBidloFile(path, m_state.jobTable, m_ui, &m_jobSha256)) {
+    // The checksum the journal keeps is of the bytes this run imports: those the check read.
+    bool read = false;
+    if (m_checkedSource) {
+        m_jobSha256 = m_checkedSource->sha256;
+        read = source::readBidloText(path,
+                                     *std::exchange(m_checkedSource, {}),
+                                     m_state.jobTable,
+                                     m_ui);
+    } else {
+        read = source::readBidloFile(path, m_state.jobTable, m_ui, &m_jobSha256);
+    }
+    if (!read) {
         m_ui.closeStatusWindow();
         return ImportOutcome::NotSent;
     }
@@ -155,10 +167,13 @@ bool ImportRun::approveJob(const QString &path)
                               m_state.settings,
                               m_store,
                               m_companyCheck ? &m_processorFactory : nullptr);
-    if (m_approval)
-        return m_approval(report);
-    if (!report.hasErrors())
+    const bool approved = m_approval ? m_approval(report) : !report.hasErrors();
+    if (approved) {
+        m_checkedSource = report.source;
         return true;
+    }
+    if (m_approval)
+        return false;
     // Without a preview the errors are shown in one message.
     QString text = QStringLiteral("ERROR: The job cannot be imported; nothing was sent to "
                                   "QuickBooks.");

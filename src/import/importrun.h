@@ -2,6 +2,7 @@
 #pragma once
 
 #include "processor/requestprocessor.h"
+#include "source/bidloreader.h"
 
 #include <QHash>
 #include <QString>
@@ -114,6 +115,8 @@ private:
     bool m_documentHandedOver = false;
     bool m_responseRead = false;
     QString m_jobSha256;
+    // The text the approved check read: the run imports these bytes, not the file read again.
+    std::optional<source::SourceText> m_checkedSource;
     bool m_companyCheck = false;
     Approval m_approval;
     bool m_declined = false;

@@ -280,7 +280,7 @@ JobCheck JobChecker::run(const QString &path, const processor::RequestProcessorF
         finish();
         return m_result;
     }
-    if (!source::isBidloFile(path)) {
+    if (!source::isBidloText(source->text)) {
         add(Severity::Error,
             {1, QStringLiteral("Record letter"), QString()},
             QStringLiteral("This is not a Bidlo import file: its first field is not \"M\". "
@@ -288,6 +288,7 @@ JobCheck JobChecker::run(const QString &path, const processor::RequestProcessorF
         finish();
         return m_result;
     }
+    m_result.source = source;
     if (source->utf8) {
         add(Severity::Information,
             {0, QStringLiteral("File"), QString()},

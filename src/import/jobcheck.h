@@ -2,6 +2,7 @@
 #pragma once
 
 #include "processor/requestprocessor.h"
+#include "source/bidloreader.h"
 
 #include <QList>
 #include <QString>
@@ -75,6 +76,9 @@ struct JobCheck
     QString path;            // the file checked
     QList<Problem> problems; // errors first, then warnings, then information; by line within each
     Plan plan;
+    // The file's text as the check read it, with the SHA-256 of its bytes; empty when it could
+    // not be read. The import fills its table from this text instead of reading the file again.
+    std::optional<source::SourceText> source;
 
     bool hasErrors() const;
     int count(Severity severity) const;

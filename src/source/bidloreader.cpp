@@ -454,8 +454,12 @@ bool isBidloFile(const QString &path)
     QByteArray bytes = file.read(4096);
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
-    const QString start = common::decodeWindows1252(bytes);
-    FieldScanner scanner(start);
+    return isBidloText(common::decodeWindows1252(bytes));
+}
+
+bool isBidloText(const QString &text)
+{
+    FieldScanner scanner(text);
     const std::optional<QString> first = scanner.next();
     return first && *first == QLatin1String("M");
 }
@@ -490,17 +494,16 @@ std::optional<QString> readWholeFile(const QString &path, common::UserInterface 
     return std::move(source->text);
 }
 
-bool readBidloFile(const QString &path, JobTable &table, common::UserInterface &ui, QString *sha256)
+namespace {
+
+// The table from a file's text: the work file, the fields row by row with the reader's progress,
+// and the message of an empty or unreadable file.
+bool fillFromSource(const QString &path,
+                    SourceText source,
+                    JobTable &table,
+                    common::UserInterface &ui)
 {
-    ui.setStatus(QStringLiteral("Reading Bidlo File..."));
-    std::optional<SourceText> source = readSourceFile(path, ui);
-    if (!source) {
-        table.clear();
-        return false;
-    }
-    if (sha256)
-        *sha256 = source->sha256;
-    const QString substituted = protectInchMarks(std::move(source->text));
+    const QString substituted = protectInchMarks(std::move(source.text));
     const int lineCount = countLines(substituted);
     if (lineCount == 0) {
         table.clear();
@@ -519,6 +522,30 @@ bool readBidloFile(const QString &path, JobTable &table, common::UserInterface &
     }
     ui.setStatus(QStringLiteral("Reading Bidlo File...100%"));
     return true;
+}
+
+} // namespace
+
+bool readBidloFile(const QString &path, JobTable &table, common::UserInterface &ui, QString *sha256)
+{
+    ui.setStatus(QStringLiteral("Reading Bidlo File..."));
+    std::optional<SourceText> source = readSourceFile(path, ui);
+    if (!source) {
+        table.clear();
+        return false;
+    }
+    if (sha256)
+        *sha256 = source->sha256;
+    return fillFromSource(path, std::move(*source), table, ui);
+}
+
+bool readBidloText(const QString &path,
+                   SourceText source,
+                   JobTable &table,
+                   common::UserInterface &ui)
+{
+    ui.setStatus(QStringLiteral("Reading Bidlo File..."));
+    return fillFromSource(path, std::move(source), table, ui);
 }
 
 } // namespace source

@@ -34,6 +34,8 @@ SourceText decodeSourceText(const QByteArray &bytes);
 
 // True when the file can be read and its very first field is exactly "M".
 bool isBidloFile(const QString &path);
+// The same test on a file's decoded text.
+bool isBidloText(const QString &text);
 
 // The whole file decoded as decodeSourceText does. A missing file shows "ERROR: <path> DOES NOT
 // EXIST!" and a file that cannot be read its own message; both give nothing.
@@ -92,5 +94,11 @@ bool readBidloFile(const QString &path,
                    JobTable &table,
                    common::UserInterface &ui,
                    QString *sha256 = nullptr);
+// The same for a file's text already read (readSourceFile): the job's check reads the file once
+// and the import fills its table from those very bytes, so what was checked is what is sent.
+bool readBidloText(const QString &path,
+                   SourceText source,
+                   JobTable &table,
+                   common::UserInterface &ui);
 
 } // namespace source

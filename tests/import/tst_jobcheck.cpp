@@ -456,6 +456,39 @@ private slots:
         QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral("XMLreq.log"))));
     }
 
+    // The import sends the bytes its check read: a file changed while the user looks at the
+    // check is not read again behind the check's back.
+    void theImportSendsWhatItsCheckRead()
+    {
+        const QString path = write(baseJob().bytes());
+        Job changed = baseJob();
+        changed.detail(3)[7] = QStringLiteral("Written after the check");
+
+        settings::SettingsStore store;
+        qbxml::JobState state;
+        state.settings.load(store);
+        testsupport::RecordingUserInterface ui;
+        importing::ImportRun run(state,
+                                 store,
+                                 ui,
+                                 processor::requestProcessorFactory(QStringLiteral("sandbox"))
+                                     .value());
+        QString checkedSha256;
+        run.setApproval([&](const importing::JobCheck &report) {
+            checkedSha256 = report.source ? report.source->sha256 : QString();
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                && file.write(changed.bytes()) > 0;
+        });
+        QCOMPARE(run.run(path), importing::ImportOutcome::Completed);
+        QVERIFY(!checkedSha256.isEmpty());
+        QFile log(m_home->filePath(QStringLiteral("XMLreq.log")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray sent = log.readAll();
+        QVERIFY(sent.contains(baseJob().detail(3)[7].toLatin1()));
+        QVERIFY(!sent.contains("Written after the check"));
+    }
+
     void warningsLetTheImportGoAhead()
     {
         Job job = baseJob();
