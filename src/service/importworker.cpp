@@ -105,6 +105,8 @@ void ImportWorker::run()
     settings::SettingsStore store;
     qbxml::JobState state;
     state.settings.load(store);
+    // The request and response are in the logs; nothing of the service shows them again.
+    state.keepImportTexts = false;
     const std::shared_ptr<Conversation> conversation = m_conversation;
     importing::ImportRun run(state, store, ui, [conversation] {
         return std::make_unique<ServiceProcessor>(conversation);
