@@ -134,20 +134,17 @@ EarlierImports findEarlierImports(const journal::Journal &journal,
             earlier.runs.append(run);
     }
 
-    state.queryRequest.clear();
-    state.queryResponse.clear();
-    {
-        qbxml::ExchangeSession session(factory,
-                                       state.settings.companyFile,
-                                       state,
-                                       qbxml::Channel::Query);
-        // Numbered on their own: the import's requests keep the ids they have without this look.
-        qint64 lookCounter = 0;
-        qbxml::RequestDocument document(lookCounter);
-        qbxml::addEstimateQuery(document);
-        qbxml::addPOQuery(document);
-        session.send(document, ui);
-    }
+    // Numbered on their own: the import's requests keep the ids they have without this look.
+    qbxml::exchangeQuery(
+        factory,
+        state.settings.companyFile,
+        state,
+        ui,
+        [](qbxml::RequestDocument &document) {
+            qbxml::addEstimateQuery(document);
+            qbxml::addPOQuery(document);
+        },
+        qbxml::QueryNumbering::OwnCount);
     earlier.estimates = qbxml::parseExistingEstimates(state.queryResponse, customer.jobFullName);
     earlier.purchaseOrders = qbxml::parseExistingPOs(state.queryResponse,
                                                      state.records.vendors,

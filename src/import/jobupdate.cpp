@@ -452,23 +452,21 @@ common::Result<HeldForUpdate> askHeldForUpdate(const journal::Journal &journal,
         return found;
 
     ui.setStatus(QStringLiteral("Reading the estimate and purchase orders to update..."));
-    state.queryRequest.clear();
-    state.queryResponse.clear();
-    {
-        qbxml::ExchangeSession session(factory,
-                                       state.settings.companyFile,
-                                       state,
-                                       qbxml::Channel::Query);
-        qint64 lookCounter = 0; // the import's request ids stay what they would be without this
-        qbxml::RequestDocument document(lookCounter);
-        if (!estimateIds.isEmpty())
-            qbxml::addHeldTransactionQuery(document, QStringLiteral("Estimate"), estimateIds);
-        // Every purchase order, with its lines: one the journal knows may have been deleted in
-        // QuickBooks since, and a query by id refuses an id it does not find.
-        if (!orderIds.isEmpty())
-            qbxml::addHeldTransactionQuery(document, QStringLiteral("PurchaseOrder"), {});
-        session.send(document, ui);
-    }
+    // Numbered on their own: the import's request ids stay what they would be without this look.
+    qbxml::exchangeQuery(
+        factory,
+        state.settings.companyFile,
+        state,
+        ui,
+        [&](qbxml::RequestDocument &document) {
+            if (!estimateIds.isEmpty())
+                qbxml::addHeldTransactionQuery(document, QStringLiteral("Estimate"), estimateIds);
+            // Every purchase order, with its lines: one the journal knows may have been deleted
+            // in QuickBooks since, and a query by id refuses an id it does not find.
+            if (!orderIds.isEmpty())
+                qbxml::addHeldTransactionQuery(document, QStringLiteral("PurchaseOrder"), {});
+        },
+        qbxml::QueryNumbering::OwnCount);
     found.held = qbxml::parseHeldTransactions(state.queryResponse);
     found.held.removeIf([&orderIds](const qbxml::HeldTransaction &txn) {
         return !txn.isEstimate() && !orderIds.contains(txn.txnId);

@@ -278,4 +278,21 @@ QString ExchangeSession::sendText(QString body, common::UserInterface &ui)
     return keptResponse;
 }
 
+void exchangeQuery(const processor::RequestProcessorFactory &factory,
+                   const QString &companyFile,
+                   ExchangeState &state,
+                   common::UserInterface &ui,
+                   const std::function<void(RequestDocument &)> &build,
+                   QueryNumbering numbering)
+{
+    state.queryRequest.clear();
+    state.queryResponse.clear();
+    ExchangeSession session(factory, companyFile, state, Channel::Query);
+    qint64 ownCounter = 0;
+    RequestDocument document(numbering == QueryNumbering::OwnCount ? ownCounter
+                                                                   : state.requestCounter);
+    build(document);
+    session.send(document, ui);
+}
+
 } // namespace qbxml

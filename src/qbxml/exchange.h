@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace common {
@@ -96,5 +97,18 @@ QString declareLatin1Encoding(const QString &requestText);
 // rewritten, which is sound because request documents hold their values as text nodes and
 // attributes only (no CDATA sections or comments, where a reference would not be read as one).
 QString latin1CharacterReferences(const QString &text);
+
+// One exchange on the query channel, as every look at what the company holds makes it: the kept
+// query texts emptied, a session opened, the document built by `build` and sent, the session
+// closed again (also when building or sending fails). The document's request ids go on from the
+// state's counter, or with OwnCount from 1 of their own, so that a look made beside an import
+// leaves the import's ids what they would be without it. Throws as the session does.
+enum class QueryNumbering { Continued, OwnCount };
+void exchangeQuery(const processor::RequestProcessorFactory &factory,
+                   const QString &companyFile,
+                   ExchangeState &state,
+                   common::UserInterface &ui,
+                   const std::function<void(RequestDocument &)> &build,
+                   QueryNumbering numbering = QueryNumbering::Continued);
 
 } // namespace qbxml

@@ -66,25 +66,6 @@ bool sameName(const QString &left, const QString &right)
     return left.compare(right, Qt::CaseInsensitive) == 0;
 }
 
-// One exchange on the query channel: the kept query texts emptied, the document built and sent,
-// the session closed again (also when building or sending fails).
-template<typename Build>
-void exchangeQuery(const processor::RequestProcessorFactory &factory,
-                   qbxml::JobState &state,
-                   common::UserInterface &ui,
-                   Build build)
-{
-    state.queryRequest.clear();
-    state.queryResponse.clear();
-    qbxml::ExchangeSession session(factory,
-                                   state.settings.companyFile,
-                                   state,
-                                   qbxml::Channel::Query);
-    qbxml::RequestDocument document(state.requestCounter);
-    build(document);
-    session.send(document, ui);
-}
-
 } // namespace
 
 void recordQueryStatuses(qbxml::ExchangeState &state)
@@ -281,10 +262,14 @@ void requestExistingItems(const processor::RequestProcessorFactory &factory,
 {
     ui.setStatus(QStringLiteral("Gathering QB Items Info..."));
     // All items travel in one document; QuickBooks goes on after an item it does not hold.
-    exchangeQuery(factory, state, ui, [&state](qbxml::RequestDocument &document) {
-        for (const qbxml::ItemRecord &item : std::as_const(state.records.items))
-            addItemQuery(document, item);
-    });
+    qbxml::exchangeQuery(factory,
+                         state.settings.companyFile,
+                         state,
+                         ui,
+                         [&state](qbxml::RequestDocument &document) {
+                             for (const qbxml::ItemRecord &item : std::as_const(state.records.items))
+                                 addItemQuery(document, item);
+                         });
     parseExistingItems(state.queryResponse, state.records.items);
     recordQueryStatuses(state);
 }
@@ -295,9 +280,11 @@ void requestExistingEstimates(const processor::RequestProcessorFactory &factory,
 {
     // A failed exchange leaves no list of an earlier job or query behind to delete from.
     state.existingEstimates.clear();
-    exchangeQuery(factory, state, ui, [](qbxml::RequestDocument &document) {
-        addEstimateQuery(document);
-    });
+    qbxml::exchangeQuery(factory,
+                         state.settings.companyFile,
+                         state,
+                         ui,
+                         [](qbxml::RequestDocument &document) { addEstimateQuery(document); });
     state.existingEstimates
         = parseExistingEstimates(state.queryResponse,
                                  state.records.customers[qbxml::customerIndex].jobFullName);
@@ -309,7 +296,7 @@ void requestExistingPOs(const processor::RequestProcessorFactory &factory,
                         common::UserInterface &ui)
 {
     state.existingPOs.clear();
-    exchangeQuery(factory, state, ui, addPOQuery);
+    qbxml::exchangeQuery(factory, state.settings.companyFile, state, ui, addPOQuery);
     const qbxml::CustomerRecord &customer = state.records.customers[qbxml::customerIndex];
     state.existingPOs = parseExistingPOs(state.queryResponse,
                                          state.records.vendors,
