@@ -133,6 +133,11 @@ EarlierImports findEarlierImports(const journal::Journal &journal,
         if (!journal.undoneBy(run.number))
             earlier.runs.append(run);
     }
+    // A purchase order an undo of an update added again is the job's too, under its new id.
+    const QHash<QString, qint64> ofJob
+        = journal.transactionsOfJob(customer.jobFullName, state.openCompanyFile);
+    for (auto transaction = ofJob.cbegin(); transaction != ofJob.cend(); ++transaction)
+        created.insert(transaction.key());
 
     // Numbered on their own: the import's requests keep the ids they have without this look.
     qbxml::exchangeQuery(

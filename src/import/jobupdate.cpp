@@ -432,15 +432,9 @@ common::Result<HeldForUpdate> askHeldForUpdate(const journal::Journal &journal,
             found.deletable.insert(record.id);
     }
     const QString &jobName = state.records.customers[qbxml::customerIndex].jobFullName;
-    for (const journal::RunEntry &run : journal.importsOfJob(jobName, state.openCompanyFile)) {
-        const qint64 undo = journal.undoneBy(run.number);
-        const std::optional<journal::RunEntry> entry = undo ? journal.run(undo) : std::nullopt;
-        if (!entry)
-            continue;
-        for (const journal::RecordEntry &record :
-             entry->changed(journal::Change::Created, QStringLiteral("PurchaseOrder")))
-            found.deletable.insert(record.id);
-    }
+    const QHash<QString, qint64> ofJob = journal.transactionsOfJob(jobName, state.openCompanyFile);
+    for (auto transaction = ofJob.cbegin(); transaction != ofJob.cend(); ++transaction)
+        found.deletable.insert(transaction.key());
     QSet<QString> orderIds = found.deletable;
     for (const qbxml::ExistingTransaction &order : earlier.purchaseOrders)
         orderIds.insert(order.txnId);

@@ -411,6 +411,27 @@ QList<RunEntry> Journal::importsOfJob(const QString &jobName,
     return entries;
 }
 
+QHash<QString, qint64> Journal::transactionsOfJob(const QString &jobName,
+                                                  const std::optional<QString> &companyFile) const
+{
+    QHash<QString, qint64> transactions;
+    const auto add = [&transactions](const RunEntry &run) {
+        for (const RecordEntry &record : run.records) {
+            if (record.change == Change::Created
+                && (record.objectType == u"Estimate" || record.objectType == u"PurchaseOrder"))
+                transactions.insert(record.id, run.number);
+        }
+    };
+    for (const RunEntry &run : importsOfJob(jobName, companyFile)) {
+        add(run);
+        if (const qint64 undo = undoneBy(run.number)) {
+            if (const std::optional<RunEntry> entry = this->run(undo))
+                add(*entry);
+        }
+    }
+    return transactions;
+}
+
 qint64 Journal::undoneBy(qint64 number) const
 {
     QSqlQuery query(m_database);

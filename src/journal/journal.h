@@ -5,6 +5,7 @@
 #include "qbxml/resultrecord.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -139,6 +140,12 @@ public:
                                  const std::optional<QString> &companyFile = std::nullopt) const;
     // The number of the undo that undid the run; 0 when none did.
     qint64 undoneBy(qint64 number) const;
+    // The estimates and purchase orders the journal knows as the job's (ids, each with the run
+    // that made it): those its imports created and those an undo of an update added again (an
+    // order the update had deleted comes back under a new id).
+    QHash<QString, qint64> transactionsOfJob(const QString &jobName,
+                                             const std::optional<QString> &companyFile
+                                             = std::nullopt) const;
 
     const QString &path() const { return m_path; }
 

@@ -11,15 +11,8 @@ removal::JournalLookup journalLookup(std::shared_ptr<journal::Journal> journal)
 {
     return [journal](const QString &jobFullName, const QString &companyFile) {
         removal::JournalKnowledge knowledge;
-        const QList<journal::RunEntry> runs = journal->importsOfJob(jobFullName, companyFile);
-        knowledge.knowsJob = !runs.isEmpty();
-        for (const journal::RunEntry &run : runs) {
-            for (const journal::RecordEntry &record : run.records) {
-                if (record.change == journal::Change::Created
-                    && (record.objectType == u"Estimate" || record.objectType == u"PurchaseOrder"))
-                    knowledge.creatingRun.insert(record.id, run.number);
-            }
-        }
+        knowledge.knowsJob = !journal->importsOfJob(jobFullName, companyFile).isEmpty();
+        knowledge.creatingRun = journal->transactionsOfJob(jobFullName, companyFile);
         return knowledge;
     };
 }

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 using testsupport::cli;
@@ -207,6 +208,19 @@ private slots:
         for (auto order = first.orders.cbegin(); order != first.orders.cend(); ++order)
             QCOMPARE(undone.orders.value(order.key()), order.value());
         QVERIFY(!undone.orders.contains(QStringLiteral("Tile Masters")));
+
+        // The order added again is the job's: importing what is missing adds no second one for
+        // its vendor, and the removal lists it among the job's records.
+        const CliOutcome missing = cli({QStringLiteral("import"),
+                                        exampleJobPath(),
+                                        QStringLiteral("--rerun"),
+                                        QStringLiteral("missing")});
+        QVERIFY2(missing.status == 0, qPrintable(diagnosis(missing)));
+        QCOMPARE(holdings().orderCount, first.orderCount);
+        const CliOutcome removal = cli({QStringLiteral("remove"), exampleJobPath()});
+        static const QRegularExpression addedAgain(
+            QStringLiteral("Stone Crafters Countertops, total [0-9.]+, run [0-9]+\\)"));
+        QVERIFY2(removal.out.contains(addedAgain), qPrintable(diagnosis(removal)));
     }
 
     // The check shows what the update would change as a difference, in text and in JSON, and
