@@ -22,26 +22,6 @@ const char *const historyDescription
       "Exit status: 0, 1 when the journal cannot be read or holds no such run, 2 for a usage "
       "error.";
 
-struct Counts
-{
-    int created = 0;
-    int modified = 0;
-    int deleted = 0;
-    int errors = 0;
-};
-
-Counts countsOf(const journal::RunEntry &run)
-{
-    Counts counts;
-    for (const journal::RecordEntry &record : run.records) {
-        counts.created += record.change == journal::Change::Created;
-        counts.modified += record.change == journal::Change::Modified;
-        counts.deleted += record.change == journal::Change::Deleted;
-        counts.errors += record.isError();
-    }
-    return counts;
-}
-
 QString timeText(const QDateTime &time)
 {
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -49,7 +29,7 @@ QString timeText(const QDateTime &time)
 
 QJsonObject runObject(const journal::RunEntry &run, bool withRecords)
 {
-    const Counts counts = countsOf(run);
+    const journal::RunCounts counts = run.counts();
     QJsonObject object{
         {QStringLiteral("number"), run.number},
         {QStringLiteral("kind"), journal::runKindName(run.kind)},
@@ -108,7 +88,7 @@ void printRuns(QTextStream &out, const QList<journal::RunEntry> &runs)
         return;
     }
     for (const journal::RunEntry &run : runs) {
-        const Counts counts = countsOf(run);
+        const journal::RunCounts counts = run.counts();
         out << "Run " << run.number << "  " << timeText(run.time) << "  "
             << journal::runKindName(run.kind);
         if (run.undoes)
@@ -122,7 +102,7 @@ void printRuns(QTextStream &out, const QList<journal::RunEntry> &runs)
 
 void printRun(QTextStream &out, const journal::RunEntry &run)
 {
-    const Counts counts = countsOf(run);
+    const journal::RunCounts counts = run.counts();
     out << "Run " << run.number << " (" << journal::runKindName(run.kind) << ")";
     if (run.undoes)
         out << " undoing run " << run.undoes;

@@ -136,6 +136,18 @@ QList<RecordEntry> RunEntry::changed(Change change, const QString &objectType) c
     return found;
 }
 
+RunCounts RunEntry::counts() const
+{
+    RunCounts counts;
+    for (const RecordEntry &record : records) {
+        counts.created += record.change == Change::Created ? 1 : 0;
+        counts.modified += record.change == Change::Modified ? 1 : 0;
+        counts.deleted += record.change == Change::Deleted ? 1 : 0;
+        counts.errors += record.isError() ? 1 : 0;
+    }
+    return counts;
+}
+
 QString Journal::defaultPath()
 {
     QString folder = qEnvironmentVariable("CORVIX_HOME");
@@ -211,17 +223,21 @@ common::Status Journal::prepare()
     return common::success();
 }
 
+common::Failure Journal::writeFailure(const QSqlError &error, bool rollBack)
+{
+    if (rollBack)
+        m_database.rollback();
+    return common::Failure{QStringLiteral("The run could not be written to the journal %1: %2")
+                               .arg(QDir::toNativeSeparators(m_path), error.text())};
+}
+
 common::Status Journal::recordRun(RunEntry &entry)
 {
     const auto failed = [this](const QSqlQuery &query) {
-        m_database.rollback();
-        return common::Failure{QStringLiteral("The run could not be written to the journal %1: %2")
-                                   .arg(QDir::toNativeSeparators(m_path), query.lastError().text())};
+        return writeFailure(query.lastError(), true);
     };
     if (!m_database.transaction())
-        return common::Failure{
-            QStringLiteral("The run could not be written to the journal %1: %2")
-                .arg(QDir::toNativeSeparators(m_path), m_database.lastError().text())};
+        return writeFailure(m_database.lastError(), false);
     QSqlQuery run(m_database);
     run.prepare(QStringLiteral(
         "INSERT INTO run (kind, time, job_path, job_sha256, job_name, company_file, "
@@ -287,14 +303,10 @@ bool Journal::insertRecords(QSqlQuery &record, qint64 number, const QList<Record
 common::Status Journal::replaceRun(const RunEntry &entry)
 {
     const auto failed = [this](const QSqlQuery &query) {
-        m_database.rollback();
-        return common::Failure{QStringLiteral("The run could not be written to the journal %1: %2")
-                                   .arg(QDir::toNativeSeparators(m_path), query.lastError().text())};
+        return writeFailure(query.lastError(), true);
     };
     if (!m_database.transaction())
-        return common::Failure{
-            QStringLiteral("The run could not be written to the journal %1: %2")
-                .arg(QDir::toNativeSeparators(m_path), m_database.lastError().text())};
+        return writeFailure(m_database.lastError(), false);
     QSqlQuery run(m_database);
     run.prepare(QStringLiteral("UPDATE run SET outcome = ?, settings = ? WHERE number = ?"));
     run.addBindValue(entry.outcome);

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 #include <memory>
@@ -63,6 +64,15 @@ struct RecordEntry
     bool isError() const { return qbxml::isFailureStatus(statusSeverity, statusCode); }
 };
 
+// What a run did, counted over its records.
+struct RunCounts
+{
+    int created = 0;
+    int modified = 0;
+    int deleted = 0;
+    int errors = 0;
+};
+
 // One entry of the journal.
 struct RunEntry
 {
@@ -84,6 +94,7 @@ struct RunEntry
 
     // Records of the given change, and of it and the object type when one is named.
     QList<RecordEntry> changed(Change change, const QString &objectType = {}) const;
+    RunCounts counts() const;
     // An import on record before its document went out, whose answer was never recorded (the
     // program stopped, or the session was lost, while QuickBooks had it) or did not read: its
     // records are the requests it sent, without status; what it created only QuickBooks can tell.
@@ -154,6 +165,9 @@ private:
     common::Status prepare();
     QList<RecordEntry> recordsOf(qint64 number) const;
     bool insertRecords(QSqlQuery &record, qint64 number, const QList<RecordEntry> &records);
+    // A write of a run that failed: the transaction rolled back (when one was open) and the
+    // failure named with the journal's path and the database's reason.
+    common::Failure writeFailure(const QSqlError &error, bool rollBack);
 
     QString m_path;
     QString m_connectionName;

@@ -39,26 +39,6 @@ enum RunColumn {
 
 constexpr int numberRole = Qt::UserRole;
 
-struct Counts
-{
-    int created = 0;
-    int modified = 0;
-    int deleted = 0;
-    int errors = 0;
-};
-
-Counts countsOf(const journal::RunEntry &run)
-{
-    Counts counts;
-    for (const journal::RecordEntry &record : run.records) {
-        counts.created += record.change == journal::Change::Created ? 1 : 0;
-        counts.modified += record.change == journal::Change::Modified ? 1 : 0;
-        counts.deleted += record.change == journal::Change::Deleted ? 1 : 0;
-        counts.errors += record.isError() ? 1 : 0;
-    }
-    return counts;
-}
-
 QString kindText(const journal::RunEntry &run)
 {
     switch (run.kind) {
@@ -187,7 +167,7 @@ void HistoryWindow::reload()
     for (auto listed = runs.crbegin(); listed != runs.crend(); ++listed) {
         // The list of runs comes without records; the counts need them.
         const journal::RunEntry run = m_journal->run(listed->number).value_or(*listed);
-        const Counts counts = countsOf(run);
+        const journal::RunCounts counts = run.counts();
         auto *item = new QTreeWidgetItem(m_runs);
         item->setText(NumberColumn, QString::number(run.number));
         item->setText(TimeColumn,
