@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 
 namespace qbxml {
 
@@ -205,10 +206,11 @@ public:
     {
         m_reader.clear();
         m_reader.setNamespaceProcessing(false);
-        m_statuses.clear();
+        m_perKind = QList<QList<ResponseStatus>>(qsizetype(m_kinds.size()));
+        m_openStatuses.clear();
         m_open.clear();
         m_text.clear();
-        m_highSurrogate.clear();
+        m_highSurrogate = QChar();
         m_estimateNumbers.clear();
         m_seenElement = false;
         m_ended = false;
@@ -221,28 +223,43 @@ public:
             return;
         // The reader takes its data as UTF-8, which cannot hold half of a surrogate pair: a pair
         // cut between two pieces goes with the second.
-        QString data = std::exchange(m_highSurrogate, QString());
-        data += piece;
-        if (data.back().isHighSurrogate()) {
-            m_highSurrogate = data.back();
-            data.chop(1);
+        if (!m_highSurrogate.isNull()) {
+            QString pair(std::exchange(m_highSurrogate, QChar()));
+            if (piece.front().isLowSurrogate()) {
+                pair += piece.front();
+                piece = piece.sliced(1);
+            }
+            m_reader.addData(pair);
+            read();
         }
-        m_reader.addData(data);
-        read();
+        if (!piece.isEmpty() && piece.back().isHighSurrogate()) {
+            m_highSurrogate = piece.back();
+            piece.chop(1);
+        }
+        // A piece may be as large as one request's answer (an estimate of thousands of lines):
+        // the reader, which keeps a UTF-8 copy and a decoded copy of what it was given, is given
+        // a slice at a time and reads it before the next.
+        constexpr qsizetype sliceSize = 32 * 1024;
+        while (!piece.isEmpty() && !m_gaveUp && !m_ended) {
+            qsizetype size = qMin(sliceSize, piece.size());
+            if (size < piece.size() && piece.at(size - 1).isHighSurrogate())
+                ++size; // a surrogate pair stays in one slice
+            m_reader.addData(piece.first(size).toString());
+            piece = piece.sliced(size);
+            read();
+        }
     }
 
-    // What was read, once every piece was added; nothing when the stream gave up or the text
-    // ended before its document element did.
+    // What was read, taken out of the stream, once every piece was added; nothing when the
+    // stream gave up or the text ended before its document element did.
     std::optional<ReadStatuses> finish()
     {
         if (m_gaveUp || !m_seenElement || (!m_ended && !m_open.isEmpty()))
             return std::nullopt;
         ReadStatuses found;
-        found.perKind.resize(qsizetype(m_kinds.size()));
-        found.estimateNumbers = m_estimateNumbers;
+        found.perKind = std::exchange(m_perKind, {});
+        found.estimateNumbers = std::exchange(m_estimateNumbers, {});
         found.estimateNumbers.resize(qsizetype(m_kinds.size()));
-        for (const Pending &pending : std::as_const(m_statuses))
-            found.perKind[pending.kind].append(pending.fields.status(pending.attributes));
         return found;
     }
 
@@ -252,16 +269,19 @@ private:
     struct Open
     {
         Role role = Role::Other;
-        int status = -1; // the index of the status element (in fields) it belongs to
+        int status = -1; // the status element it belongs to, in m_openStatuses
         bool firstRet = false;
         bool estimateRet = false;
         StatusFields::Field reference = nullptr; // a Reference's field
         StatusFields::Field field = nullptr;     // a Field's field (first occurrence only)
         bool estimateNumber = false;             // a RefNumber of an EstimateRet
     };
-    struct Pending
+    // A status element being read: its place among the statuses of its kind (taken when it
+    // begins, so that they stay in document order) and what was read of it so far.
+    struct OpenStatus
     {
         int kind;
+        qsizetype slot;
         ResponseStatus attributes;
         StatusFields fields;
     };
@@ -295,11 +315,14 @@ private:
             break;
         case QXmlStreamReader::EndElement: {
             const Open element = m_open.takeLast();
-            if (element.role == Role::Field) {
+            if (element.role == Role::Status) {
+                const OpenStatus status = m_openStatuses.takeLast();
+                m_perKind[status.kind][status.slot] = status.fields.status(status.attributes);
+            } else if (element.role == Role::Field) {
                 if (element.field)
-                    m_statuses[element.status].fields.*element.field = m_text;
+                    m_openStatuses[element.status].fields.*element.field = m_text;
                 if (element.estimateNumber) {
-                    const int kind = m_statuses.at(element.status).kind;
+                    const int kind = m_openStatuses.at(element.status).kind;
                     if (m_estimateNumbers.size() <= kind)
                         m_estimateNumbers.resize(kind + 1);
                     m_estimateNumbers[kind] = m_text;
@@ -337,11 +360,12 @@ private:
             status.code = attributes.value(QLatin1String("statusCode")).toString();
             status.message = attributes.value(QLatin1String("statusMessage")).toString();
             status.requestId = attributes.value(QLatin1String("requestID")).toString();
-            m_statuses.append({kind, status, StatusFields()});
+            m_perKind[kind].append(ResponseStatus());
+            m_openStatuses.append({kind, m_perKind[kind].size() - 1, status, StatusFields()});
             element.role = Role::Status;
-            element.status = int(m_statuses.size() - 1);
+            element.status = int(m_openStatuses.size() - 1);
         } else if (parent && parent->role == Role::Status) {
-            StatusFields &fields = m_statuses[parent->status].fields;
+            StatusFields &fields = m_openStatuses[parent->status].fields;
             element.status = parent->status;
             if (name.endsWith(QLatin1String("Ret"))) {
                 element.role = Role::Ret;
@@ -353,7 +377,7 @@ private:
                 element.field = (fields.*field).has_value() ? nullptr : field;
             }
         } else if (parent && parent->role == Role::Ret) {
-            StatusFields &fields = m_statuses[parent->status].fields;
+            StatusFields &fields = m_openStatuses[parent->status].fields;
             element.status = parent->status;
             element.estimateNumber = parent->estimateRet && name == QLatin1String("RefNumber");
             const StatusFields::Field field
@@ -370,7 +394,7 @@ private:
         } else if (parent && parent->role == Role::Reference && name == QLatin1String("FullName")) {
             element.role = Role::Field;
             element.status = parent->status;
-            element.field = (m_statuses[parent->status].fields.*parent->reference).has_value()
+            element.field = (m_openStatuses[parent->status].fields.*parent->reference).has_value()
                 ? nullptr
                 : parent->reference;
         }
@@ -382,12 +406,14 @@ private:
     std::span<const StatusKind> m_kinds;
     QList<QString> m_kindNames;
     QXmlStreamReader m_reader;
-    // The statuses read so far; open elements name theirs by index.
-    QList<Pending> m_statuses;
+    // The statuses read so far, per kind, and those still open (open elements name theirs by
+    // index: a status may stand inside another in an answer that means harm).
+    QList<QList<ResponseStatus>> m_perKind;
+    QList<OpenStatus> m_openStatuses;
     QList<Open> m_open;
     QList<std::optional<QString>> m_estimateNumbers;
     QString m_text;
-    QString m_highSurrogate;
+    QChar m_highSurrogate;
     bool m_seenElement = false;
     bool m_ended = false;
     bool m_gaveUp = false;
