@@ -3,6 +3,7 @@
 
 #include "jobstate.h"
 #include "piecewisefeeder.h"
+#include "plainxmltokens.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -191,11 +192,14 @@ struct ReadStatuses
 // document type declaration, an entity reference, a text of blanks only in a field it reads (the
 // document parser drops such texts). The document parser then decides, with its own failure
 // message.
-class StatusStream
+class StatusStream : private PlainXmlTokens::Handler
 {
 public:
-    explicit StatusStream(std::span<const StatusKind> kinds)
+    // With plainFirst, the plain reader reads what it is sure of, and the stream reader goes on
+    // from where it is not; without, the stream reader reads all.
+    explicit StatusStream(std::span<const StatusKind> kinds, bool plainFirst = true)
         : m_kinds(kinds)
+        , m_plainFirst(plainFirst)
     {
         for (const StatusKind &kind : kinds)
             m_kindNames.append(QString::fromLatin1(kind.elementName));
@@ -206,6 +210,9 @@ public:
     {
         m_reader.clear();
         m_reader.setNamespaceProcessing(false);
+        m_plain = PlainXmlTokens();
+        m_plainReading = m_plainFirst;
+        m_primedElements = 0;
         m_perKind = QList<QList<ResponseStatus>>(qsizetype(m_kinds.size()));
         m_openStatuses.clear();
         m_open.clear();
@@ -218,6 +225,37 @@ public:
     }
 
     void add(QStringView piece)
+    {
+        if (m_gaveUp || m_ended || piece.isEmpty())
+            return;
+        if (m_plainReading) {
+            if (m_plain.add(piece, *this))
+                return;
+            m_plainReading = false;
+            // What stands after the document element is read by the tree, where it may be.
+            if (m_plain.documentEnded()) {
+                m_gaveUp = true;
+                return;
+            }
+            // The stream reader goes on from where the plain reader stopped, given the elements
+            // open there first (their start was read already, and is not read again).
+            if (m_plain.consumed()) {
+                QString opened = QStringLiteral("<?xml version=\"1.0\"?>");
+                for (const QString &name : m_plain.openElements())
+                    opened += QLatin1Char('<') + name + QLatin1Char('>');
+                m_primedElements = int(m_plain.openElements().size());
+                m_reader.addData(opened);
+            }
+            const QString rest = m_plain.rest();
+            m_plain = PlainXmlTokens();
+            addToReader(rest);
+            return;
+        }
+        addToReader(piece);
+    }
+
+private:
+    void addToReader(QStringView piece)
     {
         if (m_gaveUp || m_ended || piece.isEmpty())
             return;
@@ -250,11 +288,13 @@ public:
         }
     }
 
+public:
     // What was read, taken out of the stream, once every piece was added; nothing when the
     // stream gave up or the text ended before its document element did.
     std::optional<ReadStatuses> finish()
     {
-        if (m_gaveUp || !m_seenElement || (!m_ended && !m_open.isEmpty()))
+        if (m_gaveUp || !m_seenElement || (!m_ended && !m_open.isEmpty())
+            || (m_plainReading && !m_plain.tailIsBlank()))
             return std::nullopt;
         ReadStatuses found;
         found.perKind = std::exchange(m_perKind, {});
@@ -311,9 +351,29 @@ private:
             m_ended = true;
             break;
         case QXmlStreamReader::StartElement:
+            if (m_primedElements > 0) {
+                --m_primedElements;
+                break;
+            }
             startElement();
             break;
-        case QXmlStreamReader::EndElement: {
+        case QXmlStreamReader::EndElement:
+            endElement();
+            break;
+        case QXmlStreamReader::Characters:
+            return keepText(m_reader.text(), m_reader.isWhitespace() && !m_reader.isCDATA());
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::EntityReference:
+            return false;
+        default:
+            break;
+        }
+        return true;
+    }
+
+    void endElement() override
+    {
+        {
             const Open element = m_open.takeLast();
             if (element.role == Role::Status) {
                 const OpenStatus status = m_openStatuses.takeLast();
@@ -328,38 +388,61 @@ private:
                     m_estimateNumbers[kind] = m_text;
                 }
             }
-            break;
         }
-        case QXmlStreamReader::Characters:
-            if (!m_open.isEmpty() && m_open.last().role == Role::Field) {
-                if (m_reader.isWhitespace() && !m_reader.isCDATA())
-                    return false;
-                m_text += m_reader.text();
-            }
-            break;
-        case QXmlStreamReader::DTD:
-        case QXmlStreamReader::EntityReference:
-            return false;
-        default:
-            break;
+    }
+
+    // A text in a field is kept; false where the stream must give up (a text of blanks only,
+    // which the document tree drops).
+    bool keepText(QStringView text, bool whitespace)
+    {
+        if (!m_open.isEmpty() && m_open.last().role == Role::Field) {
+            if (whitespace)
+                return false;
+            m_text += text;
         }
         return true;
     }
 
+    // The plain reader's text.
+    void characters(QStringView text, bool whitespace) override
+    {
+        if (!keepText(text, whitespace))
+            m_gaveUp = true;
+    }
+
     void startElement()
     {
+        const QXmlStreamAttributes attributes = m_reader.attributes();
+        startElement(m_reader.qualifiedName(), [&attributes](QLatin1String name) {
+            return attributes.value(name).toString();
+        });
+    }
+
+    void startElement(QStringView name,
+                      const QList<std::pair<QStringView, QString>> &attributes) override
+    {
+        startElement(name, [&attributes](QLatin1String wanted) {
+            for (const auto &[attribute, value] : attributes) {
+                if (attribute == wanted)
+                    return value;
+            }
+            return QString();
+        });
+    }
+
+    template<typename Attribute>
+    void startElement(QStringView name, const Attribute &attribute)
+    {
         m_seenElement = true;
-        const QStringView name = m_reader.qualifiedName();
         Open element;
         const int kind = int(m_kindNames.indexOf(name));
         const Open *parent = m_open.isEmpty() ? nullptr : &m_open.last();
         if (kind >= 0) {
-            const QXmlStreamAttributes attributes = m_reader.attributes();
             ResponseStatus status;
-            status.severity = attributes.value(QLatin1String("statusSeverity")).toString();
-            status.code = attributes.value(QLatin1String("statusCode")).toString();
-            status.message = attributes.value(QLatin1String("statusMessage")).toString();
-            status.requestId = attributes.value(QLatin1String("requestID")).toString();
+            status.severity = attribute(QLatin1String("statusSeverity"));
+            status.code = attribute(QLatin1String("statusCode"));
+            status.message = attribute(QLatin1String("statusMessage"));
+            status.requestId = attribute(QLatin1String("requestID"));
             m_perKind[kind].append(ResponseStatus());
             m_openStatuses.append({kind, m_perKind[kind].size() - 1, status, StatusFields()});
             element.role = Role::Status;
@@ -414,6 +497,10 @@ private:
     QList<std::optional<QString>> m_estimateNumbers;
     QString m_text;
     QChar m_highSurrogate;
+    bool m_plainFirst;
+    PlainXmlTokens m_plain;
+    bool m_plainReading = true;
+    int m_primedElements = 0; // elements given to the stream reader again, not to be read twice
     bool m_seenElement = false;
     bool m_ended = false;
     bool m_gaveUp = false;
@@ -574,7 +661,7 @@ bool parseResponses(const QString &response,
     if (reading != ResponseReading::TreeOnly) {
         // Handed in pieces: given a whole large text at once, the stream reader would hold it
         // twice more.
-        StatusStream stream(kinds);
+        StatusStream stream(kinds, reading != ResponseReading::StreamReaderFirst);
         forEachPiece(response, [&stream](QStringView piece) { stream.add(piece); });
         streamed = stream.finish();
     }
