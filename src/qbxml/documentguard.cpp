@@ -252,8 +252,16 @@ QString violation(const Rule &rule, const QString &value)
 
     switch (rule.type) {
     case ValueType::Text: {
-        const qsizetype length = value.toUcs4().size();
-        if (rule.maxLength > 0 && length > rule.maxLength)
+        // A text holds no more characters than UTF-16 units: most are short enough at a glance.
+        if (rule.maxLength <= 0 || value.size() <= rule.maxLength)
+            return QString();
+        qsizetype length = 0;
+        for (qsizetype index = 0; index < value.size(); ++index) {
+            if (!(value.at(index).isLowSurrogate() && index > 0
+                  && value.at(index - 1).isHighSurrogate()))
+                ++length;
+        }
+        if (length > rule.maxLength)
             return QStringLiteral("is %1 characters long; QuickBooks takes at most %2 here.")
                 .arg(length)
                 .arg(rule.maxLength);
@@ -306,11 +314,16 @@ QString violation(const Rule &rule, const QString &value)
 
 QString guardValue(const QString &content, const QString &path, const QString &value)
 {
-    const auto rule = rules().constFind(content + QLatin1Char('/') + path);
+    return guardElementValue(content + QLatin1Char('/') + path, value);
+}
+
+QString guardElementValue(const QString &element, const QString &value)
+{
+    const auto rule = rules().constFind(element);
     if (rule == rules().constEnd())
         return QStringLiteral("The element %1 is not one the import writes; the document "
                               "cannot be checked.")
-            .arg(path);
+            .arg(element.section(QLatin1Char('/'), 1));
     const QString message = violation(*rule, value);
     // A value's own fault reads after the value: "two" is not a number.
     return message.isEmpty()

@@ -170,6 +170,10 @@ RequestElement RequestDocument::appendRequest(const QString &requestName, const 
         return request;
     const RequestElement content = beginElement(contentName);
     m_contentSerial = content.m_serial;
+    // The guard's rules are kept by content element and path in one text.
+    m_path.truncate(0);
+    m_path.append(contentName);
+    m_path.append(QLatin1Char('/'));
     return content;
 }
 
@@ -209,13 +213,17 @@ void RequestDocument::appendText(RequestElement parent, const QString &name, con
     }
     m_startTagOpen = false;
     if (belowContent()) {
-        const QString text = guardValue(m_contentName, m_path, safe);
+        const QString text = guardElementValue(m_path, safe);
         if (!text.isEmpty()) {
             // A value inside a transaction line names the line.
             const bool inLine = element.m_depth > contentDepth + 1
                 && isLineElement(m_open.at(contentDepth + 1).name);
-            m_findings.append(
-                {m_requestIndex, m_contentName, m_path, inLine ? m_lineIndex : -1, safe, text});
+            m_findings.append({m_requestIndex,
+                               m_contentName,
+                               m_path.mid(m_contentName.size() + 1),
+                               inLine ? m_lineIndex : -1,
+                               safe,
+                               text});
         }
     }
     // The element is complete: its end tag is written already.

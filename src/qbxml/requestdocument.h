@@ -143,7 +143,8 @@ private:
     RequestNotes m_notes;
     // The guard while writing: the request's place in the document, its content element, the
     // names of that element's children, the place of the transaction line being written, and the
-    // path from below the content element to the innermost open element.
+    // content element's name and the path below it to the innermost open element
+    // ("EstimateAdd/EstimateLineAdd/ItemRef").
     QList<GuardFinding> m_findings;
     int m_requestIndex = -1;
     quint64 m_contentSerial = 0;
