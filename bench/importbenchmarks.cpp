@@ -273,6 +273,19 @@ void buildAndWriteRequestText(benchmark::State &state)
     setRequests(state, base.requestCount);
 }
 
+// Building as the job's check builds: the guard's findings and the notes, no text.
+void buildWithoutText(benchmark::State &state)
+{
+    Prepared &base = prepared(int(state.range(0)));
+    for (auto _ : state) {
+        qbxml::RequestDocument document(base.state.requestCounter);
+        document.keepNoText();
+        buildDocument(base.state, document);
+        benchmark::DoNotOptimize(document.guardFindings().size());
+    }
+    setRequests(state, base.requestCount);
+}
+
 void sandboxApply(benchmark::State &state)
 {
     const Prepared &base = prepared(int(state.range(0)));
@@ -357,6 +370,7 @@ BENCHMARK(prepareRecords)->Apply(jobSizes);
 BENCHMARK(buildRequestDocument)->Apply(jobSizes);
 BENCHMARK(serializeRequest)->Apply(jobSizes);
 BENCHMARK(buildAndWriteRequestText)->Apply(jobSizes);
+BENCHMARK(buildWithoutText)->Apply(jobSizes);
 BENCHMARK(sandboxApply)->Apply(jobSizes);
 BENCHMARK(parseResponse)->Apply(jobSizes);
 BENCHMARK(sandboxItemQuery)->Apply(jobSizes);
