@@ -270,9 +270,12 @@ QString RequestDocument::takeText()
 
 QString RequestDocument::xmlSafeText(const QString &text)
 {
-    // Most texts are safe as they are and are kept without a copy.
+    // Most texts are safe as they are and are kept without a copy: no control character but tab,
+    // line feed and carriage return, no surrogate (a pair is looked at below), no U+FFFE, U+FFFF.
     if (std::all_of(text.cbegin(), text.cend(), [](QChar character) {
-            return !character.isSurrogate() && isXmlCharacter(character.unicode());
+            const char16_t code = character.unicode();
+            return code < 0x20 ? code == 0x9 || code == 0xA || code == 0xD
+                               : code < 0xD800 || (code >= 0xE000 && code <= 0xFFFD);
         }))
         return text;
     QString safe;

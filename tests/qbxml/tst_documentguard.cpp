@@ -274,6 +274,12 @@ private slots:
                                   QStringLiteral("12345678901234"),
                                   QStringLiteral("1.12345"),
                                   QStringLiteral("1.123456"),
+                                  QStringLiteral("-"),
+                                  QStringLiteral("+.50"),
+                                  QStringLiteral("1.2.3"),
+                                  QStringLiteral("1e5"),
+                                  QStringLiteral("5 "),
+                                  QStringLiteral("\u0661\u0662"),
                                   QString()};
         const QHash<QString, QStringList> valuesByLeaf{
             {QStringLiteral("Quantity"), numbers},
