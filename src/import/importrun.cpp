@@ -311,8 +311,11 @@ void ImportRun::buildAndSend()
     // run cut off before QuickBooks' answer comes (a crash, a lost session) is then known to the
     // job's next import, which asks QuickBooks what that run left.
     recordBeforeSending();
+    // The response's statuses are read as its pieces come: a large job's response need not be
+    // held whole.
+    qbxml::ResponseStatusReader statuses;
     try {
-        session.sendText(std::move(text), m_ui);
+        session.sendText(std::move(text), m_ui, &statuses);
     } catch (...) {
         // A request log that cannot be written ends the exchange before QuickBooks has seen it.
         m_documentHandedOver = session.handedOver();
@@ -320,10 +323,12 @@ void ImportRun::buildAndSend()
     }
     m_documentHandedOver = true;
 
-    m_responseRead = qbxml::parseAddResponses(m_state);
-    // The response is in its log and its statuses in the result records.
-    if (!m_state.keepImportTexts)
-        m_state.importResponse = QString();
+    // What the stream does not read exactly as a document tree would is read again whole: from
+    // the kept text, or from its log.
+    m_responseRead = qbxml::parseAddResponses(m_state, statuses, [this] {
+        return m_state.keepImportTexts ? common::Result<QString>(m_state.importResponse)
+                                       : qbxml::loggedResponse(qbxml::Channel::Import);
+    });
     if (m_responseRead) {
         reportEstimate();
     } else {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 #include <memory>
@@ -29,6 +30,20 @@ private:
     quint32 m_code;
 };
 
+// Takes a response as the request processor hands it over, in pieces: the pieces joined are the
+// response text. A backend that writes its response as it goes hands each piece over when it is
+// done with it, so that a large response need not be held whole.
+class ResponseReceiver
+{
+public:
+    virtual ~ResponseReceiver() = default;
+
+    virtual void receive(QStringView piece) = 0;
+    // What was received is not the response after all (the backend starts over, say to refuse
+    // the whole document): start again from nothing.
+    virtual void restart() = 0;
+};
+
 // How a session opens the company file.
 enum class FileMode { SingleUser = 0, MultiUser = 1, DoNotCare = 2 };
 
@@ -41,6 +56,15 @@ public:
     virtual ~RequestProcessor() = default;
 
     virtual QString processRequest(const QString &ticket, const QString &request) = 0;
+    // The same, with the response handed to the receiver in pieces as it is written. When the call
+    // throws, what the receiver was handed is no answer. A backend that answers only whole (as
+    // QuickBooks does) hands the whole text over as one piece.
+    virtual void processRequestInPieces(const QString &ticket,
+                                        const QString &request,
+                                        ResponseReceiver &receiver)
+    {
+        receiver.receive(processRequest(ticket, request));
+    }
     virtual void openConnection(const QString &applicationId, const QString &applicationName) = 0;
     virtual void closeConnection() = 0;
     // An empty company file means the company that QuickBooks has open.

@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <optional>
 
 namespace qbxml {
 
@@ -37,51 +38,116 @@ void forEachCharacter(const QString &text, Visit visit)
 // Logs are Windows-1252 text ending in CR LF. A character that code page cannot hold is written
 // as a character reference &#N; rather than as '?', so the log still shows what was sent or
 // received. The bytes are made in one pass and written in pieces as they are made: the texts of
-// a large job run to tens of megabytes.
+// a large job run to tens of megabytes, and a response may come in pieces itself.
+class LogWriter
+{
+public:
+    explicit LogWriter(const QString &fileName)
+        : m_path(common::dataFilePath(fileName))
+        , m_file(m_path)
+        , m_bytes(pieceSize + 32, Qt::Uninitialized)
+    {}
+
+    // Opens the log anew, empty.
+    void open()
+    {
+        m_file.close();
+        m_pendingHighSurrogate = 0;
+        // What was sent and received is its owner's to read (a log made before is set so).
+        // Unbuffered: the writer makes pieces of its own, and a log closed while another writer
+        // takes the file over must leave nothing to be written after.
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
+                         QFile::ReadOwner | QFile::WriteOwner))
+            throw failed();
+        m_file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // Writes the text, which goes on from the text written before (a surrogate pair may be cut
+    // between the two).
+    void write(QStringView text)
+    {
+        char *const start = m_bytes.data();
+        char *at = start;
+        auto flush = [&] {
+            if (m_file.write(start, at - start) != at - start)
+                throw failed();
+            at = start;
+        };
+        // The bytes go into a plain buffer: appending them to a QByteArray one call each took
+        // most of the time of writing a log.
+        auto put = [&](char32_t code) {
+            // Below 0x80 and from 0xA0 to 0xFF the code page holds the Latin-1 characters.
+            if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
+                *at++ = char(code);
+            } else {
+                const QString character
+                    = code <= 0xFFFF ? QString(QChar(char16_t(code))) : QString();
+                const QByteArray encoded
+                    = !character.isEmpty() && common::fitsWindows1252(character)
+                    ? common::encodeWindows1252(character)
+                    : "&#" + QByteArray::number(quint32(code)) + ';';
+                // At most "&#1114111;", ten bytes, which the buffer's spare room holds.
+                at = std::copy(encoded.cbegin(), encoded.cend(), at);
+            }
+            if (at - start >= pieceSize)
+                flush();
+        };
+        for (const QChar character : text) {
+            if (m_pendingHighSurrogate) {
+                const QChar high(m_pendingHighSurrogate);
+                m_pendingHighSurrogate = 0;
+                if (character.isLowSurrogate()) {
+                    put(QChar::surrogateToUcs4(high, character));
+                    continue;
+                }
+                put(QChar::ReplacementCharacter);
+            }
+            if (character.isHighSurrogate())
+                m_pendingHighSurrogate = character.unicode();
+            else if (character.isSurrogate()) // an unpaired one, which no encoding can carry
+                put(QChar::ReplacementCharacter);
+            else
+                put(character.unicode());
+        }
+        flush();
+    }
+
+    void close() { m_file.close(); }
+
+    // Ends the log with CR LF.
+    void finish()
+    {
+        QByteArray end;
+        if (m_pendingHighSurrogate)
+            end = "&#65533;";
+        m_pendingHighSurrogate = 0;
+        end += "\r\n";
+        if (m_file.write(end) != end.size() || !m_file.flush())
+            throw failed();
+        m_file.close();
+    }
+
+private:
+    static constexpr qsizetype pieceSize = 64 * 1024;
+
+    processor::ProcessorError failed() const
+    {
+        return processor::ProcessorError(
+            QStringLiteral("Cannot write the log file %1: %2").arg(m_path, m_file.errorString()));
+    }
+
+    QString m_path;
+    QFile m_file;
+    QByteArray m_bytes;
+    char16_t m_pendingHighSurrogate = 0;
+};
+
 void writeLog(const QString &fileName, const QString &text)
 {
-    const QString path = common::dataFilePath(fileName);
-    QFile file(path);
-    auto failed = [&path, &file] {
-        return processor::ProcessorError(
-            QStringLiteral("Cannot write the log file %1: %2").arg(path, file.errorString()));
-    };
-    // What was sent and received is its owner's to read (a log made before is set so).
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFile::ReadOwner | QFile::WriteOwner))
-        throw failed();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-
-    // The bytes go into a plain buffer: appending them to a QByteArray one call each took most
-    // of the time of writing a log.
-    constexpr qsizetype pieceSize = 64 * 1024;
-    QByteArray bytes(pieceSize + 32, Qt::Uninitialized);
-    char *const start = bytes.data();
-    char *at = start;
-    auto write = [&] {
-        if (file.write(start, at - start) != at - start)
-            throw failed();
-        at = start;
-    };
-    forEachCharacter(text, [&](char32_t code) {
-        // Below 0x80 and from 0xA0 to 0xFF the code page holds the Latin-1 characters.
-        if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
-            *at++ = char(code);
-        } else {
-            const QString character = code <= 0xFFFF ? QString(QChar(char16_t(code))) : QString();
-            const QByteArray encoded = !character.isEmpty() && common::fitsWindows1252(character)
-                ? common::encodeWindows1252(character)
-                : "&#" + QByteArray::number(quint32(code)) + ';';
-            // At most "&#1114111;", ten bytes, which the buffer's spare room holds.
-            at = std::copy(encoded.cbegin(), encoded.cend(), at);
-        }
-        if (at - start >= pieceSize)
-            write();
-    });
-    *at++ = '\r';
-    *at++ = '\n';
-    write();
-    if (!file.flush())
-        throw failed();
+    LogWriter log(fileName);
+    log.open();
+    log.write(text);
+    log.finish();
 }
 
 // A log written where its failure must not end the exchange.
@@ -119,6 +185,20 @@ QString responseLogName(Channel channel)
         return QStringLiteral("DEL_XMLres.log");
     }
     Q_UNREACHABLE();
+}
+
+common::Result<QString> loggedResponse(Channel channel)
+{
+    const QString path = common::dataFilePath(responseLogName(channel));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return common::Failure{QStringLiteral("The response was not kept, and its log %1 cannot "
+                                              "be read: %2")
+                                   .arg(path, file.errorString())};
+    QString text = common::decodeWindows1252(file.readAll());
+    if (text.endsWith(QLatin1String("\r\n")))
+        text.chop(2);
+    return text;
 }
 
 QString declareLatin1Encoding(const QString &requestText)
@@ -215,7 +295,85 @@ QString ExchangeSession::send(const RequestDocument &document, common::UserInter
     return sendText(document.toString(), ui);
 }
 
-QString ExchangeSession::sendText(QString body, common::UserInterface &ui)
+namespace {
+
+// Takes QuickBooks' response as its pieces come: logs each, hands it to the caller's reader and,
+// where the channel keeps its text, keeps it. A log that cannot be written stops being written;
+// the failure is told once the answer is in (QuickBooks has carried the requests out by then).
+class ResponsePieces : public processor::ResponseReceiver
+{
+public:
+    ResponsePieces(Channel channel, processor::ResponseReceiver *reader, QString *kept)
+        : m_log(responseLogName(channel))
+        , m_reader(reader)
+        , m_kept(kept)
+    {}
+
+    void receive(QStringView piece) override
+    {
+        log([&] {
+            if (!m_logOpen) {
+                m_log.open();
+                m_logOpen = true;
+            }
+            m_log.write(piece);
+        });
+        if (m_reader)
+            m_reader->receive(piece);
+        if (m_kept)
+            m_kept->append(piece);
+    }
+
+    void restart() override
+    {
+        m_log.close();
+        m_logOpen = false;
+        if (m_reader)
+            m_reader->restart();
+        if (m_kept)
+            m_kept->clear();
+    }
+
+    // The answer is all in: the log is ended (an answer of no text at all is logged as one).
+    void finish()
+    {
+        log([&] {
+            if (!m_logOpen)
+                m_log.open();
+            m_log.finish();
+        });
+        m_logOpen = false;
+        if (m_kept)
+            m_kept->squeeze();
+    }
+
+    const std::optional<QString> &logFailure() const { return m_logFailure; }
+
+private:
+    template<typename Write>
+    void log(Write write)
+    {
+        if (m_logFailure)
+            return;
+        try {
+            write();
+        } catch (const processor::ProcessorError &error) {
+            m_logFailure = error.description();
+        }
+    }
+
+    LogWriter m_log;
+    bool m_logOpen = false;
+    processor::ResponseReceiver *m_reader;
+    QString *m_kept;
+    std::optional<QString> m_logFailure;
+};
+
+} // namespace
+
+QString ExchangeSession::sendText(QString body,
+                                  common::UserInterface &ui,
+                                  processor::ResponseReceiver *reader)
 {
     if (!m_sessionOpen)
         throw processor::ProcessorError(QStringLiteral("The QuickBooks session has already ended"));
@@ -223,6 +381,8 @@ QString ExchangeSession::sendText(QString body, common::UserInterface &ui)
     const bool import = m_channel == Channel::Import;
     QString &keptRequest = import ? m_state.importRequest : m_state.queryRequest;
     QString &keptResponse = import ? m_state.importResponse : m_state.queryResponse;
+    // The import's texts are in the logs; only the results window reads kept ones.
+    const bool keep = !import || m_state.keepImportTexts;
 
     const QString version = queryHostVersion(*m_processor, m_ticket);
     keptRequest = buildRequestText(version, body, ui);
@@ -245,29 +405,33 @@ QString ExchangeSession::sendText(QString body, common::UserInterface &ui)
             ui.setRequestProgress(requestsDone, requestCount);
         });
     }
-    try {
-        keptResponse = m_processor->processRequest(m_ticket, keptRequest);
-        m_processor->setRequestProgress({});
-        // The request is in its log; only the results window reads the kept text.
-        if (import && !m_state.keepImportTexts)
+    keptResponse.clear();
+    std::optional<QString> logFailure;
+    {
+        ResponsePieces response(m_channel, reader, keep ? &keptResponse : nullptr);
+        try {
+            m_processor->processRequestInPieces(m_ticket, keptRequest, response);
+            m_processor->setRequestProgress({});
+        } catch (const processor::ProcessorError &error) {
+            m_processor->setRequestProgress({});
+            keptResponse.clear();
+            response.restart();
+            writeLogQuietly(responseLogName(m_channel),
+                            QStringLiteral("No answer from QuickBooks: ") + error.description());
+            throw;
+        }
+        if (!keep)
             keptRequest = QString();
-    } catch (const processor::ProcessorError &error) {
-        m_processor->setRequestProgress({});
-        writeLogQuietly(responseLogName(m_channel),
-                        QStringLiteral("No answer from QuickBooks: ") + error.description());
-        throw;
+        response.finish();
+        logFailure = response.logFailure();
     }
     // QuickBooks has carried out the request by now. A response log that cannot be written must
     // not hide that: the failure is shown and recorded, and the response still reaches its reader,
     // so the user learns what QuickBooks did and does not send the same job twice.
-    try {
-        writeLog(responseLogName(m_channel), keptResponse);
-    } catch (const processor::ProcessorError &error) {
-        ui.showMessage(error.description(),
-                       common::MessageIcon::Exclamation,
-                       QStringLiteral("Error"));
+    if (logFailure) {
+        ui.showMessage(*logFailure, common::MessageIcon::Exclamation, QStringLiteral("Error"));
         m_state.results.append(
-            {qbxml::ResultKind::Error, QStringLiteral("Program Error: ") + error.description()});
+            {qbxml::ResultKind::Error, QStringLiteral("Program Error: ") + *logFailure});
     }
 
     // A failed EndSession still reaches the caller; the destructor then closes the connection.
@@ -276,6 +440,11 @@ QString ExchangeSession::sendText(QString body, common::UserInterface &ui)
     m_connectionOpen = false;
     m_processor->closeConnection();
     return keptResponse;
+}
+
+QString ExchangeSession::sendText(QString body, common::UserInterface &ui)
+{
+    return sendText(std::move(body), ui, nullptr);
 }
 
 void exchangeQuery(const processor::RequestProcessorFactory &factory,

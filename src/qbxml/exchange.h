@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/result.h"
 #include "processor/requestprocessor.h"
 
 #include <QString>
@@ -67,6 +68,10 @@ public:
     // text is made: hand it over with std::move when it is large. The caller keeps the request
     // notes of the channel (send() takes them from the document).
     QString sendText(QString body, common::UserInterface &ui);
+    // The same, with the response handed to the reader in pieces as it comes (logged as it comes
+    // as well). The import channel's response is then kept only where the state keeps the
+    // import's texts; the result is empty otherwise.
+    QString sendText(QString body, common::UserInterface &ui, processor::ResponseReceiver *reader);
 
     // Whether the request text has been handed to QuickBooks (its request log was written and
     // ProcessRequest called), even when that call then failed.
@@ -91,6 +96,12 @@ private:
 // Adds encoding="ISO-8859-1" to every occurrence of xml version="1.0" in the text, wherever it
 // stands (data included).
 QString declareLatin1Encoding(const QString &requestText);
+
+// The response of the channel's last exchange as its log holds it (Windows-1252 text ending in
+// CR LF, characters beyond the code page as character references), for a reader that did not
+// keep the text: the same text for a reader of XML, where the response holds such characters
+// only in text and attribute values.
+common::Result<QString> loggedResponse(Channel channel);
 
 // Writes every character outside ISO-8859-1 (U+0100 and above) as a decimal character reference
 // &#N;, a pair of surrogates as the one character it stands for. The whole request text is

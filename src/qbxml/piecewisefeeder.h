@@ -37,4 +37,18 @@ private:
     qsizetype m_fed = 0;
 };
 
+// Calls take with the text in pieces of about 64K characters, a surrogate pair never cut.
+template<typename Take>
+void forEachPiece(const QString &text, Take take)
+{
+    constexpr qsizetype pieceSize = 64 * 1024;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = qMin(at + pieceSize, text.size());
+        if (end < text.size() && text.at(end - 1).isHighSurrogate())
+            ++end;
+        take(QStringView(text).sliced(at, end - at));
+        at = end;
+    }
+}
+
 } // namespace qbxml

@@ -11,7 +11,10 @@
 #include <QXmlStreamReader>
 
 #include <array>
+#include <functional>
 #include <optional>
+#include <span>
+#include <utility>
 
 namespace qbxml {
 
@@ -100,44 +103,46 @@ struct StatusFields
         return attributes;
     }
 
-    // The field an element of that name takes directly below the status element, or below its
-    // first ...Ret; nothing for any other.
-    std::optional<QString> *statusField(QStringView name)
+    // Which field an element of that name takes directly below the status element, or below its
+    // first ...Ret; nothing for any other. Fields are named by member, not by address: the
+    // statuses of a response live in a list that moves them as it grows.
+    using Field = std::optional<QString> StatusFields::*;
+    static Field statusField(QStringView name)
     {
         if (name == QLatin1String("ListID"))
-            return &listId;
+            return &StatusFields::listId;
         if (name == QLatin1String("TxnID"))
-            return &txnId;
+            return &StatusFields::txnId;
         if (name == QLatin1String("FullName"))
-            return &fullName;
+            return &StatusFields::fullName;
         if (name == QLatin1String("RefNumber"))
-            return &refNumber;
+            return &StatusFields::refNumber;
         return nullptr;
     }
-    std::optional<QString> *retField(QStringView name)
+    static Field retField(QStringView name)
     {
         if (name == QLatin1String("ListID"))
-            return &retListId;
+            return &StatusFields::retListId;
         if (name == QLatin1String("TxnID"))
-            return &retTxnId;
+            return &StatusFields::retTxnId;
         if (name == QLatin1String("EditSequence"))
-            return &retEditSequence;
+            return &StatusFields::retEditSequence;
         if (name == QLatin1String("RefNumber"))
-            return &retRefNumber;
+            return &StatusFields::retRefNumber;
         if (name == QLatin1String("FullName"))
-            return &retFullName;
+            return &StatusFields::retFullName;
         if (name == QLatin1String("TxnDate"))
-            return &retTxnDate;
+            return &StatusFields::retTxnDate;
         if (name == QLatin1String("TotalAmount"))
-            return &retTotal;
+            return &StatusFields::retTotal;
         return nullptr;
     }
-    std::optional<QString> *referenceField(QStringView referenceName)
+    static Field referenceField(QStringView referenceName)
     {
         if (referenceName == QLatin1String("CustomerRef"))
-            return &retCustomer;
+            return &StatusFields::retCustomer;
         if (referenceName == QLatin1String("VendorRef"))
-            return &retVendor;
+            return &StatusFields::retVendor;
         return nullptr;
     }
 };
@@ -178,147 +183,243 @@ struct ReadStatuses
     QList<std::optional<QString>> estimateNumbers;
 };
 
-// Reads the statuses in one pass without building a tree, which for a large job's response takes
-// a fraction of the time and memory. Gives up (nothing) on whatever it does not read exactly as
-// the document parser would: a document that is not well-formed, a document type declaration, an
-// entity reference, a text of blanks only in a field it reads (the document parser drops such
-// texts). The document parser then decides, with its own failure message.
-template<std::size_t Size>
-std::optional<ReadStatuses> streamStatuses(const QString &response,
-                                           const std::array<StatusKind, Size> &kinds)
-{
-    QList<QString> kindNames;
-    for (const StatusKind &kind : kinds)
-        kindNames.append(QString::fromLatin1(kind.elementName));
-    ReadStatuses found;
-    found.perKind.resize(qsizetype(Size));
-    found.estimateNumbers.resize(qsizetype(Size));
+} // namespace
 
+// Reads the statuses in one pass without building a tree, from the text's pieces as they come,
+// which for a large job's response takes a fraction of the time and memory. Gives up on whatever
+// it does not read exactly as the document parser would: a document that is not well-formed, a
+// document type declaration, an entity reference, a text of blanks only in a field it reads (the
+// document parser drops such texts). The document parser then decides, with its own failure
+// message.
+class StatusStream
+{
+public:
+    explicit StatusStream(std::span<const StatusKind> kinds)
+        : m_kinds(kinds)
+    {
+        for (const StatusKind &kind : kinds)
+            m_kindNames.append(QString::fromLatin1(kind.elementName));
+        restart();
+    }
+
+    void restart()
+    {
+        m_reader.clear();
+        m_reader.setNamespaceProcessing(false);
+        m_perKind = QList<QList<ResponseStatus>>(qsizetype(m_kinds.size()));
+        m_openStatuses.clear();
+        m_open.clear();
+        m_text.clear();
+        m_highSurrogate = QChar();
+        m_estimateNumbers.clear();
+        m_seenElement = false;
+        m_ended = false;
+        m_gaveUp = false;
+    }
+
+    void add(QStringView piece)
+    {
+        if (m_gaveUp || m_ended || piece.isEmpty())
+            return;
+        // The reader takes its data as UTF-8, which cannot hold half of a surrogate pair: a pair
+        // cut between two pieces goes with the second.
+        if (!m_highSurrogate.isNull()) {
+            QString pair(std::exchange(m_highSurrogate, QChar()));
+            if (piece.front().isLowSurrogate()) {
+                pair += piece.front();
+                piece = piece.sliced(1);
+            }
+            m_reader.addData(pair);
+            read();
+        }
+        if (!piece.isEmpty() && piece.back().isHighSurrogate()) {
+            m_highSurrogate = piece.back();
+            piece.chop(1);
+        }
+        // A piece may be as large as one request's answer (an estimate of thousands of lines):
+        // the reader, which keeps a UTF-8 copy and a decoded copy of what it was given, is given
+        // a slice at a time and reads it before the next.
+        constexpr qsizetype sliceSize = 32 * 1024;
+        while (!piece.isEmpty() && !m_gaveUp && !m_ended) {
+            qsizetype size = qMin(sliceSize, piece.size());
+            if (size < piece.size() && piece.at(size - 1).isHighSurrogate())
+                ++size; // a surrogate pair stays in one slice
+            m_reader.addData(piece.first(size).toString());
+            piece = piece.sliced(size);
+            read();
+        }
+    }
+
+    // What was read, taken out of the stream, once every piece was added; nothing when the
+    // stream gave up or the text ended before its document element did.
+    std::optional<ReadStatuses> finish()
+    {
+        if (m_gaveUp || !m_seenElement || (!m_ended && !m_open.isEmpty()))
+            return std::nullopt;
+        ReadStatuses found;
+        found.perKind = std::exchange(m_perKind, {});
+        found.estimateNumbers = std::exchange(m_estimateNumbers, {});
+        found.estimateNumbers.resize(qsizetype(m_kinds.size()));
+        return found;
+    }
+
+private:
     // Per open element: what it is to the status element it stands in.
     enum class Role { Other, Status, Ret, Reference, Field };
     struct Open
     {
         Role role = Role::Other;
-        int status = -1; // the index of the status element (in fields) it belongs to
+        int status = -1; // the status element it belongs to, in m_openStatuses
         bool firstRet = false;
         bool estimateRet = false;
-        std::optional<QString> *reference = nullptr; // a Reference's field
-        std::optional<QString> *field = nullptr;     // a Field's field (first occurrence only)
-        bool estimateNumber = false;                 // a RefNumber of an EstimateRet
+        StatusFields::Field reference = nullptr; // a Reference's field
+        StatusFields::Field field = nullptr;     // a Field's field (first occurrence only)
+        bool estimateNumber = false;             // a RefNumber of an EstimateRet
     };
-    struct Pending
+    // A status element being read: its place among the statuses of its kind (taken when it
+    // begins, so that they stay in document order) and what was read of it so far.
+    struct OpenStatus
     {
         int kind;
+        qsizetype slot;
         ResponseStatus attributes;
         StatusFields fields;
     };
-    QList<Pending> statuses;
-    QList<Open> open;
-    QString text;
 
-    QXmlStreamReader reader;
-    reader.setNamespaceProcessing(false);
-    PiecewiseFeeder feeder(response, reader);
-    feeder.feed();
-    bool seenElement = false;
-    bool ended = false;
-    while (!ended) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::Invalid) {
-            if (reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-                return std::nullopt;
-            if (feeder.feed())
-                continue;
-            // The text is all read: complete when its document element was closed.
-            if (!seenElement || !open.isEmpty())
-                return std::nullopt;
-            break;
+    // Reads the tokens of what was added so far.
+    void read()
+    {
+        while (!m_ended) {
+            const QXmlStreamReader::TokenType token = m_reader.readNext();
+            if (token == QXmlStreamReader::Invalid) {
+                // The end of what was added: the next piece goes on from there.
+                if (m_reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+                    m_gaveUp = true;
+                return;
+            }
+            if (!readToken(token)) {
+                m_gaveUp = true;
+                return;
+            }
         }
+    }
+
+    bool readToken(QXmlStreamReader::TokenType token)
+    {
         switch (token) {
         case QXmlStreamReader::EndDocument:
-            ended = true;
+            m_ended = true;
             break;
-        case QXmlStreamReader::StartElement: {
-            seenElement = true;
-            const QStringView name = reader.qualifiedName();
-            Open element;
-            const int kind = int(kindNames.indexOf(name));
-            const Open *parent = open.isEmpty() ? nullptr : &open.last();
-            if (kind >= 0) {
-                const QXmlStreamAttributes attributes = reader.attributes();
-                ResponseStatus status;
-                status.severity = attributes.value(QLatin1String("statusSeverity")).toString();
-                status.code = attributes.value(QLatin1String("statusCode")).toString();
-                status.message = attributes.value(QLatin1String("statusMessage")).toString();
-                status.requestId = attributes.value(QLatin1String("requestID")).toString();
-                statuses.append({kind, status, StatusFields()});
-                element.role = Role::Status;
-                element.status = int(statuses.size() - 1);
-            } else if (parent && parent->role == Role::Status) {
-                StatusFields &fields = statuses[parent->status].fields;
-                element.status = parent->status;
-                if (name.endsWith(QLatin1String("Ret"))) {
-                    element.role = Role::Ret;
-                    element.firstRet = !fields.retSeen;
-                    fields.retSeen = true;
-                    element.estimateRet = name == QLatin1String("EstimateRet");
-                } else if (std::optional<QString> *field = fields.statusField(name)) {
-                    element.role = Role::Field;
-                    element.field = field->has_value() ? nullptr : field;
-                }
-            } else if (parent && parent->role == Role::Ret) {
-                StatusFields &fields = statuses[parent->status].fields;
-                element.status = parent->status;
-                element.estimateNumber = parent->estimateRet && name == QLatin1String("RefNumber");
-                std::optional<QString> *field = parent->firstRet ? fields.retField(name) : nullptr;
-                std::optional<QString> *reference
-                    = parent->firstRet ? fields.referenceField(name) : nullptr;
-                if (reference) {
-                    element.role = Role::Reference;
-                    element.reference = reference;
-                } else if (field || element.estimateNumber) {
-                    element.role = Role::Field;
-                    element.field = field && !field->has_value() ? field : nullptr;
-                }
-            } else if (parent && parent->role == Role::Reference
-                       && name == QLatin1String("FullName")) {
-                element.role = Role::Field;
-                element.status = parent->status;
-                element.field = parent->reference->has_value() ? nullptr : parent->reference;
-            }
-            if (element.role == Role::Field)
-                text.clear();
-            open.append(element);
+        case QXmlStreamReader::StartElement:
+            startElement();
             break;
-        }
         case QXmlStreamReader::EndElement: {
-            const Open element = open.takeLast();
-            if (element.role == Role::Field) {
+            const Open element = m_open.takeLast();
+            if (element.role == Role::Status) {
+                const OpenStatus status = m_openStatuses.takeLast();
+                m_perKind[status.kind][status.slot] = status.fields.status(status.attributes);
+            } else if (element.role == Role::Field) {
                 if (element.field)
-                    *element.field = text;
-                if (element.estimateNumber)
-                    found.estimateNumbers[statuses.at(element.status).kind] = text;
+                    m_openStatuses[element.status].fields.*element.field = m_text;
+                if (element.estimateNumber) {
+                    const int kind = m_openStatuses.at(element.status).kind;
+                    if (m_estimateNumbers.size() <= kind)
+                        m_estimateNumbers.resize(kind + 1);
+                    m_estimateNumbers[kind] = m_text;
+                }
             }
             break;
         }
         case QXmlStreamReader::Characters:
-            if (!open.isEmpty() && open.last().role == Role::Field) {
-                if (reader.isWhitespace() && !reader.isCDATA())
-                    return std::nullopt;
-                text += reader.text();
+            if (!m_open.isEmpty() && m_open.last().role == Role::Field) {
+                if (m_reader.isWhitespace() && !m_reader.isCDATA())
+                    return false;
+                m_text += m_reader.text();
             }
             break;
         case QXmlStreamReader::DTD:
         case QXmlStreamReader::EntityReference:
-            return std::nullopt;
+            return false;
         default:
             break;
         }
+        return true;
     }
-    for (const Pending &pending : std::as_const(statuses))
-        found.perKind[pending.kind].append(pending.fields.status(pending.attributes));
-    return found;
-}
+
+    void startElement()
+    {
+        m_seenElement = true;
+        const QStringView name = m_reader.qualifiedName();
+        Open element;
+        const int kind = int(m_kindNames.indexOf(name));
+        const Open *parent = m_open.isEmpty() ? nullptr : &m_open.last();
+        if (kind >= 0) {
+            const QXmlStreamAttributes attributes = m_reader.attributes();
+            ResponseStatus status;
+            status.severity = attributes.value(QLatin1String("statusSeverity")).toString();
+            status.code = attributes.value(QLatin1String("statusCode")).toString();
+            status.message = attributes.value(QLatin1String("statusMessage")).toString();
+            status.requestId = attributes.value(QLatin1String("requestID")).toString();
+            m_perKind[kind].append(ResponseStatus());
+            m_openStatuses.append({kind, m_perKind[kind].size() - 1, status, StatusFields()});
+            element.role = Role::Status;
+            element.status = int(m_openStatuses.size() - 1);
+        } else if (parent && parent->role == Role::Status) {
+            StatusFields &fields = m_openStatuses[parent->status].fields;
+            element.status = parent->status;
+            if (name.endsWith(QLatin1String("Ret"))) {
+                element.role = Role::Ret;
+                element.firstRet = !fields.retSeen;
+                fields.retSeen = true;
+                element.estimateRet = name == QLatin1String("EstimateRet");
+            } else if (const StatusFields::Field field = StatusFields::statusField(name)) {
+                element.role = Role::Field;
+                element.field = (fields.*field).has_value() ? nullptr : field;
+            }
+        } else if (parent && parent->role == Role::Ret) {
+            StatusFields &fields = m_openStatuses[parent->status].fields;
+            element.status = parent->status;
+            element.estimateNumber = parent->estimateRet && name == QLatin1String("RefNumber");
+            const StatusFields::Field field
+                = parent->firstRet ? StatusFields::retField(name) : nullptr;
+            const StatusFields::Field reference
+                = parent->firstRet ? StatusFields::referenceField(name) : nullptr;
+            if (reference) {
+                element.role = Role::Reference;
+                element.reference = reference;
+            } else if (field || element.estimateNumber) {
+                element.role = Role::Field;
+                element.field = field && !(fields.*field).has_value() ? field : nullptr;
+            }
+        } else if (parent && parent->role == Role::Reference && name == QLatin1String("FullName")) {
+            element.role = Role::Field;
+            element.status = parent->status;
+            element.field = (m_openStatuses[parent->status].fields.*parent->reference).has_value()
+                ? nullptr
+                : parent->reference;
+        }
+        if (element.role == Role::Field)
+            m_text.clear();
+        m_open.append(element);
+    }
+
+    std::span<const StatusKind> m_kinds;
+    QList<QString> m_kindNames;
+    QXmlStreamReader m_reader;
+    // The statuses read so far, per kind, and those still open (open elements name theirs by
+    // index: a status may stand inside another in an answer that means harm).
+    QList<QList<ResponseStatus>> m_perKind;
+    QList<OpenStatus> m_openStatuses;
+    QList<Open> m_open;
+    QList<std::optional<QString>> m_estimateNumbers;
+    QString m_text;
+    QChar m_highSurrogate;
+    bool m_seenElement = false;
+    bool m_ended = false;
+    bool m_gaveUp = false;
+};
+
+namespace {
 
 // The text of the named child element; nothing when there is none.
 std::optional<QString> childText(const QDomElement &parent, const QString &name)
@@ -328,13 +429,12 @@ std::optional<QString> childText(const QDomElement &parent, const QString &name)
 }
 
 // The same statuses read from a document tree.
-template<std::size_t Size>
-ReadStatuses treeStatuses(const QDomDocument &document, const std::array<StatusKind, Size> &kinds)
+ReadStatuses treeStatuses(const QDomDocument &document, std::span<const StatusKind> kinds)
 {
     ReadStatuses found;
-    found.perKind.resize(qsizetype(Size));
-    found.estimateNumbers.resize(qsizetype(Size));
-    for (std::size_t index = 0; index < Size; ++index) {
+    found.perKind.resize(qsizetype(kinds.size()));
+    found.estimateNumbers.resize(qsizetype(kinds.size()));
+    for (std::size_t index = 0; index < kinds.size(); ++index) {
         const QDomNodeList elements
             = document.elementsByTagName(QString::fromLatin1(kinds[index].elementName));
         for (int at = 0; at < elements.size(); ++at) {
@@ -412,9 +512,8 @@ ResultRecord resultRecord(const ResponseStatus &status,
     return record;
 }
 
-template<std::size_t Size>
 void appendRecords(const ReadStatuses &statuses,
-                   const std::array<StatusKind, Size> &kinds,
+                   std::span<const StatusKind> kinds,
                    const RequestNotes &notes,
                    ExchangeState &state)
 {
@@ -422,7 +521,7 @@ void appendRecords(const ReadStatuses &statuses,
     noteById.reserve(notes.size());
     for (const RequestNote &note : notes)
         noteById.insert(QString::number(note.requestId), &note);
-    for (std::size_t index = 0; index < Size; ++index) {
+    for (std::size_t index = 0; index < kinds.size(); ++index) {
         const QString name = QString::fromLatin1(kinds[index].elementName);
         const QString kindText = QString::fromLatin1(kinds[index].kindText);
         for (const ResponseStatus &status : statuses.perKind.at(qsizetype(index)))
@@ -433,15 +532,15 @@ void appendRecords(const ReadStatuses &statuses,
     }
 }
 
-template<std::size_t Size>
-bool parseResponses(const QString &response,
-                    const RequestNotes &notes,
-                    const std::array<StatusKind, Size> &kinds,
-                    ExchangeState &state,
-                    ResponseReading reading)
+// Appends the records of what the stream read or, where it gave up, of the whole text read into a
+// tree (wholeText is asked for it only then).
+bool appendResponseRecords(const std::optional<ReadStatuses> &streamed,
+                           const std::function<common::Result<QString>()> &wholeText,
+                           const RequestNotes &notes,
+                           std::span<const StatusKind> kinds,
+                           ExchangeState &state,
+                           ResponseReading reading)
 {
-    const std::optional<ReadStatuses> streamed
-        = reading == ResponseReading::TreeOnly ? std::nullopt : streamStatuses(response, kinds);
     if (streamed) {
         appendRecords(*streamed, kinds, notes, state);
         return true;
@@ -451,16 +550,41 @@ bool parseResponses(const QString &response,
 
     QDomDocument document;
     QString reason;
-    if (!loadResponse(response, document, &reason)) {
+    const common::Result<QString> text = wholeText();
+    if (!text || !loadResponse(*text, document, &reason)) {
         ResultRecord failure;
         failure.kind = ResultKind::Error;
-        failure.message = QStringLiteral("XML Document Response failed to load, reason: ") + reason;
+        failure.message = QStringLiteral("XML Document Response failed to load, reason: ")
+            + (text ? reason : text.error());
         failure.action = RecordAction::Failed;
         state.results.append(failure);
         return false;
     }
     appendRecords(treeStatuses(document, kinds), kinds, notes, state);
     return true;
+}
+
+bool parseResponses(const QString &response,
+                    const RequestNotes &notes,
+                    std::span<const StatusKind> kinds,
+                    ExchangeState &state,
+                    ResponseReading reading)
+{
+    std::optional<ReadStatuses> streamed;
+    if (reading != ResponseReading::TreeOnly) {
+        // Handed in pieces: given a whole large text at once, the stream reader would hold it
+        // twice more.
+        StatusStream stream(kinds);
+        forEachPiece(response, [&stream](QStringView piece) { stream.add(piece); });
+        streamed = stream.finish();
+    }
+    return appendResponseRecords(
+        streamed,
+        [&response]() -> common::Result<QString> { return response; },
+        notes,
+        kinds,
+        state,
+        reading);
 }
 
 } // namespace
@@ -477,6 +601,34 @@ bool loadResponse(const QString &text, QDomDocument &document, QString *reason)
     if (reason)
         *reason = QStringLiteral("%1 Line %2, column %3.").arg(message).arg(line).arg(column);
     return false;
+}
+
+ResponseStatusReader::ResponseStatusReader()
+    : m_stream(std::make_unique<StatusStream>(addKinds))
+{}
+
+ResponseStatusReader::~ResponseStatusReader() = default;
+
+void ResponseStatusReader::receive(QStringView piece)
+{
+    m_stream->add(piece);
+}
+
+void ResponseStatusReader::restart()
+{
+    m_stream->restart();
+}
+
+bool parseAddResponses(ExchangeState &state,
+                       ResponseStatusReader &reader,
+                       const std::function<common::Result<QString>()> &wholeText)
+{
+    return appendResponseRecords(reader.m_stream->finish(),
+                                 wholeText,
+                                 state.importNotes,
+                                 addKinds,
+                                 state,
+                                 ResponseReading::StreamFirst);
 }
 
 bool parseAddResponses(ExchangeState &state, ResponseReading reading)

@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/result.h"
+#include "processor/requestprocessor.h"
+
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 class QDomDocument;
 
 namespace qbxml {
 
 struct ExchangeState;
+class StatusStream;
 
 // Turning QuickBooks' response texts into result records: one record per response element of the
 // kinds the program sends, grouped by kind in a fixed order (so not in request order), and the
@@ -40,6 +47,31 @@ enum class ResponseReading {
 // state.estimateNumber, the last one found winning. Returns false, after appending an error record
 // "XML Document Response failed to load, reason: ...", when the text does not load.
 bool parseAddResponses(ExchangeState &state, ResponseReading reading = ResponseReading::StreamFirst);
+
+// Reads the statuses of an import's response from its pieces as the request processor hands them
+// over, so that the text need not be held whole; parseAddResponses below then makes the records.
+class ResponseStatusReader : public processor::ResponseReceiver
+{
+public:
+    ResponseStatusReader();
+    ~ResponseStatusReader() override;
+
+    void receive(QStringView piece) override;
+    void restart() override;
+
+private:
+    friend bool parseAddResponses(ExchangeState &,
+                                  ResponseStatusReader &,
+                                  const std::function<common::Result<QString>()> &);
+    std::unique_ptr<StatusStream> m_stream;
+};
+
+// The same as parseAddResponses(state), from what the reader was handed. Where the stream gave up
+// (what it would not read exactly as the document parser does), the whole text is asked of
+// wholeText and read into a tree; its failure is the reason the error record gives.
+bool parseAddResponses(ExchangeState &state,
+                       ResponseStatusReader &reader,
+                       const std::function<common::Result<QString>()> &wholeText);
 
 // The same for the query and delete channels' response text (queryResponse) and notes
 // (queryNotes).

@@ -5,6 +5,7 @@
 #include "qbxml/jobstate.h"
 #include "qbxml/requestdocument.h"
 #include "qbxml/requests/lists.h"
+#include "qbxml/responseparser.h"
 #include "support/fakeprocessor.h"
 #include "support/recordinguserinterface.h"
 
@@ -50,6 +51,9 @@ private slots:
     void failureWhileTheCallerBuildsEndsTheSession();
     void logThatCannotBeWrittenIsAnError();
     void queryExchangeInsideAnOpenImportSession();
+    void responseInPiecesIsLoggedAndReadAsAWhole_data();
+    void responseInPiecesIsLoggedAndReadAsAWhole();
+    void failureAfterAFirstPieceLeavesNoAnswer();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -326,6 +330,140 @@ void tst_Exchange::queryExchangeInsideAnOpenImportSession()
     QCOMPARE(readLog(QStringLiteral("REQ_XMLres.log")), QByteArray("<Q/>\r\n"));
     QCOMPARE(readLog(QStringLiteral("XMLres.log")), QByteArray("<I/>\r\n"));
     QVERIFY(!logExists(QStringLiteral("DEL_XMLreq.log")));
+}
+
+namespace {
+
+// An import's answer: a vendor whose name holds a Windows-1252 letter, one beyond the code page
+// and a surrogate pair, and an estimate; fullName is the vendor's FullName.
+QString importAnswer(const QString &fullName)
+{
+    return QStringLiteral(
+               "<?xml version=\"1.0\" ?>\n<QBXML><QBXMLMsgsRs>\n<VendorAddRs requestID=\"1\" "
+               "statusCode=\"0\" statusSeverity=\"Info\" statusMessage=\"Status OK\">"
+               "<VendorRet><ListID>80000001-1</ListID><EditSequence>17</EditSequence>"
+               "<FullName>%1</FullName></VendorRet></VendorAddRs>\n<EstimateAddRs "
+               "requestID=\"2\" statusCode=\"0\" statusSeverity=\"Info\" statusMessage="
+               "\"Status OK\"><EstimateRet><TxnID>1-2</TxnID><RefNumber>12</RefNumber>"
+               "<CustomerRef><FullName>Smith:Kitchen</FullName></CustomerRef>"
+               "<TotalAmount>10.00</TotalAmount></EstimateRet></EstimateAddRs>\n"
+               "</QBXMLMsgsRs></QBXML>\n")
+        .arg(fullName);
+}
+
+// The response log and the records of one import exchange whose answer comes as the script says.
+struct PiecesOutcome
+{
+    QByteArray log;
+    QList<ResultRecord> results;
+    QString estimateNumber;
+    QString keptResponse;
+};
+
+PiecesOutcome importInPieces(const QString &answer, int pieceSize, const QString &falseStart)
+{
+    qbxml::JobState state;
+    state.keepImportTexts = false;
+    testsupport::ProcessorScript script;
+    script.pieceSize = pieceSize;
+    script.falseStart = falseStart;
+    script.responses << hostQueryResponse({QStringLiteral("16.0")}) << answer;
+    testsupport::RecordingUserInterface ui;
+    ExchangeSession session(script.factory(), state.settings.companyFile, state, Channel::Import);
+    RequestDocument document(state.requestCounter);
+    addVendor(document, {});
+    state.importNotes = document.notes();
+    ResponseStatusReader reader;
+    session.sendText(document.toString(), ui, &reader);
+    const bool read
+        = parseAddResponses(state, reader, [] { return loggedResponse(Channel::Import); });
+    if (!read)
+        qWarning("the response was not read");
+    return {readLog(QStringLiteral("XMLres.log")),
+            state.results,
+            state.estimateNumber,
+            state.importResponse};
+}
+
+} // namespace
+
+void tst_Exchange::responseInPiecesIsLoggedAndReadAsAWhole_data()
+{
+    QTest::addColumn<QString>("fullName");
+    QTest::addColumn<int>("pieceSize");
+    QTest::addColumn<QString>("falseStart");
+    const QString name
+        = QStringLiteral("Caf\u00e9 \u20ac \u2603 ") + QString::fromUcs4(U"\U0001F600");
+    // Pieces of 7 cut the surrogate pair of the name between two pieces somewhere.
+    QTest::newRow("small pieces") << name << 7 << QString();
+    QTest::newRow("one character a piece") << name << 1 << QString();
+    QTest::newRow("taken back and begun again") << name << 64 << QStringLiteral("<QBXML><Vend");
+    // A name of blanks is a text the document tree drops, which the stream leaves to the tree:
+    // the tree reads the text back from its log.
+    QTest::newRow("read again from the log") << QStringLiteral("   ") << 5 << QString();
+}
+
+void tst_Exchange::responseInPiecesIsLoggedAndReadAsAWhole()
+{
+    QFETCH(QString, fullName);
+    QFETCH(int, pieceSize);
+    QFETCH(QString, falseStart);
+    const QString answer = importAnswer(fullName);
+
+    // The same answer handed over whole, and read whole, as the reference.
+    const PiecesOutcome whole = importInPieces(answer, 0, QString());
+    qbxml::JobState reference;
+    reference.importResponse = answer;
+    {
+        RequestDocument document(reference.requestCounter);
+        addVendor(document, {});
+        reference.importNotes = document.notes();
+    }
+    QVERIFY(parseAddResponses(reference));
+    QCOMPARE(whole.results, reference.results);
+    QCOMPARE(whole.estimateNumber, QStringLiteral("12"));
+    QCOMPARE(whole.log,
+             common::encodeWindows1252(
+                 QString(answer)
+                     .replace(QStringLiteral("\u2603"), QStringLiteral("&#9731;"))
+                     .replace(QString::fromUcs4(U"\U0001F600"), QStringLiteral("&#128512;")))
+                 + "\r\n");
+
+    const PiecesOutcome pieces = importInPieces(answer, pieceSize, falseStart);
+    QCOMPARE(pieces.log, whole.log);
+    QCOMPARE(pieces.results, reference.results);
+    QCOMPARE(pieces.estimateNumber, QStringLiteral("12"));
+    // The import's texts are in the logs only.
+    QVERIFY(pieces.keptResponse.isEmpty());
+}
+
+void tst_Exchange::failureAfterAFirstPieceLeavesNoAnswer()
+{
+    qbxml::JobState state;
+    state.keepImportTexts = false;
+    testsupport::ProcessorScript script;
+    script.pieceSize = 20;
+    script.responses << hostQueryResponse({QStringLiteral("16.0")})
+                     << importAnswer(QStringLiteral("Acme"));
+    script.failOn(QStringLiteral("processRequest"), QStringLiteral("The connection was lost"), 2);
+    testsupport::RecordingUserInterface ui;
+    ResponseStatusReader reader;
+    try {
+        ExchangeSession session(script.factory(),
+                                state.settings.companyFile,
+                                state,
+                                Channel::Import);
+        RequestDocument document(state.requestCounter);
+        addVendor(document, {});
+        session.sendText(document.toString(), ui, &reader);
+        QFAIL("the processor's failure did not reach the caller");
+    } catch (const processor::ProcessorError &error) {
+        QCOMPARE(error.description(), QStringLiteral("The connection was lost"));
+    }
+    // The piece handed over before the failure is no answer: the log says why there is none.
+    QCOMPARE(readLog(QStringLiteral("XMLres.log")),
+             QByteArray("No answer from QuickBooks: The connection was lost\r\n"));
+    QVERIFY(state.importResponse.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_Exchange)

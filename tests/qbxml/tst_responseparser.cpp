@@ -165,6 +165,26 @@ void tst_ResponseParser::addResponses_data()
         << QStringLiteral("<AccountAddRs statusCode=\"3000\"/>")
         << Records{info(QStringLiteral("Add Account [RequestID:] "))} << QString();
     QTest::newRow("nothing expected") << QString() << Records{} << QString();
+    // A hostile answer: statuses inside a field of another status, enough of them that the list
+    // of statuses grows (and moves) while the outer field is still being read.
+    QString nested;
+    Records nestedRecords;
+    for (int at = 0; at < 40; ++at) {
+        nested += status(QStringLiteral("AccountAddRs"),
+                         QString::number(at + 2),
+                         QStringLiteral("Info"),
+                         QStringLiteral("inner"));
+        nestedRecords.append(info(QStringLiteral("Add Account [RequestID:%1] inner").arg(at + 2)));
+    }
+    nestedRecords.append(info(QStringLiteral("Add Vendor [RequestID:1] ok")));
+    QTest::newRow("statuses nested in a field")
+        << status(QStringLiteral("VendorAddRs"),
+                  QStringLiteral("1"),
+                  QStringLiteral("Info"),
+                  QStringLiteral("ok"),
+                  QStringLiteral("<VendorRet><ListID>1-") + nested
+                      + QStringLiteral("</ListID></VendorRet>"))
+        << nestedRecords << QString();
 }
 
 void tst_ResponseParser::addResponses()

@@ -40,6 +40,28 @@ QString FakeProcessor::processRequest(const QString &ticket, const QString &requ
     return m_script.responses.isEmpty() ? QString() : m_script.responses.takeFirst();
 }
 
+void FakeProcessor::processRequestInPieces(const QString &ticket,
+                                           const QString &request,
+                                           processor::ResponseReceiver &receiver)
+{
+    if (m_script.pieceSize <= 0) {
+        RequestProcessor::processRequestInPieces(ticket, request, receiver);
+        return;
+    }
+    m_script.requests.append(request);
+    const QString answer
+        = m_script.responses.isEmpty() ? QString() : m_script.responses.takeFirst();
+    if (!m_script.falseStart.isEmpty()) {
+        receiver.receive(m_script.falseStart);
+        receiver.restart();
+    }
+    const QStringView pieces(answer);
+    receiver.receive(pieces.left(m_script.pieceSize));
+    record(QStringLiteral("processRequest"), {ticket});
+    for (qsizetype at = m_script.pieceSize; at < pieces.size(); at += m_script.pieceSize)
+        receiver.receive(pieces.mid(at, m_script.pieceSize));
+}
+
 void FakeProcessor::openConnection(const QString &applicationId, const QString &applicationName)
 {
     record(QStringLiteral("openConnection"), {applicationId, applicationName});

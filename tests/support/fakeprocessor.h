@@ -24,6 +24,11 @@ struct ProcessorScript
     // The answers of processRequest, taken one per call; an empty text once they run out.
     QStringList responses;
     QString ticket = QStringLiteral("ticket-1");
+    // Above 0: processRequestInPieces hands each answer over in pieces of this many characters
+    // (a surrogate pair may be cut between two), the first one before the call fails when it is
+    // to fail; with a false start, that text is handed over first and taken back by restart().
+    int pieceSize = 0;
+    QString falseStart;
 
     // The occurrence-th call (counted from 1) of the operation throws a ProcessorError with the
     // description instead of doing its work.
@@ -48,6 +53,9 @@ public:
     explicit FakeProcessor(ProcessorScript &script);
 
     QString processRequest(const QString &ticket, const QString &request) override;
+    void processRequestInPieces(const QString &ticket,
+                                const QString &request,
+                                processor::ResponseReceiver &receiver) override;
     void openConnection(const QString &applicationId, const QString &applicationName) override;
     void closeConnection() override;
     QString beginSession(const QString &companyFile, processor::FileMode mode) override;

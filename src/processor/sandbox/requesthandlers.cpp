@@ -113,19 +113,30 @@ void applyRequest(CompanyFile &company,
 // A document of the plain shape, read and applied one request at a time; nothing when the
 // document is not of that shape or is refused as a whole, which processDocument then decides as
 // it reads the whole document. What was applied is rolled back first.
-std::optional<QString> processStreamed(CompanyFile &company,
-                                       const QString &requestText,
-                                       QString *detail,
-                                       const std::function<void(qint64)> &progress)
+// The response is handed to the receiver in pieces of about pieceSize characters, each ending
+// with a request's response; when the document then goes the other way after all, the receiver
+// is told to start again.
+bool processStreamed(CompanyFile &company,
+                     const QString &requestText,
+                     ResponseReceiver &receiver,
+                     QString *detail,
+                     const std::function<void(qint64)> &progress)
 {
+    constexpr qsizetype pieceSize = 64 * 1024;
     RequestStream stream(requestText);
     RequestDocument header;
     try {
         if (!stream.start(header) || header.onError == OnError::RollbackOnError)
-            return std::nullopt;
+            return false;
     } catch (const RequestRejected &) {
-        return std::nullopt;
+        return false;
     }
+    bool handedOver = false;
+    auto giveUp = [&receiver, &handedOver] {
+        if (handedOver)
+            receiver.restart();
+        return false;
+    };
 
     XmlWriter out;
     out.raw(QStringLiteral("<?xml version=\"1.0\" ?>\n"));
@@ -140,6 +151,11 @@ std::optional<QString> processStreamed(CompanyFile &company,
             if (!requestHandlers().contains(request->name))
                 throw RequestRejected(ParseError, QString());
             applyRequest(company, *request, header, now, stopped, out);
+            if (out.text().size() >= pieceSize) {
+                receiver.receive(out.text());
+                out.clearText();
+                handedOver = true;
+            }
             if (progress)
                 progress(++done);
         }
@@ -147,7 +163,7 @@ std::optional<QString> processStreamed(CompanyFile &company,
         company.commit();
     } catch (const RequestRejected &) {
         company.rollback();
-        return std::nullopt;
+        return giveUp();
     } catch (const CompanyFileError &error) {
         company.rollback();
         // A document refused as a whole is refused for that, not for the company's fault: the
@@ -157,7 +173,7 @@ std::optional<QString> processStreamed(CompanyFile &company,
             }
             stream.finish();
         } catch (const RequestRejected &) {
-            return std::nullopt;
+            return giveUp();
         }
         if (detail)
             *detail = QString::fromUtf8(error.what());
@@ -165,7 +181,8 @@ std::optional<QString> processStreamed(CompanyFile &company,
     }
     out.end();
     out.end();
-    return out.takeText();
+    receiver.receive(out.text());
+    return true;
 }
 
 } // namespace
@@ -189,10 +206,29 @@ QString processDocument(CompanyFile &company,
                         QString *detail,
                         const std::function<void(qint64)> &progress)
 {
+    // Joins the pieces into one text.
+    class WholeText : public ResponseReceiver
+    {
+    public:
+        void receive(QStringView piece) override { text += piece; }
+        void restart() override { text.clear(); }
+        QString text;
+    } whole;
+    processDocument(company, requestText, whole, detail, progress);
+    whole.text.squeeze();
+    return std::move(whole.text);
+}
+
+void processDocument(CompanyFile &company,
+                     const QString &requestText,
+                     ResponseReceiver &receiver,
+                     QString *detail,
+                     const std::function<void(qint64)> &progress)
+{
     // The documents the import sends are read and applied one request at a time; any other, or
     // one refused as a whole, is read whole first.
-    if (std::optional<QString> response = processStreamed(company, requestText, detail, progress))
-        return *response;
+    if (processStreamed(company, requestText, receiver, detail, progress))
+        return;
 
     RequestDocument document;
     try {
@@ -236,7 +272,7 @@ QString processDocument(CompanyFile &company,
         out.end();
     }
     out.end();
-    return out.takeText();
+    receiver.receive(out.text());
 }
 
 RequestOutcome RequestOutcome::query(const QString &missing, bool foundNothing)

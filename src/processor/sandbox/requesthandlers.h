@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "processor/requestprocessor.h"
 #include "xmlnode.h"
 #include "xmlwriter.h"
 
@@ -71,5 +72,13 @@ QString processDocument(CompanyFile &company,
                         const QString &requestText,
                         QString *detail,
                         const std::function<void(qint64)> &progress = {});
+// The same, with the response handed to the receiver in pieces as the requests are carried out
+// (a large job's response runs to tens of megabytes). When it throws, what was handed over is no
+// answer.
+void processDocument(CompanyFile &company,
+                     const QString &requestText,
+                     ResponseReceiver &receiver,
+                     QString *detail,
+                     const std::function<void(qint64)> &progress = {});
 
 } // namespace processor::sandbox

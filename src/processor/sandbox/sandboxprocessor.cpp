@@ -121,6 +121,16 @@ QString SandboxProcessor::processRequest(const QString &ticket, const QString &r
                       [&] { return processDocument(*m_company, request, &m_detail, m_progress); });
 }
 
+void SandboxProcessor::processRequestInPieces(const QString &ticket,
+                                              const QString &request,
+                                              ResponseReceiver &receiver)
+{
+    m_detail.clear();
+    checkSession(ticket);
+    withDetail(m_detail,
+               [&] { processDocument(*m_company, request, receiver, &m_detail, m_progress); });
+}
+
 QString SandboxProcessor::currentCompanyFile() const
 {
     return m_company ? m_company->path() : QString();

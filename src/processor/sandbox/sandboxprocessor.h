@@ -20,6 +20,10 @@ public:
     ~SandboxProcessor() override;
 
     QString processRequest(const QString &ticket, const QString &request) override;
+    // Hands the response over a piece at a time as the requests are carried out.
+    void processRequestInPieces(const QString &ticket,
+                                const QString &request,
+                                ResponseReceiver &receiver) override;
     void openConnection(const QString &applicationId, const QString &applicationName) override;
     void closeConnection() override;
     // An empty company file means the sandbox's open company (see sandboxhost.h); on first use

@@ -33,6 +33,8 @@ public:
     void raw(const QString &text) { m_text += text; }
 
     const QString &text() const { return m_text; }
+    // Empties the text written so far (handed on elsewhere); the open elements stay open.
+    void clearText() { m_text.resize(0); }
     // The text written, moved out of the writer (which is empty afterwards) without spare room.
     QString takeText()
     {
