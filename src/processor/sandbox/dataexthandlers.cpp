@@ -94,9 +94,9 @@ RequestOutcome addDefinition(RequestContext &context)
         ret.children.append(textNode(QStringLiteral("DataExtTxnRequire"), definition.txnRequire));
         ret.children.append(
             textNode(QStringLiteral("DataExtFormatString"), definition.formatString));
-        XmlWriter out(RequestContext::retDepth);
+        XmlWriter &out = context.ret;
         out.node(filterRetElements(ret, context.request));
-        outcome.body = out.text();
+        outcome.retWritten = !out.text().isEmpty();
     }
     return outcome;
 }
@@ -123,9 +123,9 @@ RequestOutcome valueOutcome(const RequestContext &context,
                         textNode(QStringLiteral("DataExtName"), definition.name),
                         textNode(QStringLiteral("DataExtType"), definition.type),
                         textNode(QStringLiteral("DataExtValue"), value)};
-        XmlWriter out(RequestContext::retDepth);
+        XmlWriter &out = context.ret;
         out.node(ret);
-        outcome.body = out.text();
+        outcome.retWritten = !out.text().isEmpty();
     }
     return outcome;
 }
@@ -218,9 +218,9 @@ RequestOutcome storeValue(RequestContext &context, ValueChange change)
             }
             ret.children.append(
                 textNode(QStringLiteral("TimeDeleted"), CompanyFile::timestamp(context.now)));
-            XmlWriter out(RequestContext::retDepth);
+            XmlWriter &out = context.ret;
             out.node(ret);
-            outcome.body = out.text();
+            outcome.retWritten = !out.text().isEmpty();
         }
         return outcome;
     }

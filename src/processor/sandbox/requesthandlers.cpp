@@ -62,7 +62,14 @@ RequestOutcome runRequest(RequestContext &context)
     return handler(context);
 }
 
-void writeResponse(XmlWriter &out, const XmlNode &request, const RequestOutcome &outcome)
+// A writer's text beyond this many characters is let go once it is handed on, not kept for
+// reuse.
+constexpr qsizetype largeText = 256 * 1024;
+
+void writeResponse(XmlWriter &out,
+                   const XmlNode &request,
+                   const RequestOutcome &outcome,
+                   const XmlWriter &ret)
 {
     const QString name = request.name.chopped(2) + QLatin1String("Rs");
     XmlAttributes attributes;
@@ -73,12 +80,12 @@ void writeResponse(XmlWriter &out, const XmlNode &request, const RequestOutcome 
     attributes.append({QStringLiteral("statusSeverity"), outcome.severity});
     attributes.append({QStringLiteral("statusMessage"), outcome.message});
     attributes += outcome.extraAttributes;
-    if (outcome.body.isEmpty()) {
+    if (!outcome.retWritten) {
         out.empty(name, attributes);
         return;
     }
     out.start(name, attributes);
-    out.raw(outcome.body);
+    out.raw(ret.text());
     out.end();
 }
 
@@ -89,8 +96,10 @@ void applyRequest(CompanyFile &company,
                   const RequestDocument &document,
                   const QDateTime &now,
                   bool &stopped,
-                  XmlWriter &out)
+                  XmlWriter &out,
+                  XmlWriter &ret)
 {
+    ret.clearText();
     RequestOutcome outcome;
     if (stopped) {
         outcome
@@ -98,6 +107,7 @@ void applyRequest(CompanyFile &company,
     } else {
         RequestContext context{company,
                                request,
+                               ret,
                                document.versionValue,
                                now,
                                document.includeResponseData};
@@ -107,7 +117,11 @@ void applyRequest(CompanyFile &company,
         company.endRequest(!outcome.isError());
         stopped = outcome.isError() && document.onError == OnError::StopOnError;
     }
-    writeResponse(out, request, outcome);
+    writeResponse(out, request, outcome, ret);
+    // A large *Ret (a transaction of thousands of lines) does not keep its room for the rest of
+    // the document.
+    if (ret.text().capacity() > largeText)
+        ret = XmlWriter(RequestContext::retDepth);
 }
 
 // How far a document read one request at a time got.
@@ -151,6 +165,7 @@ Streamed processStreamed(CompanyFile &company,
     };
 
     XmlWriter out;
+    XmlWriter ret(RequestContext::retDepth);
     out.raw(QStringLiteral("<?xml version=\"1.0\" ?>\n"));
     out.start(QStringLiteral("QBXML"));
     out.start(QStringLiteral("QBXMLMsgsRs"));
@@ -162,10 +177,12 @@ Streamed processStreamed(CompanyFile &company,
         while (std::optional<XmlNode> request = stream.next()) {
             if (!requestHandlers().contains(request->name))
                 throw RequestRejected(ParseError, QString());
-            applyRequest(company, *request, header, now, stopped, out);
+            applyRequest(company, *request, header, now, stopped, out, ret);
             if (out.text().size() >= pieceSize) {
                 receiver.receive(out.text());
                 out.clearText();
+                if (out.text().capacity() > largeText)
+                    out.releaseText();
                 handedOver = true;
             }
             if (progress)
@@ -283,13 +300,14 @@ void processDocument(CompanyFile &company,
     out.start(QStringLiteral("QBXML"));
     if (document.hasMessageSet) {
         out.start(QStringLiteral("QBXMLMsgsRs"));
+        XmlWriter ret(RequestContext::retDepth);
         const QDateTime now = CompanyFile::exchangeTime();
         bool stopped = false;
         try {
             company.begin();
             qint64 done = 0;
             for (const XmlNode &request : std::as_const(document.requests)) {
-                applyRequest(company, request, document, now, stopped, out);
+                applyRequest(company, request, document, now, stopped, out, ret);
                 if (progress)
                     progress(++done);
             }
