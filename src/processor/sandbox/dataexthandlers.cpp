@@ -196,7 +196,9 @@ RequestOutcome storeValue(RequestContext &context, ValueChange change)
         objectId = QStringLiteral("Company");
     }
 
-    const bool held = company.hasDataExtValue(objectId, ownerId, definition->name);
+    // An added value asks whether the object holds one as it is stored.
+    const bool held = change != ValueChange::Add
+        && company.hasDataExtValue(objectId, ownerId, definition->name);
     if (change == ValueChange::Delete) {
         if (!held)
             return RequestOutcome::error(3120, objectNotFoundMessage(name));
@@ -229,7 +231,7 @@ RequestOutcome storeValue(RequestContext &context, ValueChange change)
     const int longest = definition->type == QLatin1String("STR1024TYPE") ? 1024 : 255;
     if ((definition->type == QLatin1String("STR255TYPE")
          || definition->type == QLatin1String("STR1024TYPE"))
-        && value.toUcs4().size() > longest)
+        && value.size() > longest && value.toUcs4().size() > longest)
         return RequestOutcome::error(3070,
                                      QStringLiteral("The string \"%1\" in the field "
                                                     "\"DataExtValue\" is too long.")
@@ -240,16 +242,15 @@ RequestOutcome storeValue(RequestContext &context, ValueChange change)
         company.updateDataExtValue(objectId, ownerId, definition->name, value);
         return valueOutcome(context, ownerId, *definition, value);
     }
-    if (held)
+    if (!company.addDataExtValue(objectId,
+                                 objectType,
+                                 {ownerId, definition->name, definition->type, value}))
         return RequestOutcome::error(3180,
                                      QStringLiteral("There was an error when saving a data "
                                                     "extension value, element \"%1\". QuickBooks "
                                                     "error message: The object has a value for "
                                                     "this field already.")
                                          .arg(definition->name));
-    company.insertDataExtValue(objectId,
-                               objectType,
-                               {ownerId, definition->name, definition->type, value});
     return valueOutcome(context, ownerId, *definition, value);
 }
 
