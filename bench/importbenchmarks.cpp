@@ -187,7 +187,7 @@ Prepared &prepared(int lines)
     qbxml::RequestDocument document(result.state.requestCounter);
     buildDocument(result.state, document);
     result.body = document.toString();
-    result.requestCount = document.messages().childNodes().size();
+    result.requestCount = document.notes().size();
 
     SandboxSession session(freshCompany(QStringLiteral("prepared.qbsx")));
     result.request = requestText(session.version(), result.body);
@@ -243,7 +243,7 @@ void buildRequestDocument(benchmark::State &state)
     for (auto _ : state) {
         qbxml::RequestDocument document(base.state.requestCounter);
         buildDocument(base.state, document);
-        benchmark::DoNotOptimize(document.messages());
+        benchmark::DoNotOptimize(document.notes().size());
     }
     setRequests(state, base.requestCount);
 }
@@ -261,16 +261,27 @@ void serializeRequest(benchmark::State &state)
     setRequests(state, base.requestCount);
 }
 
-// Building as the import builds: completed requests written out as text along the way, then the
-// whole text taken.
+// Building as the import builds: the text written as the requests are built, then taken.
 void buildAndWriteRequestText(benchmark::State &state)
 {
     Prepared &base = prepared(int(state.range(0)));
     for (auto _ : state) {
         qbxml::RequestDocument document(base.state.requestCounter);
-        document.writeCompletedRequests();
         buildDocument(base.state, document);
         benchmark::DoNotOptimize(document.takeText().size());
+    }
+    setRequests(state, base.requestCount);
+}
+
+// Building as the job's check builds: the guard's findings and the notes, no text.
+void buildWithoutText(benchmark::State &state)
+{
+    Prepared &base = prepared(int(state.range(0)));
+    for (auto _ : state) {
+        qbxml::RequestDocument document(base.state.requestCounter);
+        document.keepNoText();
+        buildDocument(base.state, document);
+        benchmark::DoNotOptimize(document.guardFindings().size());
     }
     setRequests(state, base.requestCount);
 }
@@ -359,6 +370,7 @@ BENCHMARK(prepareRecords)->Apply(jobSizes);
 BENCHMARK(buildRequestDocument)->Apply(jobSizes);
 BENCHMARK(serializeRequest)->Apply(jobSizes);
 BENCHMARK(buildAndWriteRequestText)->Apply(jobSizes);
+BENCHMARK(buildWithoutText)->Apply(jobSizes);
 BENCHMARK(sandboxApply)->Apply(jobSizes);
 BENCHMARK(parseResponse)->Apply(jobSizes);
 BENCHMARK(sandboxItemQuery)->Apply(jobSizes);

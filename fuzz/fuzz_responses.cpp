@@ -49,6 +49,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fuzzsupport::fault(QStringLiteral("a failed load left %1 records").arg(afterAdd));
         qbxml::parseQueryResponses(state);
 
+        // The import's road, the plain reader first and the text in pieces, ends where the
+        // stream reader alone does.
+        qbxml::JobState streamed;
+        streamed.importResponse = text;
+        const bool streamRead
+            = qbxml::parseAddResponses(streamed, qbxml::ResponseReading::StreamReaderFirst);
+        qbxml::JobState pieces;
+        qbxml::ResponseStatusReader reader;
+        const qsizetype pieceSize = 1 + qsizetype(size % 97);
+        for (qsizetype at = 0; at < text.size(); at += pieceSize)
+            reader.receive(QStringView(text).mid(at, pieceSize));
+        const bool piecesRead = qbxml::parseAddResponses(pieces, reader, [&text] {
+            return common::Result<QString>(text);
+        });
+        if (piecesRead != streamRead || pieces.results != streamed.results
+            || pieces.estimateNumber != streamed.estimateNumber)
+            fuzzsupport::fault(QStringLiteral("the plain reader read another answer"));
+
         QList<qbxml::ItemRecord> items(2);
         items[0].fullName = QStringLiteral("Vendor:Item");
         items[1].fullName = QStringLiteral("Item");

@@ -205,7 +205,6 @@ void ImportRun::buildAndSend()
                                    m_state,
                                    qbxml::Channel::Import);
     qbxml::RequestDocument document(m_state.requestCounter);
-    document.writeCompletedRequests();
     qbxml::JobRecords &records = m_state.records;
     const settings::ProgramSettings &programSettings = m_state.settings;
 
@@ -288,8 +287,7 @@ void ImportRun::buildAndSend()
                         hooks);
 
     m_ui.setStatus(QStringLiteral("Importing Data into Quickbooks..."));
-    // The document's tree takes several times the memory of its text: a large job's requests are
-    // written out as they are completed, and the tree is let go before the exchange.
+    // The text was written as the requests were built; it is taken without a copy.
     QString text = document.takeText();
     m_state.importNotes = document.takeNotes();
     // What the records held before this run changes them, for the journal (and an undo).

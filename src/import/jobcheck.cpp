@@ -544,9 +544,8 @@ QList<qbxml::GuardFinding> JobChecker::buildDocument()
 {
     qint64 counter = 0;
     qbxml::RequestDocument document(counter);
-    // The check needs the guard's findings and no text: a large job's tree takes several times
-    // the memory of its text, and the text is not needed at all.
-    document.dropCompletedRequests();
+    // The check needs the guard's findings and the notes, not the text: none is written.
+    document.keepNoText();
     DocumentStages stages;
     stages.accounts = stageEnabled(keys::importAccounts);
     stages.customers = stageEnabled(keys::importCustomers);

@@ -271,29 +271,56 @@ common::Status Journal::recordRun(RunEntry &entry)
 
 bool Journal::insertRecords(QSqlQuery &record, qint64 number, const QList<RecordEntry> &records)
 {
-    record.prepare(QStringLiteral(
+    // A large job's run holds tens of thousands of records: they go in by rows of a few dozen
+    // a statement, which spares most of the cost of a statement each (512 values a statement,
+    // within what every SQLite build allows).
+    constexpr qsizetype rowsPerStatement = 32;
+    const QString insert = QStringLiteral(
         "INSERT INTO record (run, position, request_kind, object_type, name, status_code, "
         "status_severity, status_message, id, edit_sequence, change, party, date, total, before, "
-        "value) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (qsizetype position = 0; position < records.size(); ++position) {
-        const RecordEntry &value = records.at(position);
-        for (const QVariant &bound : {QVariant(number),
-                                      QVariant(position),
-                                      QVariant(value.requestKind),
-                                      QVariant(value.objectType),
-                                      QVariant(value.name),
-                                      QVariant(value.statusCode),
-                                      QVariant(value.statusSeverity),
-                                      QVariant(value.statusMessage),
-                                      QVariant(value.id),
-                                      QVariant(value.editSequence),
-                                      QVariant(changeName(value.change)),
-                                      QVariant(value.party),
-                                      QVariant(value.date),
-                                      QVariant(value.total),
-                                      QVariant(value.before),
-                                      QVariant(value.value)})
-            record.addBindValue(bound);
+        "value) VALUES ");
+    constexpr int columns = 16;
+    // Values are bound by name: bound by position, each value's name would be made anew.
+    static const QStringList names = [] {
+        QStringList made;
+        for (int index = 0; index < rowsPerStatement * columns; ++index)
+            made.append(QStringLiteral(":v") + QString::number(index));
+        return made;
+    }();
+    qsizetype preparedRows = 0;
+    for (qsizetype first = 0; first < records.size(); first += rowsPerStatement) {
+        const qsizetype rows = qMin(rowsPerStatement, records.size() - first);
+        if (rows != preparedRows) {
+            QStringList values;
+            for (qsizetype at = 0; at < rows; ++at)
+                values.append(QLatin1Char('(')
+                              + names.mid(at * columns, columns).join(QStringLiteral(", "))
+                              + QLatin1Char(')'));
+            if (!record.prepare(insert + values.join(QStringLiteral(", "))))
+                return false;
+            preparedRows = rows;
+        }
+        int index = 0;
+        for (qsizetype position = first; position < first + rows; ++position) {
+            const RecordEntry &value = records.at(position);
+            for (const QVariant &bound : {QVariant(number),
+                                          QVariant(position),
+                                          QVariant(value.requestKind),
+                                          QVariant(value.objectType),
+                                          QVariant(value.name),
+                                          QVariant(value.statusCode),
+                                          QVariant(value.statusSeverity),
+                                          QVariant(value.statusMessage),
+                                          QVariant(value.id),
+                                          QVariant(value.editSequence),
+                                          QVariant(changeName(value.change)),
+                                          QVariant(value.party),
+                                          QVariant(value.date),
+                                          QVariant(value.total),
+                                          QVariant(value.before),
+                                          QVariant(value.value)})
+                record.bindValue(names.at(index++), bound);
+        }
         if (!record.exec())
             return false;
     }

@@ -238,36 +238,72 @@ bool matches(const QRegularExpression &pattern, const QString &value)
     return pattern.match(value).hasMatch();
 }
 
+// The number patterns of qbxmltypes, read by hand (they are the most frequent values by far): an
+// empty text, or an optional sign, 1 to maxWhole digits, and optionally a point and minFraction
+// to maxFraction digits.
+bool isNumberText(const QString &value, int maxWhole, int minFraction, int maxFraction)
+{
+    const auto isDigit = [](QChar character) {
+        return character >= QLatin1Char('0') && character <= QLatin1Char('9');
+    };
+    const qsizetype size = value.size();
+    if (size == 0)
+        return true;
+    qsizetype at = 0;
+    if (value.at(0) == QLatin1Char('+') || value.at(0) == QLatin1Char('-'))
+        ++at;
+    const qsizetype wholeStart = at;
+    while (at < size && isDigit(value.at(at)))
+        ++at;
+    const qsizetype whole = at - wholeStart;
+    if (whole < 1 || whole > maxWhole)
+        return false;
+    if (at == size)
+        return true;
+    if (value.at(at) != QLatin1Char('.'))
+        return false;
+    const qsizetype fractionStart = ++at;
+    while (at < size && isDigit(value.at(at)))
+        ++at;
+    const qsizetype fraction = at - fractionStart;
+    return at == size && fraction >= minFraction && fraction <= maxFraction;
+}
+
 // What is wrong with the value under the rule; empty when nothing is.
 QString violation(const Rule &rule, const QString &value)
 {
-    // Patterns of qbxmltypes; each may also be empty.
-    static const QRegularExpression amount(
-        QStringLiteral("\\A(?:[+\\-]?[0-9]{1,13}(?:\\.[0-9]{2})?)?\\z"));
-    static const QRegularExpression decimal(
-        QStringLiteral("\\A(?:[+\\-]?[0-9]{1,10}(?:\\.[0-9]{1,5})?)?\\z"));
+    // Patterns of qbxmltypes. Amounts (AMTTYPE) are [+-]?[0-9]{1,13}(\.[0-9]{2})?, prices,
+    // quantities and percents [+-]?[0-9]{1,10}(\.[0-9]{1,5})?, each may also be empty.
     static const QRegularExpression date(QStringLiteral("\\A([0-9]{4})-([0-9]{2})-([0-9]{2})\\z"));
     static const QRegularExpression guid(
         QStringLiteral("\\A(?:0|\\{[0-9a-fA-F]{8}(?:-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}\\})\\z"));
 
     switch (rule.type) {
     case ValueType::Text: {
-        const qsizetype length = value.toUcs4().size();
-        if (rule.maxLength > 0 && length > rule.maxLength)
+        // A text holds no more characters than UTF-16 units: most are short enough at a glance.
+        if (rule.maxLength <= 0 || value.size() <= rule.maxLength)
+            return QString();
+        qsizetype length = 0;
+        for (qsizetype index = 0; index < value.size(); ++index) {
+            if (!(value.at(index).isLowSurrogate() && index > 0
+                  && value.at(index - 1).isHighSurrogate()))
+                ++length;
+        }
+        if (length > rule.maxLength)
             return QStringLiteral("is %1 characters long; QuickBooks takes at most %2 here.")
                 .arg(length)
                 .arg(rule.maxLength);
         return QString();
     }
     case ValueType::Amount:
-        return matches(amount, value)
+        return isNumberText(value, 13, 2, 2)
             ? QString()
             : QStringLiteral("is not an amount QuickBooks reads (at most 13 digits before the "
                              "point and exactly 2 after it).");
     case ValueType::Price:
     case ValueType::Quantity:
     case ValueType::Percent:
-        return matches(decimal, value)
+        return isNumberText(value, 10, 1, 5)
             ? QString()
             : QStringLiteral("is not a number. Write it with digits and a point only (at most "
                              "10 digits before the point and 5 after it), without a currency "
@@ -293,7 +329,10 @@ QString violation(const Rule &rule, const QString &value)
             : QStringLiteral("is not a truth value (true, false, 1 or 0).");
     }
     case ValueType::Guid:
-        return matches(guid, value) ? QString() : QStringLiteral("is not an owner id.");
+        // Owner 0, the company's own custom fields, is nearly every value.
+        return value == QLatin1String("0") || matches(guid, value)
+            ? QString()
+            : QStringLiteral("is not an owner id.");
     case ValueType::Enumeration:
         return rule.values.contains(value) ? QString()
                                            : QStringLiteral("is not one of QuickBooks' values: %1.")
@@ -306,11 +345,16 @@ QString violation(const Rule &rule, const QString &value)
 
 QString guardValue(const QString &content, const QString &path, const QString &value)
 {
-    const auto rule = rules().constFind(content + QLatin1Char('/') + path);
+    return guardElementValue(content + QLatin1Char('/') + path, value);
+}
+
+QString guardElementValue(const QString &element, const QString &value)
+{
+    const auto rule = rules().constFind(element);
     if (rule == rules().constEnd())
         return QStringLiteral("The element %1 is not one the import writes; the document "
                               "cannot be checked.")
-            .arg(path);
+            .arg(element.section(QLatin1Char('/'), 1));
     const QString message = violation(*rule, value);
     // A value's own fault reads after the value: "two" is not a number.
     return message.isEmpty()

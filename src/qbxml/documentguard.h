@@ -38,6 +38,9 @@ QList<GuardFinding> guardRequestText(const QString &requestText);
 // same rules to a whole text; the writer applies them per value (RequestDocument::guardFindings),
 // and the tests hold the two to each other.
 QString guardValue(const QString &content, const QString &path, const QString &value);
+// The same, the content element and the path given as one text, as the request writer keeps it
+// while it writes ("ItemNonInventoryAdd/SalesAndPurchase/SalesPrice").
+QString guardElementValue(const QString &element, const QString &value);
 
 // The elements a request's content element must hold, and the finding's text for one missing.
 QStringList requiredElements(const QString &content);

@@ -92,7 +92,28 @@ public:
             if (at - start >= pieceSize)
                 flush();
         };
-        for (const QChar character : text) {
+        const qsizetype size = text.size();
+        for (qsizetype index = 0; index < size; ++index) {
+            // Most of a text is ASCII: a run of it is copied as it stands, up to the buffer's end.
+            if (!m_pendingHighSurrogate) {
+                const qsizetype run = qMin(size - index, pieceSize - (at - start));
+                qsizetype ascii = 0;
+                while (ascii < run && text[index + ascii].unicode() < 0x80) {
+                    at[ascii] = char(text[index + ascii].unicode());
+                    ++ascii;
+                }
+                at += ascii;
+                index += ascii;
+                if (at - start >= pieceSize)
+                    flush();
+                if (index >= size)
+                    break;
+                if (ascii > 0 && text[index].unicode() < 0x80) {
+                    --index; // the buffer was full: go on with the next run
+                    continue;
+                }
+            }
+            const QChar character = text[index];
             if (m_pendingHighSurrogate) {
                 const QChar high(m_pendingHighSurrogate);
                 m_pendingHighSurrogate = 0;

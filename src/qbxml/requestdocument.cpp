@@ -1,19 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "requestdocument.h"
 
-#include <QIODevice>
-#include <QTextStream>
-
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 namespace qbxml {
 
 namespace {
 
-// Requests kept in the tree before they are written out, when the document writes completed
-// requests out.
-constexpr int requestsKept = 256;
+// Depths of the elements: QBXML, QBXMLMsgsRq, a request, its content element.
+constexpr int messagesDepth = 1;
+constexpr int contentDepth = 3;
 
 bool isXmlCharacter(char32_t code)
 {
@@ -21,38 +19,147 @@ bool isXmlCharacter(char32_t code)
         || (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
 }
 
+bool isLineElement(const QString &name)
+{
+    return name.endsWith(QLatin1String("LineAdd")) || name.endsWith(QLatin1String("LineMod"));
+}
+
+// Appends a value as the text of an element: "&" and "<" always as references, ">" where it
+// would end "]]>", a carriage return as a reference so that a reader does not turn it into a
+// line feed. Quotes, tabs and line feeds stay as they are.
+void appendEscapedText(QString &text, QStringView value)
+{
+    const char16_t *characters = value.utf16();
+    const qsizetype size = value.size();
+    qsizetype start = 0;
+    for (qsizetype index = 0; index < size; ++index) {
+        QLatin1String reference;
+        switch (characters[index]) {
+        case u'<':
+            reference = QLatin1String("&lt;");
+            break;
+        case u'&':
+            reference = QLatin1String("&amp;");
+            break;
+        case u'>':
+            if (index >= 2 && characters[index - 1] == u']' && characters[index - 2] == u']')
+                reference = QLatin1String("&gt;");
+            break;
+        case u'\r':
+            reference = QLatin1String("&#xd;");
+            break;
+        default:
+            break;
+        }
+        if (reference.isEmpty())
+            continue;
+        text.append(value.sliced(start, index - start));
+        text.append(reference);
+        start = index + 1;
+    }
+    text.append(value.sliced(start));
+}
+
 } // namespace
 
 RequestDocument::RequestDocument(qint64 &requestCounter, OnError onError)
     : m_requestCounter(&requestCounter)
+    , m_onError(onError)
 {
-    m_root = m_document.createElement(QStringLiteral("QBXML"));
-    m_document.appendChild(m_root);
-    m_messages = m_document.createElement(QStringLiteral("QBXMLMsgsRq"));
-    m_messages.setAttribute(QStringLiteral("onError"),
-                            onError == OnError::StopOnError ? QStringLiteral("stopOnError")
-                                                            : QStringLiteral("continueOnError"));
-    m_root.appendChild(m_messages);
+    beginEnvelope();
 }
 
-QDomElement RequestDocument::appendRequest(const QString &requestName, const QString &contentName)
+void RequestDocument::beginEnvelope()
 {
-    // The requests in the tree are complete: a builder begins a request once it is done with the
-    // one before.
-    if (m_writeCompletedRequests && m_requestsInTree >= requestsKept)
-        writeOutRequests();
-    ++m_requestsInTree;
+    beginElement(QStringLiteral("QBXML"));
+    beginElement(QStringLiteral("QBXMLMsgsRq"),
+                 m_onError == OnError::StopOnError ? QStringView(u" onError=\"stopOnError\"")
+                                                   : QStringView(u" onError=\"continueOnError\""));
+}
+
+RequestElement RequestDocument::beginElement(const QString &name, QStringView attributes)
+{
+    if (m_keepText) {
+        if (m_startTagOpen)
+            m_text.append(QLatin1Char('>'));
+        m_text.append(QLatin1Char('<'));
+        m_text.append(name);
+        m_text.append(attributes);
+    }
+    m_startTagOpen = true;
+    const qsizetype pathLength = m_path.size();
+    const int depth = int(m_open.size());
+    m_open.append({name, ++m_lastSerial, pathLength});
+    if (depth > contentDepth && belowContent()) {
+        if (depth > contentDepth + 1)
+            m_path.append(QLatin1Char('/'));
+        m_path.append(name);
+    }
+    return RequestElement(depth, m_lastSerial);
+}
+
+bool RequestDocument::belowContent() const
+{
+    return m_contentSerial != 0 && m_open.size() > contentDepth + 1
+        && m_open.at(contentDepth).serial == m_contentSerial;
+}
+
+void RequestDocument::closeInnermost()
+{
+    const OpenElement &element = m_open.last();
+    if (m_keepText) {
+        if (m_startTagOpen) {
+            m_text.append(QLatin1String("/>"));
+        } else {
+            m_text.append(QLatin1String("</"));
+            m_text.append(element.name);
+            m_text.append(QLatin1Char('>'));
+        }
+    }
+    m_startTagOpen = false;
+    m_path.truncate(element.pathLength);
+    m_open.removeLast();
+}
+
+void RequestDocument::closeDownTo(const RequestElement &parent)
+{
+    if (parent.m_depth < 0 || parent.m_depth >= m_open.size()
+        || m_open.at(parent.m_depth).serial != parent.m_serial)
+        throw std::logic_error("A request builder appended to an element it had already closed.");
+    while (m_open.size() > parent.m_depth + 1)
+        closeInnermost();
+}
+
+void RequestDocument::appendClosingTags(QString &text) const
+{
+    bool startTagOpen = m_startTagOpen;
+    for (qsizetype index = m_open.size() - 1; index >= 0; --index) {
+        if (startTagOpen) {
+            text.append(QLatin1String("/>"));
+            startTagOpen = false;
+        } else {
+            text.append(QLatin1String("</"));
+            text.append(m_open.at(index).name);
+            text.append(QLatin1Char('>'));
+        }
+    }
+}
+
+RequestElement RequestDocument::appendRequest(const QString &requestName, const QString &contentName)
+{
     finishRequest();
+    closeDownTo(RequestElement(messagesDepth, m_open.at(messagesDepth).serial));
     ++m_requestIndex;
     m_lineIndex = -1;
     m_present.clear();
     m_contentName = contentName;
-    m_content = QDomElement();
+    m_contentSerial = 0;
     m_requestFinished = contentName.isEmpty();
-    QDomElement request = m_document.createElement(requestName);
-    m_messages.appendChild(request);
     ++*m_requestCounter;
-    request.setAttribute(QStringLiteral("requestID"), QString::number(*m_requestCounter));
+    const RequestElement request
+        = beginElement(requestName,
+                       QString(QLatin1String(" requestID=\"") + QString::number(*m_requestCounter)
+                               + QLatin1Char('"')));
     RequestNote note;
     note.requestId = *m_requestCounter;
     note.requestKind
@@ -61,8 +168,13 @@ QDomElement RequestDocument::appendRequest(const QString &requestName, const QSt
     m_notes.append(std::move(note));
     if (contentName.isEmpty())
         return request;
-    m_content = appendElement(request, contentName);
-    return m_content;
+    const RequestElement content = beginElement(contentName);
+    m_contentSerial = content.m_serial;
+    // The guard's rules are kept by content element and path in one text.
+    m_path.truncate(0);
+    m_path.append(contentName);
+    m_path.append(QLatin1Char('/'));
+    return content;
 }
 
 void RequestDocument::finishRequest()
@@ -77,153 +189,93 @@ void RequestDocument::finishRequest()
     }
 }
 
-void RequestDocument::guardValueOf(const QDomElement &element, const QString &value)
+RequestElement RequestDocument::appendElement(RequestElement parent, const QString &name)
 {
-    if (m_content.isNull())
-        return;
-    // The path from below the content element down to the element.
-    QStringList names;
-    QDomNode node = element;
-    while (!node.isNull() && node != m_content) {
-        names.prepend(node.nodeName());
-        node = node.parentNode();
-    }
-    if (node.isNull())
-        return;
-    const QString path = names.join(QLatin1Char('/'));
-    const QString text = guardValue(m_contentName, path, value);
-    if (text.isEmpty())
-        return;
-    const bool inLine = names.size() > 1
-        && (names.first().endsWith(QLatin1String("LineAdd"))
-            || names.first().endsWith(QLatin1String("LineMod")));
-    m_findings.append({m_requestIndex, m_contentName, path, inLine ? m_lineIndex : -1, value, text});
-}
-
-QDomElement RequestDocument::appendText(QDomElement parent,
-                                        const QString &name,
-                                        const QString &value)
-{
-    QDomElement element = appendElement(parent, name);
-    const QString safe = xmlSafeText(value);
-    element.appendChild(m_document.createTextNode(safe));
-    guardValueOf(element, safe);
-    return element;
-}
-
-QDomElement RequestDocument::appendElement(QDomElement parent, const QString &name)
-{
-    QDomElement element = m_document.createElement(name);
-    parent.appendChild(element);
-    if (!m_content.isNull() && parent == m_content) {
+    closeDownTo(parent);
+    if (parent.m_depth == contentDepth && parent.m_serial == m_contentSerial) {
         m_present.append(name);
-        if (name.endsWith(QLatin1String("LineAdd")) || name.endsWith(QLatin1String("LineMod")))
+        if (isLineElement(name))
             ++m_lineIndex;
     }
-    return element;
+    return beginElement(name);
 }
 
-QDomElement RequestDocument::appendReference(QDomElement parent,
-                                             const QString &name,
-                                             const QString &fullName)
+void RequestDocument::appendText(RequestElement parent, const QString &name, const QString &value)
 {
-    QDomElement reference = appendElement(parent, name);
-    appendText(reference, QStringLiteral("FullName"), fullName);
-    return reference;
+    const RequestElement element = appendElement(parent, name);
+    const QString safe = xmlSafeText(value);
+    if (m_keepText) {
+        m_text.append(QLatin1Char('>'));
+        appendEscapedText(m_text, safe);
+        m_text.append(QLatin1String("</"));
+        m_text.append(name);
+        m_text.append(QLatin1Char('>'));
+    }
+    m_startTagOpen = false;
+    if (belowContent()) {
+        const QString text = guardElementValue(m_path, safe);
+        if (!text.isEmpty()) {
+            // A value inside a transaction line names the line.
+            const bool inLine = element.m_depth > contentDepth + 1
+                && isLineElement(m_open.at(contentDepth + 1).name);
+            m_findings.append({m_requestIndex,
+                               m_contentName,
+                               m_path.mid(m_contentName.size() + 1),
+                               inLine ? m_lineIndex : -1,
+                               safe,
+                               text});
+        }
+    }
+    // The element is complete: its end tag is written already.
+    m_path.truncate(m_open.last().pathLength);
+    m_open.removeLast();
+}
+
+void RequestDocument::appendReference(RequestElement parent,
+                                      const QString &name,
+                                      const QString &fullName)
+{
+    appendText(appendElement(parent, name), QStringLiteral("FullName"), fullName);
 }
 
 QString RequestDocument::toString() const
 {
-    if (m_written.isEmpty()) {
-        // An indent of -1 adds no whitespace at all between the elements.
-        return m_document.toString(-1);
-    }
-    return wholeText(m_written);
+    if (!m_keepText)
+        return QString();
+    QString text = m_text;
+    appendClosingTags(text);
+    return text;
 }
 
-void RequestDocument::writeCompletedRequests()
+void RequestDocument::keepNoText()
 {
-    m_writeCompletedRequests = true;
-}
-
-void RequestDocument::dropCompletedRequests()
-{
-    m_writeCompletedRequests = true;
-    m_dropCompletedRequests = true;
+    m_keepText = false;
+    m_text = QString();
 }
 
 QString RequestDocument::takeText()
 {
-    const QString text = m_written.isEmpty() ? m_document.toString(-1)
-                                             : wholeText(std::exchange(m_written, QString()));
-    const bool writeCompleted = m_writeCompletedRequests;
     finishRequest();
-    RequestNotes notes = std::move(m_notes);
-    QList<GuardFinding> findings = std::move(m_findings);
-    const int requestIndex = m_requestIndex;
-    *this = RequestDocument(*m_requestCounter,
-                            m_messages.attribute(QStringLiteral("onError"))
-                                    == QLatin1String("stopOnError")
-                                ? OnError::StopOnError
-                                : OnError::ContinueOnError);
-    m_writeCompletedRequests = writeCompleted;
-    m_notes = std::move(notes);
-    m_findings = std::move(findings);
-    m_requestIndex = requestIndex;
-    return text;
-}
-
-void RequestDocument::writeOutRequests()
-{
-    // Each request is written as the document writes it, without indentation, so that the
-    // pieces joined are the document's own text. A line break that a node saved on its own may
-    // get after its closing ">" is not part of that text.
-    while (!m_messages.firstChild().isNull()) {
-        if (m_dropCompletedRequests) {
-            m_messages.removeChild(m_messages.firstChild());
-            continue;
-        }
-        QString piece;
-        QTextStream stream(&piece, QIODevice::WriteOnly);
-        m_messages.firstChild().save(stream, -1);
-        stream.flush();
-        while (piece.endsWith(QLatin1Char('\n')))
-            piece.chop(1);
-        m_written += piece;
-        m_messages.removeChild(m_messages.firstChild());
-    }
-    m_requestsInTree = 0;
-}
-
-QString RequestDocument::wholeText(QString written) const
-{
-    // The written requests come before those still in the tree: a marker as the first child of
-    // the messages element shows where. A comment cannot occur in the text otherwise, as every
-    // "<" of a value is written as "&lt;".
-    static const QString marker = QStringLiteral("<!--written requests-->");
-    // Copies of the handles: the tree is changed for a moment and left as it was.
-    QDomDocument document = m_document;
-    QDomElement messages = m_messages;
-    const QDomNode markerNode
-        = messages.insertBefore(document.createComment(QStringLiteral("written requests")),
-                                messages.firstChild());
-    QString text = document.toString(-1);
-    messages.removeChild(markerNode);
-    const qsizetype at = text.indexOf(marker);
-    Q_ASSERT(at >= 0);
-    // The comment is written with a line break after it, which goes with it.
-    qsizetype length = marker.size();
-    while (at + length < text.size() && text.at(at + length) == QLatin1Char('\n'))
-        ++length;
-    text.replace(at, length, written);
+    if (m_keepText)
+        appendClosingTags(m_text);
+    QString text = std::exchange(m_text, QString());
+    // A new envelope; handles to the elements of the text taken are closed with it.
+    m_open.clear();
+    m_startTagOpen = false;
+    m_contentSerial = 0;
+    m_path.clear();
+    beginEnvelope();
     return text;
 }
 
 QString RequestDocument::xmlSafeText(const QString &text)
 {
-    // Most texts are safe as they are and are kept without a copy.
+    // Most texts are safe as they are and are kept without a copy: no control character but tab,
+    // line feed and carriage return, no surrogate (a pair is looked at below), no U+FFFE, U+FFFF.
     if (std::all_of(text.cbegin(), text.cend(), [](QChar character) {
-            return !character.isSurrogate() && isXmlCharacter(character.unicode());
+            const char16_t code = character.unicode();
+            return code < 0x20 ? code == 0x9 || code == 0xA || code == 0xD
+                               : code < 0xD800 || (code >= 0xE000 && code <= 0xFFFD);
         }))
         return text;
     QString safe;

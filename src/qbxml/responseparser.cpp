@@ -3,6 +3,7 @@
 
 #include "jobstate.h"
 #include "piecewisefeeder.h"
+#include "plainxmltokens.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 
 namespace qbxml {
 
@@ -190,11 +192,14 @@ struct ReadStatuses
 // document type declaration, an entity reference, a text of blanks only in a field it reads (the
 // document parser drops such texts). The document parser then decides, with its own failure
 // message.
-class StatusStream
+class StatusStream : private PlainXmlTokens::Handler
 {
 public:
-    explicit StatusStream(std::span<const StatusKind> kinds)
+    // With plainFirst, the plain reader reads what it is sure of, and the stream reader goes on
+    // from where it is not; without, the stream reader reads all.
+    explicit StatusStream(std::span<const StatusKind> kinds, bool plainFirst = true)
         : m_kinds(kinds)
+        , m_plainFirst(plainFirst)
     {
         for (const StatusKind &kind : kinds)
             m_kindNames.append(QString::fromLatin1(kind.elementName));
@@ -205,10 +210,14 @@ public:
     {
         m_reader.clear();
         m_reader.setNamespaceProcessing(false);
-        m_statuses.clear();
+        m_plain = PlainXmlTokens();
+        m_plainReading = m_plainFirst;
+        m_primedElements = 0;
+        m_perKind = QList<QList<ResponseStatus>>(qsizetype(m_kinds.size()));
+        m_openStatuses.clear();
         m_open.clear();
         m_text.clear();
-        m_highSurrogate.clear();
+        m_highSurrogate = QChar();
         m_estimateNumbers.clear();
         m_seenElement = false;
         m_ended = false;
@@ -219,30 +228,78 @@ public:
     {
         if (m_gaveUp || m_ended || piece.isEmpty())
             return;
-        // The reader takes its data as UTF-8, which cannot hold half of a surrogate pair: a pair
-        // cut between two pieces goes with the second.
-        QString data = std::exchange(m_highSurrogate, QString());
-        data += piece;
-        if (data.back().isHighSurrogate()) {
-            m_highSurrogate = data.back();
-            data.chop(1);
+        if (m_plainReading) {
+            if (m_plain.add(piece, *this))
+                return;
+            m_plainReading = false;
+            // What stands after the document element is read by the tree, where it may be.
+            if (m_plain.documentEnded()) {
+                m_gaveUp = true;
+                return;
+            }
+            // The stream reader goes on from where the plain reader stopped, given the elements
+            // open there first (their start was read already, and is not read again).
+            if (m_plain.consumed()) {
+                QString opened = QStringLiteral("<?xml version=\"1.0\"?>");
+                for (const QString &name : m_plain.openElements())
+                    opened += QLatin1Char('<') + name + QLatin1Char('>');
+                m_primedElements = int(m_plain.openElements().size());
+                m_reader.addData(opened);
+            }
+            const QString rest = m_plain.rest();
+            m_plain = PlainXmlTokens();
+            addToReader(rest);
+            return;
         }
-        m_reader.addData(data);
-        read();
+        addToReader(piece);
     }
 
-    // What was read, once every piece was added; nothing when the stream gave up or the text
-    // ended before its document element did.
+private:
+    void addToReader(QStringView piece)
+    {
+        if (m_gaveUp || m_ended || piece.isEmpty())
+            return;
+        // The reader takes its data as UTF-8, which cannot hold half of a surrogate pair: a pair
+        // cut between two pieces goes with the second.
+        if (!m_highSurrogate.isNull()) {
+            QString pair(std::exchange(m_highSurrogate, QChar()));
+            if (piece.front().isLowSurrogate()) {
+                pair += piece.front();
+                piece = piece.sliced(1);
+            }
+            m_reader.addData(pair);
+            read();
+        }
+        if (!piece.isEmpty() && piece.back().isHighSurrogate()) {
+            m_highSurrogate = piece.back();
+            piece.chop(1);
+        }
+        // A piece may be as large as one request's answer (an estimate of thousands of lines):
+        // the reader, which keeps a UTF-8 copy and a decoded copy of what it was given, is given
+        // a slice at a time and reads it before the next.
+        constexpr qsizetype sliceSize = 32 * 1024;
+        while (!piece.isEmpty() && !m_gaveUp && !m_ended) {
+            qsizetype size = qMin(sliceSize, piece.size());
+            if (size < piece.size() && piece.at(size - 1).isHighSurrogate())
+                ++size; // a surrogate pair stays in one slice
+            m_reader.addData(piece.first(size).toString());
+            piece = piece.sliced(size);
+            read();
+        }
+    }
+
+public:
+    // What was read, taken out of the stream, once every piece was added; nothing when the
+    // stream gave up or the text ended before its document element did.
     std::optional<ReadStatuses> finish()
     {
-        if (m_gaveUp || !m_seenElement || (!m_ended && !m_open.isEmpty()))
+        if (m_gaveUp || !m_seenElement || (!m_ended && !m_open.isEmpty())
+            || (m_plainReading && !m_plain.tailIsBlank()))
             return std::nullopt;
         ReadStatuses found;
-        found.perKind.resize(qsizetype(m_kinds.size()));
-        found.estimateNumbers = m_estimateNumbers;
+        found.perKind = std::exchange(m_perKind, {});
+        found.estimateNumbers = std::exchange(m_estimateNumbers, {});
         found.estimateNumbers.resize(qsizetype(m_kinds.size()));
-        for (const Pending &pending : std::as_const(m_statuses))
-            found.perKind[pending.kind].append(pending.fields.status(pending.attributes));
         return found;
     }
 
@@ -252,16 +309,19 @@ private:
     struct Open
     {
         Role role = Role::Other;
-        int status = -1; // the index of the status element (in fields) it belongs to
+        int status = -1; // the status element it belongs to, in m_openStatuses
         bool firstRet = false;
         bool estimateRet = false;
         StatusFields::Field reference = nullptr; // a Reference's field
         StatusFields::Field field = nullptr;     // a Field's field (first occurrence only)
         bool estimateNumber = false;             // a RefNumber of an EstimateRet
     };
-    struct Pending
+    // A status element being read: its place among the statuses of its kind (taken when it
+    // begins, so that they stay in document order) and what was read of it so far.
+    struct OpenStatus
     {
         int kind;
+        qsizetype slot;
         ResponseStatus attributes;
         StatusFields fields;
     };
@@ -291,29 +351,17 @@ private:
             m_ended = true;
             break;
         case QXmlStreamReader::StartElement:
+            if (m_primedElements > 0) {
+                --m_primedElements;
+                break;
+            }
             startElement();
             break;
-        case QXmlStreamReader::EndElement: {
-            const Open element = m_open.takeLast();
-            if (element.role == Role::Field) {
-                if (element.field)
-                    m_statuses[element.status].fields.*element.field = m_text;
-                if (element.estimateNumber) {
-                    const int kind = m_statuses.at(element.status).kind;
-                    if (m_estimateNumbers.size() <= kind)
-                        m_estimateNumbers.resize(kind + 1);
-                    m_estimateNumbers[kind] = m_text;
-                }
-            }
+        case QXmlStreamReader::EndElement:
+            endElement();
             break;
-        }
         case QXmlStreamReader::Characters:
-            if (!m_open.isEmpty() && m_open.last().role == Role::Field) {
-                if (m_reader.isWhitespace() && !m_reader.isCDATA())
-                    return false;
-                m_text += m_reader.text();
-            }
-            break;
+            return keepText(m_reader.text(), m_reader.isWhitespace() && !m_reader.isCDATA());
         case QXmlStreamReader::DTD:
         case QXmlStreamReader::EntityReference:
             return false;
@@ -323,25 +371,84 @@ private:
         return true;
     }
 
+    void endElement() override
+    {
+        {
+            const Open element = m_open.takeLast();
+            if (element.role == Role::Status) {
+                const OpenStatus status = m_openStatuses.takeLast();
+                m_perKind[status.kind][status.slot] = status.fields.status(status.attributes);
+            } else if (element.role == Role::Field) {
+                if (element.field)
+                    m_openStatuses[element.status].fields.*element.field = m_text;
+                if (element.estimateNumber) {
+                    const int kind = m_openStatuses.at(element.status).kind;
+                    if (m_estimateNumbers.size() <= kind)
+                        m_estimateNumbers.resize(kind + 1);
+                    m_estimateNumbers[kind] = m_text;
+                }
+            }
+        }
+    }
+
+    // A text in a field is kept; false where the stream must give up (a text of blanks only,
+    // which the document tree drops).
+    bool keepText(QStringView text, bool whitespace)
+    {
+        if (!m_open.isEmpty() && m_open.last().role == Role::Field) {
+            if (whitespace)
+                return false;
+            m_text += text;
+        }
+        return true;
+    }
+
+    // The plain reader's text.
+    void characters(QStringView text, bool whitespace) override
+    {
+        if (!keepText(text, whitespace))
+            m_gaveUp = true;
+    }
+
     void startElement()
     {
+        const QXmlStreamAttributes attributes = m_reader.attributes();
+        startElement(m_reader.qualifiedName(), [&attributes](QLatin1String name) {
+            return attributes.value(name).toString();
+        });
+    }
+
+    void startElement(QStringView name,
+                      const QList<std::pair<QStringView, QString>> &attributes) override
+    {
+        startElement(name, [&attributes](QLatin1String wanted) {
+            for (const auto &[attribute, value] : attributes) {
+                if (attribute == wanted)
+                    return value;
+            }
+            return QString();
+        });
+    }
+
+    template<typename Attribute>
+    void startElement(QStringView name, const Attribute &attribute)
+    {
         m_seenElement = true;
-        const QStringView name = m_reader.qualifiedName();
         Open element;
         const int kind = int(m_kindNames.indexOf(name));
         const Open *parent = m_open.isEmpty() ? nullptr : &m_open.last();
         if (kind >= 0) {
-            const QXmlStreamAttributes attributes = m_reader.attributes();
             ResponseStatus status;
-            status.severity = attributes.value(QLatin1String("statusSeverity")).toString();
-            status.code = attributes.value(QLatin1String("statusCode")).toString();
-            status.message = attributes.value(QLatin1String("statusMessage")).toString();
-            status.requestId = attributes.value(QLatin1String("requestID")).toString();
-            m_statuses.append({kind, status, StatusFields()});
+            status.severity = attribute(QLatin1String("statusSeverity"));
+            status.code = attribute(QLatin1String("statusCode"));
+            status.message = attribute(QLatin1String("statusMessage"));
+            status.requestId = attribute(QLatin1String("requestID"));
+            m_perKind[kind].append(ResponseStatus());
+            m_openStatuses.append({kind, m_perKind[kind].size() - 1, status, StatusFields()});
             element.role = Role::Status;
-            element.status = int(m_statuses.size() - 1);
+            element.status = int(m_openStatuses.size() - 1);
         } else if (parent && parent->role == Role::Status) {
-            StatusFields &fields = m_statuses[parent->status].fields;
+            StatusFields &fields = m_openStatuses[parent->status].fields;
             element.status = parent->status;
             if (name.endsWith(QLatin1String("Ret"))) {
                 element.role = Role::Ret;
@@ -353,7 +460,7 @@ private:
                 element.field = (fields.*field).has_value() ? nullptr : field;
             }
         } else if (parent && parent->role == Role::Ret) {
-            StatusFields &fields = m_statuses[parent->status].fields;
+            StatusFields &fields = m_openStatuses[parent->status].fields;
             element.status = parent->status;
             element.estimateNumber = parent->estimateRet && name == QLatin1String("RefNumber");
             const StatusFields::Field field
@@ -370,7 +477,7 @@ private:
         } else if (parent && parent->role == Role::Reference && name == QLatin1String("FullName")) {
             element.role = Role::Field;
             element.status = parent->status;
-            element.field = (m_statuses[parent->status].fields.*parent->reference).has_value()
+            element.field = (m_openStatuses[parent->status].fields.*parent->reference).has_value()
                 ? nullptr
                 : parent->reference;
         }
@@ -382,12 +489,18 @@ private:
     std::span<const StatusKind> m_kinds;
     QList<QString> m_kindNames;
     QXmlStreamReader m_reader;
-    // The statuses read so far; open elements name theirs by index.
-    QList<Pending> m_statuses;
+    // The statuses read so far, per kind, and those still open (open elements name theirs by
+    // index: a status may stand inside another in an answer that means harm).
+    QList<QList<ResponseStatus>> m_perKind;
+    QList<OpenStatus> m_openStatuses;
     QList<Open> m_open;
     QList<std::optional<QString>> m_estimateNumbers;
     QString m_text;
-    QString m_highSurrogate;
+    QChar m_highSurrogate;
+    bool m_plainFirst;
+    PlainXmlTokens m_plain;
+    bool m_plainReading = true;
+    int m_primedElements = 0; // elements given to the stream reader again, not to be read twice
     bool m_seenElement = false;
     bool m_ended = false;
     bool m_gaveUp = false;
@@ -548,7 +661,7 @@ bool parseResponses(const QString &response,
     if (reading != ResponseReading::TreeOnly) {
         // Handed in pieces: given a whole large text at once, the stream reader would hold it
         // twice more.
-        StatusStream stream(kinds);
+        StatusStream stream(kinds, reading != ResponseReading::StreamReaderFirst);
         forEachPiece(response, [&stream](QStringView piece) { stream.add(piece); });
         streamed = stream.finish();
     }

@@ -33,6 +33,9 @@ enum class ResponseReading {
     StreamFirst,
     StreamOnly, // gives up (false, nothing changed) where the stream gives up
     TreeOnly,
+    // Stream first, the stream read by the general stream reader alone (the program lets a
+    // reader of plain XML read what it is sure of first)
+    StreamReaderFirst,
 };
 
 // Reads the import channel's response text (importResponse) into state.results and, when an

@@ -85,7 +85,7 @@ QString readLog(const QTemporaryDir &home, const QString &name)
 // third value spoiled with the next of the spoilers.
 void replay(qbxml::RequestDocument &document,
             const QDomElement &source,
-            const QDomElement &target,
+            qbxml::RequestElement target,
             int &leaf,
             const QStringList &spoilers)
 {
@@ -274,6 +274,12 @@ private slots:
                                   QStringLiteral("12345678901234"),
                                   QStringLiteral("1.12345"),
                                   QStringLiteral("1.123456"),
+                                  QStringLiteral("-"),
+                                  QStringLiteral("+.50"),
+                                  QStringLiteral("1.2.3"),
+                                  QStringLiteral("1e5"),
+                                  QStringLiteral("5 "),
+                                  QStringLiteral("\u0661\u0662"),
                                   QString()};
         const QHash<QString, QStringList> valuesByLeaf{
             {QStringLiteral("Quantity"), numbers},
@@ -326,18 +332,15 @@ private slots:
                                    QStringLiteral("Caf\u00e9 & <Co> \"quoted\""),
                                    QStringLiteral("tab\there"),
                                    QStringLiteral("1\r\n2")};
-        for (const QString &text : std::as_const(m_documents)) {
-            QDomDocument source;
-            QVERIFY(source.setContent(text));
-            qint64 counter = 0;
-            qbxml::RequestDocument document(counter);
-            document.writeCompletedRequests();
+        // The document written again, with its text or (as the job's check writes it) with none.
+        const auto write = [&spoilers](qbxml::RequestDocument &document,
+                                       const QDomDocument &source) {
             int leaf = 0;
             const QDomElement messages = source.documentElement().firstChildElement();
             for (QDomElement request = messages.firstChildElement(); !request.isNull();
                  request = request.nextSiblingElement()) {
                 const QDomElement content = request.firstChildElement();
-                const QDomElement target
+                const qbxml::RequestElement target
                     = document.appendRequest(request.tagName(), content.tagName());
                 if (content.tagName() == QLatin1String("VendorAdd")) {
                     // Without its Name, and with an element the import never writes.
@@ -349,12 +352,27 @@ private slots:
                 }
                 replay(document, content, target, leaf, spoilers);
             }
+        };
+        for (const QString &text : std::as_const(m_documents)) {
+            QDomDocument source;
+            QVERIFY(source.setContent(text));
+            qint64 counter = 0;
+            qbxml::RequestDocument document(counter);
+            write(document, source);
             const QList<qbxml::GuardFinding> written = document.guardFindings();
             const QString whole = document.takeText();
             const QStringList expected = findingLines(qbxml::guardRequestText(whole));
             QVERIFY2(expected.size() > 30, qPrintable(QString::number(expected.size())));
             QCOMPARE(findingLines(written), expected);
             QCOMPARE(findingLines(document.guardFindings()), expected);
+
+            qint64 checkCounter = 0;
+            qbxml::RequestDocument check(checkCounter);
+            check.keepNoText();
+            write(check, source);
+            QCOMPARE(findingLines(check.guardFindings()), expected);
+            QCOMPARE(check.notes().size(), document.notes().size());
+            QCOMPARE(check.takeText(), QString());
         }
     }
 

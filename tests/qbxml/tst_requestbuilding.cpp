@@ -6,6 +6,7 @@
 #include "support/recordinguserinterface.h"
 #include "support/schemacheck.h"
 
+#include <QDomDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -103,7 +104,7 @@ void tst_RequestBuilding::textValuesAreEscapedAndKeptEvenWhenEmpty()
 {
     qint64 counter = 0;
     RequestDocument document(counter);
-    QDomElement add
+    const RequestElement add
         = document.appendRequest(QStringLiteral("VendorAddRq"), QStringLiteral("VendorAdd"));
     document.appendText(add, QStringLiteral("Name"), QStringLiteral("Smith & <Sons> \"Café\""));
     document.appendText(add, QStringLiteral("CompanyName"), QString());

@@ -73,6 +73,8 @@ private slots:
     void recordsJoinStatusesWithRequestNotes();
     void oneRuleForFailure_data();
     void oneRuleForFailure();
+    void plainReaderReadsAsTheOtherRoads_data();
+    void plainReaderReadsAsTheOtherRoads();
 };
 
 void tst_ResponseParser::addResponses_data()
@@ -620,6 +622,134 @@ void tst_ResponseParser::oneRuleForFailure()
     // A record of the run itself fails by its kind alone.
     const ResultRecord run{failure ? ResultKind::Error : ResultKind::Warning, "Program Error: x"};
     QCOMPARE(isFailure(run), failure);
+}
+
+void tst_ResponseParser::plainReaderReadsAsTheOtherRoads_data()
+{
+    QTest::addColumn<QString>("text");
+    const QString vendor = QStringLiteral(
+        "<VendorAddRs requestID=\"1\" statusCode=\"0\" statusSeverity=\"Info\" "
+        "statusMessage=\"Status OK\">\n  <VendorRet>\n    <ListID>80-1</ListID>\n    "
+        "<EditSequence>17</EditSequence>\n    <FullName>Acme &amp; Sons</FullName>\n  "
+        "</VendorRet>\n</VendorAddRs>\n");
+    const QString estimate = QStringLiteral(
+        "<EstimateAddRs requestID=\"2\" statusCode=\"0\" statusSeverity=\"Info\" "
+        "statusMessage=\"Status OK\"><EstimateRet><TxnID>1-2</TxnID><RefNumber>57</RefNumber>"
+        "<CustomerRef><FullName>Smith:Kitchen</FullName></CustomerRef><TotalAmount>9.50"
+        "</TotalAmount></EstimateRet></EstimateAddRs>\n");
+    const QString held = QStringLiteral(
+        "<ItemNonInventoryModRs requestID=\"3\" statusCode=\"3175\" statusSeverity=\"Error\" "
+        "statusMessage=\"There was an error when modifying &quot;Cab&quot; &lt;in use&gt;\"/>\n");
+    auto document = [](const QString &body,
+                       const QString &declaration = QStringLiteral("<?xml version=\"1.0\" ?>\n")) {
+        return declaration + QStringLiteral("<QBXML>\n<QBXMLMsgsRs>\n") + body
+            + QStringLiteral("</QBXMLMsgsRs>\n</QBXML>\n");
+    };
+    const QString plain = vendor + estimate + held;
+    QTest::newRow("as the sandbox writes it") << document(plain);
+    QTest::newRow("no declaration") << document(plain, QString());
+    QTest::newRow("declaration without a blank")
+        << document(plain, QStringLiteral("<?xml version=\"1.0\"?>"));
+    QTest::newRow("declaration with an encoding")
+        << document(plain, QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"));
+    QTest::newRow("comment between statuses")
+        << document(vendor + QStringLiteral("<!-- x -->") + estimate + held);
+    QTest::newRow("comment inside a record") << document(
+        QString(vendor).replace(QStringLiteral("<FullName>"), QStringLiteral("<!--c--><FullName>"))
+        + estimate);
+    QTest::newRow("CDATA in a field")
+        << document(vendor
+                    + QString(estimate).replace(QStringLiteral("<RefNumber>57"),
+                                                QStringLiteral("<RefNumber><![CDATA[5<7]]>")));
+    QTest::newRow("carriage returns")
+        << document(plain).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    QTest::newRow("references") << document(
+        QString(vendor).replace(QStringLiteral("Acme &amp; Sons"),
+                                QStringLiteral(
+                                    "A&lt;&gt;&apos;&#233;&#xE9;&#x1F600;&#128512;\u00e9\u20ac"))
+        + estimate);
+    QTest::newRow("a character outside the basic plane as it stands") << document(
+        QString(vendor).replace(QStringLiteral("Acme"), QString::fromUcs4(U"\U0001F600")));
+    QTest::newRow("unknown entity")
+        << document(QString(vendor).replace(QStringLiteral("&amp;"), QStringLiteral("&nbsp;")));
+    QTest::newRow("reference to a character XML forbids")
+        << document(QString(vendor).replace(QStringLiteral("&amp;"), QStringLiteral("&#1;")));
+    QTest::newRow("mismatched end tag") << document(
+        QString(vendor).replace(QStringLiteral("</FullName>"), QStringLiteral("</Fullname>")));
+    QTest::newRow("attribute given twice")
+        << document(QString(held).replace(QStringLiteral("requestID=\"3\""),
+                                          QStringLiteral("requestID=\"3\" requestID=\"4\"")));
+    QTest::newRow("text after the document") << document(plain) + QStringLiteral("x");
+    QTest::newRow("comment after the document")
+        << document(plain) + QStringLiteral("<!-- end -->\n");
+    QTest::newRow("second document element") << document(plain) + QStringLiteral("<QBXML/>");
+    QTest::newRow("blank field") << document(
+        QString(vendor).replace(QStringLiteral("Acme &amp; Sons"), QStringLiteral("  ")));
+    QTest::newRow("blanks inside tags and single quotes") << document(
+        QStringLiteral("<VendorAddRs\trequestID = '1'\n statusCode='0' statusSeverity=\"Info\" "
+                       "statusMessage='a \"q\" &gt; b' >\n<VendorRet ><FullName "
+                       ">V</FullName\n></VendorRet></VendorAddRs >\n")
+        + held);
+    QTest::newRow("tab in an attribute value") << document(
+        QString(held).replace(QStringLiteral("There was"), QStringLiteral("There\twas")));
+    QTest::newRow("]]> in a text")
+        << document(QString(vendor).replace(QStringLiteral("Acme"), QStringLiteral("A]]>")));
+    QTest::newRow("] alone in a text")
+        << document(QString(vendor).replace(QStringLiteral("Acme"), QStringLiteral("A]] ]")));
+    QTest::newRow("name beyond ASCII") << document(
+        QString(vendor).replace(QStringLiteral("EditSequence"), QStringLiteral("\u00c9dit")));
+    QTest::newRow("status inside a status") << document(
+        QString(vendor).replace(QStringLiteral("<ListID>80-1"),
+                                QStringLiteral("<ListID>") + held + QStringLiteral("80-1")));
+    QTest::newRow("truncated") << document(plain).chopped(12);
+    QTest::newRow("empty") << QString();
+}
+
+void tst_ResponseParser::plainReaderReadsAsTheOtherRoads()
+{
+    QFETCH(QString, text);
+    struct Read
+    {
+        bool read;
+        Records results;
+        QString estimateNumber;
+    };
+    auto notes = [] {
+        RequestNote note;
+        note.requestId = 1;
+        note.requestKind = QStringLiteral("VendorAdd");
+        note.recordType = QStringLiteral("Vendor");
+        note.recordName = QStringLiteral("Acme");
+        return RequestNotes{note};
+    };
+    auto whole = [&](ResponseReading reading) {
+        JobState state;
+        state.importResponse = text;
+        state.importNotes = notes();
+        const bool read = parseAddResponses(state, reading);
+        return Read{read, state.results, state.estimateNumber};
+    };
+    const Read tree = whole(ResponseReading::TreeOnly);
+    const Read streamReader = whole(ResponseReading::StreamReaderFirst);
+    QCOMPARE(streamReader.read, tree.read);
+    QCOMPARE(streamReader.results, tree.results);
+    QCOMPARE(streamReader.estimateNumber, tree.estimateNumber);
+
+    // The program's road, the text in pieces of every size from one character.
+    for (const qsizetype pieceSize :
+         {qsizetype(1), qsizetype(2), qsizetype(7), qsizetype(64), text.size() + 1}) {
+        JobState state;
+        state.importNotes = notes();
+        ResponseStatusReader reader;
+        for (qsizetype at = 0; at < text.size(); at += pieceSize)
+            reader.receive(QStringView(text).mid(at, pieceSize));
+        const bool read
+            = parseAddResponses(state, reader, [&text] { return common::Result<QString>(text); });
+        const QByteArray where = "pieces of " + QByteArray::number(pieceSize);
+        QVERIFY2(read == tree.read, where.constData());
+        QVERIFY2(state.results == tree.results, where.constData());
+        QVERIFY2(state.estimateNumber == tree.estimateNumber, where.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_ResponseParser)

@@ -33,6 +33,15 @@ QString requestsOf(const RequestDocument &document)
     return text.mid(start.size()).chopped(end.size());
 }
 
+// The document's text read back as a tree, for the tests that look at its elements.
+QDomDocument parsed(const RequestDocument &document)
+{
+    QDomDocument tree;
+    if (!tree.setContent(document.toString()))
+        qWarning("The request document's text is not well-formed XML");
+    return tree;
+}
+
 // A vendor's parent item, as the preparation makes it.
 ItemRecord vendorItem(const QString &vendor)
 {
@@ -327,7 +336,9 @@ void tst_TransactionRequests::estimateSalesTaxItem()
                                settings)
                 .ok());
 
-    const QDomElement add = document.messages().firstChildElement().firstChildElement();
+    const QDomDocument tree = parsed(document);
+    const QDomElement add
+        = tree.documentElement().firstChildElement().firstChildElement().firstChildElement();
     QCOMPARE(add.firstChildElement(QStringLiteral("ItemSalesTaxRef")).text(), expected);
     QCOMPARE(add.firstChildElement(QStringLiteral("EstimateLineAdd"))
                  .firstChildElement(QStringLiteral("ItemRef"))
@@ -458,8 +469,8 @@ void tst_TransactionRequests::purchaseOrdersGroupByExactVendorName()
                     .ok());
 
     QStringList orders;
-    const QDomNodeList adds
-        = document.document().elementsByTagName(QStringLiteral("PurchaseOrderAdd"));
+    const QDomDocument tree = parsed(document);
+    const QDomNodeList adds = tree.elementsByTagName(QStringLiteral("PurchaseOrderAdd"));
     for (int index = 0; index < adds.size(); ++index) {
         const QDomElement add = adds.at(index).toElement();
         QStringList items;
@@ -504,7 +515,8 @@ void tst_TransactionRequests::customFields()
 
     RequestDocument values(counter);
     addDataExtValues(values, records);
-    const QDomNodeList adds = values.document().elementsByTagName(QStringLiteral("DataExtAdd"));
+    const QDomDocument valuesTree = parsed(values);
+    const QDomNodeList adds = valuesTree.elementsByTagName(QStringLiteral("DataExtAdd"));
     QStringList sent;
     for (int index = 0; index < adds.size(); ++index) {
         const QDomElement add = adds.at(index).toElement();
@@ -536,8 +548,8 @@ void tst_TransactionRequests::customFields()
                                                   : qbxml::ValueRequest::Modify;
     });
     QStringList kinds;
-    for (QDomElement request
-         = again.document().documentElement().firstChildElement().firstChildElement();
+    const QDomDocument againTree = parsed(again);
+    for (QDomElement request = againTree.documentElement().firstChildElement().firstChildElement();
          !request.isNull();
          request = request.nextSiblingElement()) {
         kinds.append(

@@ -15,8 +15,8 @@ const QString publicOwner = QStringLiteral("0");
 
 void addDataExtDef(qbxml::RequestDocument &document, const QString &fieldName)
 {
-    QDomElement add = document.appendRequest(QStringLiteral("DataExtDefAddRq"),
-                                             QStringLiteral("DataExtDefAdd"));
+    RequestElement add = document.appendRequest(QStringLiteral("DataExtDefAddRq"),
+                                                QStringLiteral("DataExtDefAdd"));
     document.note().recordName = fieldName;
     document.appendText(add, QStringLiteral("OwnerID"), publicOwner);
     document.appendText(add, QStringLiteral("DataExtName"), fieldName);
@@ -40,7 +40,7 @@ void appendDataExtValue(qbxml::RequestDocument &document,
                         const QString &body,
                         WithValue withValue = WithValue::Yes)
 {
-    QDomElement add = document.appendRequest(request, body);
+    RequestElement add = document.appendRequest(request, body);
     RequestNote &note = document.note();
     note.recordName = value.itemFullName.isEmpty()
         ? value.fieldName

@@ -9,7 +9,7 @@ namespace qbxml {
 
 void addListDelete(RequestDocument &document, const QString &listType, const QString &listId)
 {
-    QDomElement request = document.appendRequest(QStringLiteral("ListDelRq"));
+    RequestElement request = document.appendRequest(QStringLiteral("ListDelRq"));
     RequestNote &note = document.note();
     note.recordType = listType;
     note.recordName = listId;
@@ -20,7 +20,7 @@ void addListDelete(RequestDocument &document, const QString &listType, const QSt
 
 void addTxnDelete(RequestDocument &document, const QString &txnType, const QString &txnId)
 {
-    QDomElement request = document.appendRequest(QStringLiteral("TxnDelRq"));
+    RequestElement request = document.appendRequest(QStringLiteral("TxnDelRq"));
     RequestNote &note = document.note();
     note.recordType = txnType;
     note.recordName = txnId;

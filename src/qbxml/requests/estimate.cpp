@@ -66,7 +66,7 @@ common::Status writeEstimate(qbxml::RequestDocument &document,
     }
 
     const QString kind = target ? QStringLiteral("EstimateMod") : QStringLiteral("EstimateAdd");
-    QDomElement add = document.appendRequest(kind + QStringLiteral("Rq"), kind);
+    RequestElement add = document.appendRequest(kind + QStringLiteral("Rq"), kind);
     document.note().recordName = customerJobFullName;
     document.note().party = customerJobFullName;
     if (target) {
@@ -77,7 +77,7 @@ common::Status writeEstimate(qbxml::RequestDocument &document,
     }
     document.appendReference(add, QStringLiteral("CustomerRef"), customerJobFullName);
     document.appendText(add, QStringLiteral("TxnDate"), dateText);
-    QDomElement address = document.appendElement(add, QStringLiteral("BillAddress"));
+    RequestElement address = document.appendElement(add, QStringLiteral("BillAddress"));
     document.appendText(address, QStringLiteral("Addr1"), billTo.billAddr1);
     document.appendText(address, QStringLiteral("Addr2"), billTo.billAddr2);
     document.appendText(address, QStringLiteral("Addr3"), billTo.billAddr3);
@@ -90,9 +90,9 @@ common::Status writeEstimate(qbxml::RequestDocument &document,
 
     qsizetype index = 0;
     for (const qbxml::ItemRecord &line : lines) {
-        QDomElement lineAdd = document.appendElement(add,
-                                                     target ? QStringLiteral("EstimateLineMod")
-                                                            : QStringLiteral("EstimateLineAdd"));
+        RequestElement lineAdd = document.appendElement(add,
+                                                        target ? QStringLiteral("EstimateLineMod")
+                                                               : QStringLiteral("EstimateLineAdd"));
         if (target)
             document.appendText(lineAdd, QStringLiteral("TxnLineID"), target->lineIds.value(index));
         document.appendReference(lineAdd, QStringLiteral("ItemRef"), line.fullName);

@@ -227,7 +227,7 @@ void addHeldTransactionQuery(RequestDocument &document,
                              const QString &txnType,
                              const QStringList &txnIds)
 {
-    QDomElement query = document.appendRequest(txnType + QStringLiteral("QueryRq"));
+    RequestElement query = document.appendRequest(txnType + QStringLiteral("QueryRq"));
     for (const QString &id : txnIds)
         document.appendText(query, QStringLiteral("TxnID"), id);
     document.appendText(query, QStringLiteral("IncludeLineItems"), QStringLiteral("true"));

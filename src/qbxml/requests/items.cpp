@@ -9,7 +9,7 @@ namespace qbxml {
 void addItemRequest(qbxml::RequestDocument &document, const qbxml::ItemRecord &item)
 {
     const bool modify = !item.editSequence.isEmpty();
-    QDomElement content;
+    RequestElement content;
     if (modify) {
         content = document.appendRequest(QStringLiteral("ItemNonInventoryModRq"),
                                          QStringLiteral("ItemNonInventoryMod"));
@@ -27,7 +27,7 @@ void addItemRequest(qbxml::RequestDocument &document, const qbxml::ItemRecord &i
     document.appendText(content, QStringLiteral("IsActive"), QStringLiteral("1"));
 
     if (item.parentFullName.isEmpty()) {
-        QDomElement salesOrPurchase
+        RequestElement salesOrPurchase
             = document.appendElement(content,
                                      modify ? QStringLiteral("SalesOrPurchaseMod")
                                             : QStringLiteral("SalesOrPurchase"));
@@ -41,7 +41,7 @@ void addItemRequest(qbxml::RequestDocument &document, const qbxml::ItemRecord &i
 
     document.appendReference(content, QStringLiteral("ParentRef"), item.parentFullName);
     document.appendReference(content, QStringLiteral("SalesTaxCodeRef"), item.salesTaxCode);
-    QDomElement salesAndPurchase
+    RequestElement salesAndPurchase
         = document.appendElement(content,
                                  modify ? QStringLiteral("SalesAndPurchaseMod")
                                         : QStringLiteral("SalesAndPurchase"));

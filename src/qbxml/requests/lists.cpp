@@ -22,11 +22,11 @@ struct Address
 };
 
 void appendAddress(RequestDocument &document,
-                   QDomElement parent,
+                   RequestElement parent,
                    const QString &name,
                    const Address &address)
 {
-    QDomElement element = document.appendElement(parent, name);
+    RequestElement element = document.appendElement(parent, name);
     document.appendText(element, QStringLiteral("Addr1"), address.addr1);
     document.appendText(element, QStringLiteral("Addr2"), address.addr2);
     document.appendText(element, QStringLiteral("Addr3"), address.addr3);
@@ -43,7 +43,7 @@ void addAccount(RequestDocument &document, const AccountRecord &account)
     if (!account.parentName.isEmpty())
         addParentAccount(document, account);
 
-    QDomElement add
+    RequestElement add
         = document.appendRequest(QStringLiteral("AccountAddRq"), QStringLiteral("AccountAdd"));
     document.note().recordName = fullNameOf(account.parentName, account.name);
     document.appendText(add, QStringLiteral("Name"), account.name);
@@ -56,7 +56,7 @@ void addAccount(RequestDocument &document, const AccountRecord &account)
 
 void addParentAccount(RequestDocument &document, const AccountRecord &account)
 {
-    QDomElement add
+    RequestElement add
         = document.appendRequest(QStringLiteral("AccountAddRq"), QStringLiteral("AccountAdd"));
     document.note().recordName = account.parentName;
     document.appendText(add, QStringLiteral("Name"), account.parentName);
@@ -67,7 +67,7 @@ void addParentAccount(RequestDocument &document, const AccountRecord &account)
 
 void addCustomer(RequestDocument &document, const CustomerRecord &customer)
 {
-    QDomElement add
+    RequestElement add
         = document.appendRequest(QStringLiteral("CustomerAddRq"), QStringLiteral("CustomerAdd"));
     document.note().recordName = fullNameOf(customer.parentName, customer.name);
     document.appendText(add, QStringLiteral("Name"), customer.name);
@@ -106,7 +106,7 @@ void addCustomer(RequestDocument &document, const CustomerRecord &customer)
 
 void addVendor(RequestDocument &document, const VendorRecord &vendor)
 {
-    QDomElement add
+    RequestElement add
         = document.appendRequest(QStringLiteral("VendorAddRq"), QStringLiteral("VendorAdd"));
     document.note().recordName = vendor.name;
     document.appendText(add, QStringLiteral("Name"), vendor.name);
@@ -130,8 +130,8 @@ void addVendor(RequestDocument &document, const VendorRecord &vendor)
 
 void addSalesTaxItem(RequestDocument &document, const SalesTaxRecord &salesTax)
 {
-    QDomElement add = document.appendRequest(QStringLiteral("ItemSalesTaxAddRq"),
-                                             QStringLiteral("ItemSalesTaxAdd"));
+    RequestElement add = document.appendRequest(QStringLiteral("ItemSalesTaxAddRq"),
+                                                QStringLiteral("ItemSalesTaxAdd"));
     document.note().recordName = salesTax.name;
     document.appendText(add, QStringLiteral("Name"), salesTax.name);
     document.appendText(add, QStringLiteral("IsActive"), active);

@@ -39,7 +39,7 @@ common::Status writePurchaseOrder(qbxml::RequestDocument &document,
 
     const QString kind
         = target ? QStringLiteral("PurchaseOrderMod") : QStringLiteral("PurchaseOrderAdd");
-    QDomElement add = document.appendRequest(kind + QStringLiteral("Rq"), kind);
+    RequestElement add = document.appendRequest(kind + QStringLiteral("Rq"), kind);
     document.note().recordName = vendor.name;
     document.note().party = vendor.name;
     if (target) {
@@ -53,7 +53,7 @@ common::Status writePurchaseOrder(qbxml::RequestDocument &document,
     document.appendText(add, QStringLiteral("Memo"), QString());
     for (qsizetype index = 0; index < lines.size(); ++index) {
         const qbxml::ItemRecord &line = *lines.at(index);
-        QDomElement lineAdd
+        RequestElement lineAdd
             = document.appendElement(add,
                                      target ? QStringLiteral("PurchaseOrderLineMod")
                                             : QStringLiteral("PurchaseOrderLineAdd"));

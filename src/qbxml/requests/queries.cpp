@@ -67,31 +67,31 @@ void addNamedQuery(RequestDocument &document, NamedList list, const QStringList 
     }
     if (asked.isEmpty())
         return;
-    QDomElement query = document.appendRequest(queryName(list));
+    RequestElement query = document.appendRequest(queryName(list));
     for (const QString &name : std::as_const(asked))
         document.appendText(query, QStringLiteral("FullName"), name);
 }
 
 void addItemQuery(RequestDocument &document, const ItemRecord &item)
 {
-    QDomElement query = document.appendRequest(QStringLiteral("ItemNonInventoryQueryRq"));
+    RequestElement query = document.appendRequest(QStringLiteral("ItemNonInventoryQueryRq"));
     document.note().recordName = item.fullName;
     document.appendText(query, QStringLiteral("FullName"), item.fullName);
 }
 
 void addEstimateQuery(RequestDocument &document, const QString &customerJobFullName)
 {
-    QDomElement query = document.appendRequest(QStringLiteral("EstimateQueryRq"));
+    RequestElement query = document.appendRequest(QStringLiteral("EstimateQueryRq"));
     document.note().party = customerJobFullName;
     if (customerJobFullName.isEmpty())
         return;
-    QDomElement entity = document.appendElement(query, QStringLiteral("EntityFilter"));
+    RequestElement entity = document.appendElement(query, QStringLiteral("EntityFilter"));
     document.appendText(entity, QStringLiteral("FullName"), customerJobFullName);
 }
 
 void addPOQuery(RequestDocument &document)
 {
-    QDomElement query = document.appendRequest(QStringLiteral("PurchaseOrderQueryRq"));
+    RequestElement query = document.appendRequest(QStringLiteral("PurchaseOrderQueryRq"));
     document.appendText(query, QStringLiteral("IncludeLineItems"), QStringLiteral("true"));
 }
 
@@ -102,12 +102,12 @@ void addCompanyStateQueries(RequestDocument &document)
                            NamedList::Vendors,
                            NamedList::NonInventoryItems,
                            NamedList::SalesTaxItems}) {
-        QDomElement request = document.appendRequest(queryName(list));
+        RequestElement request = document.appendRequest(queryName(list));
         // The items' custom values come back only when their owner is asked for.
         if (list == NamedList::NonInventoryItems)
             document.appendText(request, QStringLiteral("OwnerID"), QStringLiteral("0"));
     }
-    QDomElement estimates = document.appendRequest(QStringLiteral("EstimateQueryRq"));
+    RequestElement estimates = document.appendRequest(QStringLiteral("EstimateQueryRq"));
     document.appendText(estimates, QStringLiteral("IncludeLineItems"), QStringLiteral("true"));
     addPOQuery(document);
 }

@@ -17,8 +17,8 @@ void addItemRestoration(RequestDocument &document,
     const auto value = [&before](const char *path) {
         return before.value(QLatin1String(path)).toString();
     };
-    QDomElement mod = document.appendRequest(QStringLiteral("ItemNonInventoryModRq"),
-                                             QStringLiteral("ItemNonInventoryMod"));
+    RequestElement mod = document.appendRequest(QStringLiteral("ItemNonInventoryModRq"),
+                                                QStringLiteral("ItemNonInventoryMod"));
     RequestNote &note = document.note();
     note.recordName = has("Name") ? value("Name") : listId;
     note.recordId = listId;
@@ -33,7 +33,7 @@ void addItemRestoration(RequestDocument &document,
     if (has("SalesAndPurchase/SalesDesc") || has("SalesAndPurchase/SalesPrice")
         || has("SalesAndPurchase/PurchaseDesc") || has("SalesAndPurchase/PurchaseCost")
         || has("SalesAndPurchase/PrefVendorRef/FullName")) {
-        QDomElement values = document.appendElement(mod, QStringLiteral("SalesAndPurchaseMod"));
+        RequestElement values = document.appendElement(mod, QStringLiteral("SalesAndPurchaseMod"));
         // A text the item did not have is emptied again; a number or a vendor it did not have
         // cannot be taken away by a modification and stays.
         document.appendText(values,
@@ -55,7 +55,7 @@ void addItemRestoration(RequestDocument &document,
                                      QStringLiteral("PrefVendorRef"),
                                      value("SalesAndPurchase/PrefVendorRef/FullName"));
     } else if (has("SalesOrPurchase/Desc") || has("SalesOrPurchase/Price")) {
-        QDomElement values = document.appendElement(mod, QStringLiteral("SalesOrPurchaseMod"));
+        RequestElement values = document.appendElement(mod, QStringLiteral("SalesOrPurchaseMod"));
         document.appendText(values, QStringLiteral("Desc"), value("SalesOrPurchase/Desc"));
         if (has("SalesOrPurchase/Price"))
             document.appendText(values, QStringLiteral("Price"), value("SalesOrPurchase/Price"));
@@ -73,7 +73,7 @@ void writeHeldTransaction(RequestDocument &document,
 {
     const QString kind
         = before.txnType + (currentLineIds ? QStringLiteral("Mod") : QStringLiteral("Add"));
-    QDomElement txn = document.appendRequest(kind + QStringLiteral("Rq"), kind);
+    RequestElement txn = document.appendRequest(kind + QStringLiteral("Rq"), kind);
     RequestNote &note = document.note();
     note.recordName = before.refNumber;
     note.party = before.party;
@@ -88,7 +88,7 @@ void writeHeldTransaction(RequestDocument &document,
                              before.party);
     document.appendText(txn, QStringLiteral("TxnDate"), before.txnDate);
     if (before.isEstimate()) {
-        QDomElement address = document.appendElement(txn, QStringLiteral("BillAddress"));
+        RequestElement address = document.appendElement(txn, QStringLiteral("BillAddress"));
         const QStringList &fields = billAddressFields();
         for (qsizetype index = 0; index < fields.size(); ++index)
             document.appendText(address, fields.at(index), before.billAddress.value(index));
@@ -98,7 +98,7 @@ void writeHeldTransaction(RequestDocument &document,
     const QString lineName = before.txnType + QStringLiteral("Line")
         + (currentLineIds ? QStringLiteral("Mod") : QStringLiteral("Add"));
     for (const HeldLine &line : before.lines) {
-        QDomElement element = document.appendElement(txn, lineName);
+        RequestElement element = document.appendElement(txn, lineName);
         if (currentLineIds)
             document.appendText(element,
                                 QStringLiteral("TxnLineID"),
