@@ -61,6 +61,8 @@ private slots:
     void listRules_data();
     void listRules();
     void onError();
+    void documentsReadAnotherWayAreAppliedOnce_data();
+    void documentsReadAnotherWayAreAppliedOnce();
     void wholeDocumentRefusals_data();
     void wholeDocumentRefusals();
     void valuesThatDoNotConvert_data();
@@ -442,6 +444,64 @@ void tst_SandboxRequests::onError()
     QCOMPARE(answer.at(2).statusCode(), 0);
     QCOMPARE(names(exchange, QStringLiteral("AccountQueryRq")),
              (QStringList{QStringLiteral("Labor"), QStringLiteral("Materials")}));
+}
+
+void tst_SandboxRequests::documentsReadAnotherWayAreAppliedOnce_data()
+{
+    // The sandbox reads the import's documents without a stream reader and gives up on anything
+    // else after it has applied what came before; the document is then read again from the start
+    // by another road. Whatever the road, every request is applied once.
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QList<int>>("statuses"); // empty: refused as a whole
+    QTest::addColumn<QStringList>("accounts");
+
+    const QString materials
+        = accountAdd(QStringLiteral("Materials")) + accountAdd(QStringLiteral("materials"));
+    const QList<int> applied{0, 3100, 0};
+    const QStringList both{QStringLiteral("Labor"), QStringLiteral("Materials")};
+    const QString continueOnError = QStringLiteral("continueOnError");
+    QTest::newRow("as the import writes it")
+        << document(materials + accountAdd(QStringLiteral("Labor")), continueOnError) << applied
+        << both;
+    QTest::newRow("comment before the last request")
+        << document(materials + QStringLiteral("<!-- last -->")
+                        + accountAdd(QStringLiteral("Labor")),
+                    continueOnError)
+        << applied << both;
+    QTest::newRow("CDATA in the last request")
+        << document(materials + accountAdd(QStringLiteral("<![CDATA[Labor]]>")), continueOnError)
+        << applied << both;
+    QTest::newRow("carriage return after the message set")
+        << document(materials + accountAdd(QStringLiteral("Labor")), continueOnError)
+               .replace(QLatin1String("</QBXMLMsgsRq>"), QLatin1String("</QBXMLMsgsRq>\r\n"))
+        << applied << both;
+    QTest::newRow("refused after a comment")
+        << document(materials + QStringLiteral("<!-- last --><AccountAddRq><Bogus/></AccountAddRq>"),
+                    continueOnError)
+        << QList<int>() << QStringList();
+    QTest::newRow("refused on the plain road")
+        << document(materials + QStringLiteral("<AccountAddRq><Bogus/></AccountAddRq>"),
+                    continueOnError)
+        << QList<int>() << QStringList();
+}
+
+void tst_SandboxRequests::documentsReadAnotherWayAreAppliedOnce()
+{
+    QFETCH(QString, request);
+    QFETCH(QList<int>, statuses);
+    QFETCH(QStringList, accounts);
+
+    Exchange exchange;
+    if (statuses.isEmpty()) {
+        QCOMPARE(refusal(exchange, request), 0x80040400u);
+    } else {
+        QList<int> answered;
+        for (const Response &response : exchange.send(request))
+            answered.append(response.statusCode());
+        QCOMPARE(answered, statuses);
+        QVERIFY(exchange.lastResponseValid());
+    }
+    QCOMPARE(names(exchange, QStringLiteral("AccountQueryRq")), accounts);
 }
 
 void tst_SandboxRequests::wholeDocumentRefusals_data()

@@ -2,7 +2,8 @@
 //
 // The streaming readers and the document trees they fall back on, held to each other by one table
 // of awkward answers: the response statuses of an import (and the estimate number), the item query
-// answers, the sandbox's request reader and its reader of stored record fields. Each row is read by
+// answers, the sandbox's request reader (its stream road and its plain road) and its reader of
+// stored record fields. Each row is read by
 // the stream alone and by the tree alone. Where the stream reads a text, its result must be the
 // tree's; where it gives up, the program takes the tree's road, so its answer is the tree's by
 // construction. Whether the stream reads the row is part of the table, so that a stream that gave
@@ -24,7 +25,7 @@ using qbxml::ResponseReading;
 
 namespace {
 
-enum class Reader { Statuses, Items, Requests, StoredFields };
+enum class Reader { Statuses, Items, Requests, PlainRequests, StoredFields };
 
 // A reader's result as text, one line each, so that two roads compare with a readable difference;
 // nothing when the road gave up.
@@ -82,11 +83,14 @@ QStringList describe(const RequestDocument &header, const QList<XmlNode> &reques
     return lines;
 }
 
+const QStringList refusedOnThePlainRoad{QStringLiteral("refused")};
+
 // The stream road gives up where the sandbox would read the document whole: a document not of the
-// plain shape, or one it refuses.
-Reading streamRequests(const QString &text)
+// plain shape, or one it refuses. The plain road gives up where the stream road reads the
+// document instead (not of the plain form); a document it refuses is read whole.
+Reading streamRequests(const QString &text, RequestStream::Road road)
 {
-    RequestStream stream(text);
+    RequestStream stream(text, road);
     RequestDocument header;
     QList<XmlNode> requests;
     try {
@@ -96,6 +100,10 @@ Reading streamRequests(const QString &text)
             requests.append(*request);
         stream.finish();
     } catch (const RequestRejected &) {
+        if (road == RequestStream::Road::Plain)
+            return refusedOnThePlainRoad;
+        return std::nullopt;
+    } catch (const RequestStream::NotPlain &) {
         return std::nullopt;
     }
     return describe(header, requests);
@@ -138,7 +146,13 @@ Reading read(Reader reader, const QString &text, ResponseReading reading)
     case Reader::Items:
         return readItems(text, reading);
     case Reader::Requests:
-        return reading == ResponseReading::StreamOnly ? streamRequests(text) : treeRequests(text);
+        return reading == ResponseReading::StreamOnly
+            ? streamRequests(text, RequestStream::Road::Stream)
+            : treeRequests(text);
+    case Reader::PlainRequests:
+        return reading == ResponseReading::StreamOnly
+            ? streamRequests(text, RequestStream::Road::Plain)
+            : treeRequests(text);
     case Reader::StoredFields:
         return readFields(text, reading);
     }
@@ -320,6 +334,122 @@ void tst_ReaderRoads::streamReadsAsTheTree_data()
         << request("<q:CustomerQueryRq xmlns:q=\"urn:q\" requestID=\"4\"/>", QString(), "q:")
         << false;
 
+    // The plain road reads the documents the import writes; anything else, and anything it is
+    // not sure of, it leaves to the stream road.
+    const auto plainRow = [](const char *name, const QString &text, bool plain) {
+        QTest::newRow(name) << Reader::PlainRequests << text << plain;
+    };
+    const QString acme = customerQuery(QStringLiteral("<FullName>Acme</FullName>"));
+    const auto plainDocument = [](const QString &prolog, const QString &requests) {
+        return prolog
+            + QStringLiteral("<QBXML><QBXMLMsgsRq onError=\"stopOnError\">%1</QBXMLMsgsRq>"
+                             "</QBXML>")
+                  .arg(requests);
+    };
+    const QString qbxml13 = QStringLiteral("<?qbxml version=\"13.0\"?>");
+    plainRow("plain: as the import writes it", request(acme), true);
+    plainRow("plain: no encoding, no line break",
+             plainDocument(QStringLiteral("<?xml version=\"1.0\"?>") + qbxml13, acme),
+             true);
+    plainRow("plain: entities, references and characters beyond Latin-1",
+             request(customerQuery(QString::fromUtf8(
+                 "<FullName>Tile &amp; Grout&#233;&#x2013; &lt;1&gt; &quot;2&apos; é–½</FullName>"
+                 "<NameFilter><MatchCriterion>StartsWith</MatchCriterion><Name>a&#13;b"
+                 "</Name></NameFilter>"))),
+             true);
+    plainRow("plain: request id with references",
+             request(QStringLiteral("<CustomerQueryRq requestID=\"&quot;4&amp;&#x41;\" />")),
+             true);
+    plainRow("plain: blanks between requests and an empty element",
+             request(QStringLiteral("\n\t ") + acme + QStringLiteral(" \n")
+                     + QStringLiteral("<CustomerQueryRq requestID=\"5\"></CustomerQueryRq>\n")),
+             true);
+    plainRow("plain: no requests", request(QString()), true);
+    plainRow("plain: blank FullName", request(customerQuery("<FullName> </FullName>")), true);
+    plainRow("plain: record inside a record (refused)", request(customerQuery(acme)), true);
+    plainRow("plain: onError of no known value (refused)",
+             plainDocument(QStringLiteral("<?xml version=\"1.0\"?>") + qbxml13, acme)
+                 .replace(QLatin1String("stopOnError"), QLatin1String("goOn")),
+             true);
+    plainRow("plain: unknown request (refused)",
+             request(QStringLiteral("<MadeUpQueryRq requestID=\"1\"/>")),
+             true);
+    plainRow("plain: UTF-8 declared",
+             plainDocument(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + qbxml13,
+                           acme),
+             false);
+    plainRow("plain: no XML declaration", plainDocument(qbxml13, acme), false);
+    plainRow("plain: XML 1.1",
+             plainDocument(QStringLiteral("<?xml version=\"1.1\"?>") + qbxml13, acme),
+             false);
+    plainRow("plain: unknown version",
+             plainDocument(QStringLiteral("<?xml version=\"1.0\"?><?qbxml version=\"99.0\"?>"),
+                           acme),
+             false);
+    plainRow("plain: version PI without a version (refused)",
+             plainDocument(QStringLiteral("<?xml version=\"1.0\"?><?qbxml edition=\"13.0\"?>"),
+                           acme),
+             true);
+    plainRow("plain: DOCTYPE", request(acme, doctype), false);
+    plainRow("plain: comment in the prolog", request(acme, QStringLiteral("<!-- x -->")), false);
+    plainRow("plain: comment between requests",
+             request(acme + QStringLiteral("<!-- x -->") + acme),
+             false);
+    plainRow("plain: processing instruction between requests",
+             request(acme + QStringLiteral("<?note x?>") + acme),
+             false);
+    plainRow("plain: CDATA",
+             request(customerQuery("<FullName><![CDATA[A <&> B]]></FullName>")),
+             false);
+    plainRow("plain: raw carriage return in a value",
+             request(customerQuery("<FullName>A\r\nB</FullName>")),
+             false);
+    plainRow("plain: raw carriage return between requests", request(acme + "\r\n" + acme), false);
+    plainRow("plain: raw > in a value", request(customerQuery("<FullName>]]></FullName>")), false);
+    plainRow("plain: unknown entity", request(customerQuery("<FullName>&nbsp;</FullName>")), false);
+    plainRow("plain: reference to NUL", request(customerQuery("<FullName>&#0;</FullName>")), false);
+    plainRow("plain: reference to a surrogate",
+             request(customerQuery("<FullName>&#xD800;</FullName>")),
+             false);
+    plainRow("plain: reference beyond the basic plane",
+             request(customerQuery("<FullName>&#128512;</FullName>")),
+             false);
+    plainRow("plain: unterminated reference",
+             request(customerQuery("<FullName>&amp</FullName>")),
+             false);
+    plainRow("plain: attribute in single quotes",
+             request(QStringLiteral("<CustomerQueryRq requestID='4'/>")),
+             false);
+    plainRow("plain: duplicate attribute",
+             request(QStringLiteral("<CustomerQueryRq requestID=\"4\" requestID=\"5\"/>")),
+             false);
+    plainRow("plain: prefixed names",
+             request("<q:CustomerQueryRq xmlns:q=\"urn:q\" requestID=\"4\"/>", QString(), "q:"),
+             false);
+    plainRow("plain: namespace declaration",
+             request(QStringLiteral("<CustomerQueryRq xmlns=\"urn:q\"/>")),
+             false);
+    plainRow("plain: mismatched end tag", request(customerQuery("<FullName>Acme</FullNam>")), false);
+    plainRow("plain: text in the message set", request(acme + QStringLiteral("x")), false);
+    plainRow("plain: second message set",
+             request(acme).replace(QLatin1String("</QBXMLMsgsRq>"),
+                                   QLatin1String("</QBXMLMsgsRq><QBXMLMsgsRq/>")),
+             false);
+    plainRow("plain: text after the document", request(acme) + QStringLiteral("trailing"), false);
+    plainRow("plain: cut short", request(acme).left(request(acme).size() - 12), false);
+    plainRow("plain: cut inside a request", request(acme).left(150), false);
+    plainRow("plain: nested deeper than a reader allows",
+             request(customerQuery(QStringLiteral("<NameFilter>").repeated(70)
+                                   + QStringLiteral("</NameFilter>").repeated(70))),
+             false);
+    plainRow("plain: attributes on QBXML",
+             request(acme).replace(QLatin1String("<QBXML>"), QLatin1String("<QBXML a=\"1\">")),
+             false);
+    plainRow("plain: empty message set element",
+             plainDocument(QStringLiteral("<?xml version=\"1.0\"?>") + qbxml13, QString())
+                 .replace(QLatin1String("\"></QBXMLMsgsRq>"), QLatin1String("\"/>")),
+             false);
+
     // What the sandbox's writer stores: indented elements, texts escaped, character references
     // for carriage returns; and what it never writes, which the stream reader reads instead.
     const auto storedRow = [](const char *name, const char *text, bool plain) {
@@ -356,10 +486,13 @@ void tst_ReaderRoads::streamReadsAsTheTree()
     const Reading stream = read(reader, text, ResponseReading::StreamOnly);
     QVERIFY(tree);
     QCOMPARE(stream.has_value(), streamed);
-    if (stream)
+    if (stream && *stream == refusedOnThePlainRoad) // the tree refuses it too
+        QVERIFY2(tree->first().startsWith(QLatin1String("refused with")),
+                 qPrintable(tree->join(QLatin1Char('\n'))));
+    else if (stream)
         QCOMPARE(*stream, *tree);
     // The program's own road, stream first, ends where the tree does.
-    if (reader != Reader::Requests && reader != Reader::StoredFields) {
+    if (reader == Reader::Statuses || reader == Reader::Items) {
         const Reading program = read(reader, text, ResponseReading::StreamFirst);
         QVERIFY(program);
         QCOMPARE(*program, *tree);

@@ -969,6 +969,25 @@ void CompanyFile::insertDataExtValue(const QString &objectId,
          stored(value.value)});
 }
 
+bool CompanyFile::addDataExtValue(const QString &objectId,
+                                  const QString &objectType,
+                                  const DataExtValue &value)
+{
+    m_cache.requestWrote = true;
+    // One statement asks and stores: the object's value of the field is its key.
+    run(QStringLiteral("INSERT INTO data_ext (object_id, owner_id, name_key, object_type, name,"
+                       " type, value) VALUES (?, ?, ?, ?, ?, ?, ?)"
+                       " ON CONFLICT (object_id, owner_id, name_key) DO NOTHING"),
+        {stored(objectId),
+         stored(value.ownerId),
+         stored(nameKey(value.name)),
+         stored(objectType),
+         stored(value.name),
+         stored(value.type),
+         stored(value.value)});
+    return sqlite3_changes(m_database) > 0;
+}
+
 void CompanyFile::updateDataExtValue(const QString &objectId,
                                      const QString &ownerId,
                                      const QString &name,

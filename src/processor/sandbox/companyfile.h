@@ -163,6 +163,10 @@ public:
     void insertDataExtValue(const QString &objectId,
                             const QString &objectType,
                             const DataExtValue &value);
+    // Stores the value unless the object holds one for the field already; false when it does.
+    bool addDataExtValue(const QString &objectId,
+                         const QString &objectType,
+                         const DataExtValue &value);
     void updateDataExtValue(const QString &objectId,
                             const QString &ownerId,
                             const QString &name,

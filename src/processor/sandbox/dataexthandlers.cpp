@@ -94,9 +94,9 @@ RequestOutcome addDefinition(RequestContext &context)
         ret.children.append(textNode(QStringLiteral("DataExtTxnRequire"), definition.txnRequire));
         ret.children.append(
             textNode(QStringLiteral("DataExtFormatString"), definition.formatString));
-        XmlWriter out(RequestContext::retDepth);
+        XmlWriter &out = context.ret;
         out.node(filterRetElements(ret, context.request));
-        outcome.body = out.text();
+        outcome.retWritten = !out.text().isEmpty();
     }
     return outcome;
 }
@@ -123,9 +123,9 @@ RequestOutcome valueOutcome(const RequestContext &context,
                         textNode(QStringLiteral("DataExtName"), definition.name),
                         textNode(QStringLiteral("DataExtType"), definition.type),
                         textNode(QStringLiteral("DataExtValue"), value)};
-        XmlWriter out(RequestContext::retDepth);
+        XmlWriter &out = context.ret;
         out.node(ret);
-        outcome.body = out.text();
+        outcome.retWritten = !out.text().isEmpty();
     }
     return outcome;
 }
@@ -196,7 +196,9 @@ RequestOutcome storeValue(RequestContext &context, ValueChange change)
         objectId = QStringLiteral("Company");
     }
 
-    const bool held = company.hasDataExtValue(objectId, ownerId, definition->name);
+    // An added value asks whether the object holds one as it is stored.
+    const bool held = change != ValueChange::Add
+        && company.hasDataExtValue(objectId, ownerId, definition->name);
     if (change == ValueChange::Delete) {
         if (!held)
             return RequestOutcome::error(3120, objectNotFoundMessage(name));
@@ -218,9 +220,9 @@ RequestOutcome storeValue(RequestContext &context, ValueChange change)
             }
             ret.children.append(
                 textNode(QStringLiteral("TimeDeleted"), CompanyFile::timestamp(context.now)));
-            XmlWriter out(RequestContext::retDepth);
+            XmlWriter &out = context.ret;
             out.node(ret);
-            outcome.body = out.text();
+            outcome.retWritten = !out.text().isEmpty();
         }
         return outcome;
     }
@@ -229,7 +231,7 @@ RequestOutcome storeValue(RequestContext &context, ValueChange change)
     const int longest = definition->type == QLatin1String("STR1024TYPE") ? 1024 : 255;
     if ((definition->type == QLatin1String("STR255TYPE")
          || definition->type == QLatin1String("STR1024TYPE"))
-        && value.toUcs4().size() > longest)
+        && value.size() > longest && value.toUcs4().size() > longest)
         return RequestOutcome::error(3070,
                                      QStringLiteral("The string \"%1\" in the field "
                                                     "\"DataExtValue\" is too long.")
@@ -240,16 +242,15 @@ RequestOutcome storeValue(RequestContext &context, ValueChange change)
         company.updateDataExtValue(objectId, ownerId, definition->name, value);
         return valueOutcome(context, ownerId, *definition, value);
     }
-    if (held)
+    if (!company.addDataExtValue(objectId,
+                                 objectType,
+                                 {ownerId, definition->name, definition->type, value}))
         return RequestOutcome::error(3180,
                                      QStringLiteral("There was an error when saving a data "
                                                     "extension value, element \"%1\". QuickBooks "
                                                     "error message: The object has a value for "
                                                     "this field already.")
                                          .arg(definition->name));
-    company.insertDataExtValue(objectId,
-                               objectType,
-                               {ownerId, definition->name, definition->type, value});
     return valueOutcome(context, ownerId, *definition, value);
 }
 

@@ -71,9 +71,9 @@ RequestOutcome queryHost(RequestContext &context)
             lists->children.append(list);
         }
     }
-    XmlWriter out(RequestContext::retDepth);
+    XmlWriter &out = context.ret;
     out.node(filterRetElements(host, context.request));
-    outcome.body = out.text();
+    outcome.retWritten = !out.text().isEmpty();
     return outcome;
 }
 

@@ -302,9 +302,9 @@ RequestOutcome modifyItem(RequestContext &context)
 
     RequestOutcome outcome;
     if (context.includeRetData) {
-        XmlWriter out(RequestContext::retDepth);
+        XmlWriter &out = context.ret;
         out.node(filterRetElements(retElement(company, kind, record, fields), context.request));
-        outcome.body = out.text();
+        outcome.retWritten = !out.text().isEmpty();
     }
     return outcome;
 }
@@ -352,12 +352,12 @@ RequestOutcome deleteListRecord(RequestContext &context)
 
     RequestOutcome outcome;
     if (context.includeRetData) {
-        XmlWriter out(RequestContext::retDepth);
+        XmlWriter &out = context.ret;
         out.element(QStringLiteral("ListDelType"), listType);
         out.element(QStringLiteral("ListID"), record->listId);
         out.element(QStringLiteral("TimeDeleted"), CompanyFile::timestamp(context.now));
         out.element(QStringLiteral("FullName"), record->fullName);
-        outcome.body = out.text();
+        outcome.retWritten = !out.text().isEmpty();
     }
     return outcome;
 }

@@ -133,9 +133,9 @@ RequestOutcome addListRecord(RequestContext &context, const ListKind &kind)
 
     RequestOutcome outcome;
     if (context.includeRetData) {
-        XmlWriter out(RequestContext::retDepth);
+        XmlWriter &out = context.ret;
         out.node(filterRetElements(retElement(company, kind, record, fields), context.request));
-        outcome.body = out.text();
+        outcome.retWritten = !out.text().isEmpty();
     }
     return outcome;
 }
@@ -216,13 +216,13 @@ RequestOutcome queryListRecords(RequestContext &context, const ListKind &kind)
 
     RequestOutcome outcome = RequestOutcome::query(missing, found.isEmpty());
     if (context.includeRetData) {
-        XmlWriter out(RequestContext::retDepth);
+        XmlWriter &out = context.ret;
         for (const ListRecord &record : std::as_const(found)) {
             XmlNode ret = retElement(company, kind, record);
             appendDataExtRets(company, ret, record.listId, request);
             out.node(filterRetElements(ret, request));
         }
-        outcome.body = out.text();
+        outcome.retWritten = !out.text().isEmpty();
     }
     return outcome;
 }

@@ -118,14 +118,38 @@ XmlNode textNode(const QString &name, const QString &text)
 
 } // namespace
 
+namespace {
+
+// A reference that names its record by ListID alone.
+bool isBareReference(const XmlNode &node)
+{
+    return node.name.endsWith(QLatin1String("Ref")) && node.child(QStringLiteral("ListID"))
+        && !node.child(QStringLiteral("FullName"));
+}
+
+bool needsCompletion(const XmlNode &node)
+{
+    if (isBareReference(node))
+        return true;
+    for (const XmlNode &child : node.children) {
+        if (needsCompletion(child))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 XmlNode completed(CompanyFile &company, const XmlNode &node)
 {
+    // The node is shared, not copied, and only the branches that hold a bare reference are made
+    // anew: a transaction's fields run to thousands of elements.
     XmlNode result = node;
-    result.children.clear();
-    for (const XmlNode &child : node.children)
-        result.children.append(completed(company, child));
-    if (node.name.endsWith(QLatin1String("Ref")) && node.child(QStringLiteral("ListID"))
-        && !node.child(QStringLiteral("FullName"))) {
+    for (qsizetype index = 0; index < node.children.size(); ++index) {
+        if (needsCompletion(node.children.at(index)))
+            result.children[index] = completed(company, node.children.at(index));
+    }
+    if (isBareReference(node)) {
         const std::optional<ListRecord> target
             = company.findById(node.childText(QStringLiteral("ListID")));
         if (target)

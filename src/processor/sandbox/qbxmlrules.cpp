@@ -1012,6 +1012,9 @@ QStringList ruledRequests()
 
 bool isValidValue(ValueType type, const QString &text)
 {
+    // Strings (most values) take any text; nothing is collapsed for them.
+    if (type == ValueType::Complex || type == ValueType::String || type == ValueType::Enumeration)
+        return true;
     // Boolean, date, date-time and integer values are whitespace-collapsed by the schema; the
     // pattern types are plain strings and must match as they stand.
     const QString collapsed = text.simplified();

@@ -62,7 +62,14 @@ RequestOutcome runRequest(RequestContext &context)
     return handler(context);
 }
 
-void writeResponse(XmlWriter &out, const XmlNode &request, const RequestOutcome &outcome)
+// A writer's text beyond this many characters is let go once it is handed on, not kept for
+// reuse.
+constexpr qsizetype largeText = 256 * 1024;
+
+void writeResponse(XmlWriter &out,
+                   const XmlNode &request,
+                   const RequestOutcome &outcome,
+                   const XmlWriter &ret)
 {
     const QString name = request.name.chopped(2) + QLatin1String("Rs");
     XmlAttributes attributes;
@@ -73,12 +80,12 @@ void writeResponse(XmlWriter &out, const XmlNode &request, const RequestOutcome 
     attributes.append({QStringLiteral("statusSeverity"), outcome.severity});
     attributes.append({QStringLiteral("statusMessage"), outcome.message});
     attributes += outcome.extraAttributes;
-    if (outcome.body.isEmpty()) {
+    if (!outcome.retWritten) {
         out.empty(name, attributes);
         return;
     }
     out.start(name, attributes);
-    out.raw(outcome.body);
+    out.raw(ret.text());
     out.end();
 }
 
@@ -89,8 +96,10 @@ void applyRequest(CompanyFile &company,
                   const RequestDocument &document,
                   const QDateTime &now,
                   bool &stopped,
-                  XmlWriter &out)
+                  XmlWriter &out,
+                  XmlWriter &ret)
 {
+    ret.clearText();
     RequestOutcome outcome;
     if (stopped) {
         outcome
@@ -98,6 +107,7 @@ void applyRequest(CompanyFile &company,
     } else {
         RequestContext context{company,
                                request,
+                               ret,
                                document.versionValue,
                                now,
                                document.includeResponseData};
@@ -107,38 +117,55 @@ void applyRequest(CompanyFile &company,
         company.endRequest(!outcome.isError());
         stopped = outcome.isError() && document.onError == OnError::StopOnError;
     }
-    writeResponse(out, request, outcome);
+    writeResponse(out, request, outcome, ret);
+    // A large *Ret (a transaction of thousands of lines) does not keep its room for the rest of
+    // the document.
+    if (ret.text().capacity() > largeText)
+        ret = XmlWriter(RequestContext::retDepth);
 }
 
-// A document of the plain shape, read and applied one request at a time; nothing when the
-// document is not of that shape or is refused as a whole, which processDocument then decides as
-// it reads the whole document. What was applied is rolled back first.
+// How far a document read one request at a time got.
+enum class Streamed {
+    Done,     // the response is handed over
+    NotPlain, // the plain road gave up: the stream road reads the document again
+    Refused,  // not of the plain shape, or refused: the document is read whole
+};
+
+// A document of the plain shape, read and applied one request at a time by the given road; when
+// the document is not of that shape, is refused as a whole, or is not of the plain road's form,
+// what was applied is rolled back first and the caller reads the document another way.
 // The response is handed to the receiver in pieces of about pieceSize characters, each ending
-// with a request's response; when the document then goes the other way after all, the receiver
+// with a request's response; when the document then goes another way after all, the receiver
 // is told to start again.
-bool processStreamed(CompanyFile &company,
-                     const QString &requestText,
-                     ResponseReceiver &receiver,
-                     QString *detail,
-                     const std::function<void(qint64)> &progress)
+Streamed processStreamed(CompanyFile &company,
+                         const QString &requestText,
+                         RequestStream::Road road,
+                         ResponseReceiver &receiver,
+                         QString *detail,
+                         const std::function<void(qint64)> &progress)
 {
     constexpr qsizetype pieceSize = 64 * 1024;
-    RequestStream stream(requestText);
+    RequestStream stream(requestText, road);
     RequestDocument header;
+    const Streamed notStarted
+        = road == RequestStream::Road::Plain ? Streamed::NotPlain : Streamed::Refused;
     try {
-        if (!stream.start(header) || header.onError == OnError::RollbackOnError)
-            return false;
+        if (!stream.start(header))
+            return notStarted;
+        if (header.onError == OnError::RollbackOnError)
+            return Streamed::Refused;
     } catch (const RequestRejected &) {
-        return false;
+        return Streamed::Refused;
     }
     bool handedOver = false;
-    auto giveUp = [&receiver, &handedOver] {
+    auto giveUp = [&receiver, &handedOver](Streamed how) {
         if (handedOver)
             receiver.restart();
-        return false;
+        return how;
     };
 
     XmlWriter out;
+    XmlWriter ret(RequestContext::retDepth);
     out.raw(QStringLiteral("<?xml version=\"1.0\" ?>\n"));
     out.start(QStringLiteral("QBXML"));
     out.start(QStringLiteral("QBXMLMsgsRs"));
@@ -150,10 +177,12 @@ bool processStreamed(CompanyFile &company,
         while (std::optional<XmlNode> request = stream.next()) {
             if (!requestHandlers().contains(request->name))
                 throw RequestRejected(ParseError, QString());
-            applyRequest(company, *request, header, now, stopped, out);
+            applyRequest(company, *request, header, now, stopped, out, ret);
             if (out.text().size() >= pieceSize) {
                 receiver.receive(out.text());
                 out.clearText();
+                if (out.text().capacity() > largeText)
+                    out.releaseText();
                 handedOver = true;
             }
             if (progress)
@@ -163,7 +192,10 @@ bool processStreamed(CompanyFile &company,
         company.commit();
     } catch (const RequestRejected &) {
         company.rollback();
-        return giveUp();
+        return giveUp(Streamed::Refused);
+    } catch (const RequestStream::NotPlain &) {
+        company.rollback();
+        return giveUp(Streamed::NotPlain);
     } catch (const CompanyFileError &error) {
         company.rollback();
         // A document refused as a whole is refused for that, not for the company's fault: the
@@ -173,7 +205,9 @@ bool processStreamed(CompanyFile &company,
             }
             stream.finish();
         } catch (const RequestRejected &) {
-            return giveUp();
+            return giveUp(Streamed::Refused);
+        } catch (const RequestStream::NotPlain &) {
+            return giveUp(Streamed::NotPlain);
         }
         if (detail)
             *detail = QString::fromUtf8(error.what());
@@ -182,7 +216,7 @@ bool processStreamed(CompanyFile &company,
     out.end();
     out.end();
     receiver.receive(out.text());
-    return true;
+    return Streamed::Done;
 }
 
 } // namespace
@@ -225,9 +259,23 @@ void processDocument(CompanyFile &company,
                      QString *detail,
                      const std::function<void(qint64)> &progress)
 {
-    // The documents the import sends are read and applied one request at a time; any other, or
-    // one refused as a whole, is read whole first.
-    if (processStreamed(company, requestText, receiver, detail, progress))
+    // The documents the import sends are read and applied one request at a time, by the plain
+    // road where they are of its form and by the stream road where not; any other, or one
+    // refused as a whole, is read whole first.
+    Streamed streamed = processStreamed(company,
+                                        requestText,
+                                        RequestStream::Road::Plain,
+                                        receiver,
+                                        detail,
+                                        progress);
+    if (streamed == Streamed::NotPlain)
+        streamed = processStreamed(company,
+                                   requestText,
+                                   RequestStream::Road::Stream,
+                                   receiver,
+                                   detail,
+                                   progress);
+    if (streamed == Streamed::Done)
         return;
 
     RequestDocument document;
@@ -252,13 +300,14 @@ void processDocument(CompanyFile &company,
     out.start(QStringLiteral("QBXML"));
     if (document.hasMessageSet) {
         out.start(QStringLiteral("QBXMLMsgsRs"));
+        XmlWriter ret(RequestContext::retDepth);
         const QDateTime now = CompanyFile::exchangeTime();
         bool stopped = false;
         try {
             company.begin();
             qint64 done = 0;
             for (const XmlNode &request : std::as_const(document.requests)) {
-                applyRequest(company, request, document, now, stopped, out);
+                applyRequest(company, request, document, now, stopped, out, ret);
                 if (progress)
                     progress(++done);
             }

@@ -15,20 +15,20 @@ namespace processor::sandbox {
 
 class CompanyFile;
 
-// The answer to one request: QuickBooks' status code, severity and message, and the response's
-// content (the *Ret elements), already written.
+// The answer to one request: QuickBooks' status code, severity and message, and whether the
+// response's content (the *Ret elements) was written to the context's ret writer.
 struct RequestOutcome
 {
     int statusCode = 0;
     QString severity = QStringLiteral("Info");
     QString message = QStringLiteral("Status OK");
-    QString body;
+    bool retWritten = false;
     XmlAttributes extraAttributes; // after the status attributes, e.g. retCount
 
     bool isError() const { return severity == QLatin1String("Error"); }
     static RequestOutcome error(int code, const QString &message)
     {
-        return {code, QStringLiteral("Error"), message, {}, {}};
+        return {code, QStringLiteral("Error"), message, false, {}};
     }
     // The status of a query: 500 when an asked-for name or id (the last of them) was not found,
     // 1 when nothing matched, "Status OK" otherwise.
@@ -36,12 +36,14 @@ struct RequestOutcome
 };
 
 // What a handler works with: the company (inside the document's transaction), the request
-// element (checked against its schema rule), the document's qbXML version and the time of the
-// exchange.
+// element (checked against its schema rule), the writer its *Ret elements go to (empty when the
+// handler starts; one writer serves every request of a document, so that its room is not made
+// anew for each), the document's qbXML version and the time of the exchange.
 struct RequestContext
 {
     CompanyFile &company;
     const XmlNode &request;
+    XmlWriter &ret;
     int version = 0;
     QDateTime now;
     bool includeRetData = true;

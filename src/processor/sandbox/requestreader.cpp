@@ -470,28 +470,183 @@ RequestDocument readRequestDocument(const QString &text)
 
 namespace {
 
-// Reads a fragment of the plain form the sandbox's XmlWriter writes (elements with attributes,
-// text with the five predefined entities and character references, nothing else) without a
-// stream reader, which costs more to set up than such a fragment costs to read. Anything else
-// (comments, CDATA, namespaces, characters XML does not allow, a fault) gives nothing, and the
-// stream reader reads the text instead, with its own rules and refusals.
-class FragmentReader
+// Reads text of the plain form that the sandbox's XmlWriter and the import's request writer give
+// (elements with attributes in double quotes, text with the five predefined entities and
+// character references, nothing else) without a stream reader, which costs more to set up than
+// such a fragment costs to read and more per element than a large request document needs.
+// Anything else (comments, CDATA, namespaces, characters XML does not allow, carriage returns in
+// content, a fault) makes it give up, and the stream reader reads the text instead, with its own
+// rules and refusals: where this reader reads a text, it reads it as the stream reader does.
+class PlainReader
 {
 public:
-    explicit FragmentReader(const QString &text)
-        : m_text(text.constData())
-        , m_end(text.constData() + text.size())
+    PlainReader(const QChar *begin, const QChar *end)
+        : m_end(end)
+        , m_at(begin)
     {}
 
-    std::optional<XmlNode> read()
+    bool atEnd() const { return m_at == m_end; }
+    bool startsWith(QLatin1StringView text) const
+    {
+        return m_end - m_at >= text.size() && QStringView(m_at, text.size()) == text;
+    }
+    void skip(qsizetype count) { m_at += count; }
+
+    void skipSpace()
+    {
+        while (m_at != m_end
+               && (*m_at == QLatin1Char(' ') || *m_at == QLatin1Char('\t')
+                   || *m_at == QLatin1Char('\n')))
+            ++m_at;
+    }
+    // White space where a reader keeps none (the prolog, after the document element), carriage
+    // returns included.
+    void skipSpaceAndReturns()
+    {
+        while (m_at != m_end
+               && (*m_at == QLatin1Char(' ') || *m_at == QLatin1Char('\t')
+                   || *m_at == QLatin1Char('\n') || *m_at == QLatin1Char('\r')))
+            ++m_at;
+    }
+
+    bool name(QString &out)
+    {
+        const QChar *start = m_at;
+        if (m_at == m_end || !isNameStart(*m_at))
+            return false;
+        while (m_at != m_end && isNameCharacter(*m_at))
+            ++m_at;
+        out = elementName(QStringView(start, m_at - start));
+        return true;
+    }
+
+    // The element whose '<' the reader stands on, with everything inside it; depth counts the
+    // elements it stands in, itself included.
+    bool element(XmlNode &node, int depth)
+    {
+        bool selfClosed = false;
+        if (!startTag(node, depth, selfClosed))
+            return false;
+        if (selfClosed)
+            return true;
+        for (;;) {
+            if (!characters(node.text, QLatin1Char('<')))
+                return false;
+            ++m_at; // '<'
+            if (m_at == m_end)
+                return false;
+            if (*m_at == QLatin1Char('/')) {
+                --m_at;
+                return endTag(node.name);
+            }
+            --m_at;
+            XmlNode child;
+            if (!element(child, depth + 1))
+                return false;
+            node.children.append(std::move(child));
+        }
+    }
+
+    // The start tag the reader stands on: its name and attributes; selfClosed tells an empty
+    // element written <Name/>.
+    bool startTag(XmlNode &node, int depth, bool &selfClosed)
+    {
+        if (depth > maximumDepth || m_at == m_end || *m_at != QLatin1Char('<'))
+            return false;
+        ++m_at; // '<'
+        if (!name(node.name))
+            return false;
+        for (;;) {
+            const QChar *beforeSpace = m_at;
+            skipSpace();
+            if (m_at == m_end)
+                return false;
+            if (*m_at == QLatin1Char('/')) {
+                ++m_at;
+                if (m_at == m_end || *m_at != QLatin1Char('>'))
+                    return false;
+                ++m_at;
+                selfClosed = true;
+                return true;
+            }
+            if (*m_at == QLatin1Char('>')) {
+                ++m_at;
+                selfClosed = false;
+                return true;
+            }
+            if (m_at == beforeSpace)
+                return false; // attributes are set apart by space
+            QString attributeName;
+            if (!name(attributeName) || attributeName.startsWith(QLatin1String("xml")))
+                return false;
+            for (const auto &attribute : std::as_const(node.attributes)) {
+                if (attribute.first == attributeName)
+                    return false;
+            }
+            skipSpace();
+            if (m_at == m_end || *m_at != QLatin1Char('='))
+                return false;
+            ++m_at;
+            skipSpace();
+            if (m_at == m_end || *m_at != QLatin1Char('"'))
+                return false;
+            ++m_at;
+            QString value;
+            if (!characters(value, QLatin1Char('"')))
+                return false;
+            ++m_at; // the closing quote
+            node.attributes.append({attributeName, value});
+        }
+    }
+
+    // The end tag of the named element, which the reader stands on.
+    bool endTag(const QString &elementName)
+    {
+        if (!startsWith(QLatin1StringView("</")))
+            return false;
+        m_at += 2;
+        const QChar *start = m_at;
+        while (m_at != m_end && isNameCharacter(*m_at))
+            ++m_at;
+        if (QStringView(start, m_at - start) != elementName)
+            return false;
+        skipSpace();
+        if (m_at == m_end || *m_at != QLatin1Char('>'))
+            return false;
+        ++m_at;
+        return true;
+    }
+
+    // Blanks (spaces, tabs, line feeds) up to the next '<', which the reader then stands on.
+    bool blanksToTag()
     {
         skipSpace();
-        if (m_at == m_end || *m_at != QLatin1Char('<'))
-            return std::nullopt;
-        XmlNode root;
-        if (!element(root, 1))
-            return std::nullopt;
-        return root;
+        return m_at != m_end && *m_at == QLatin1Char('<');
+    }
+
+    // A processing instruction <?target data?> the reader stands on: its target and data; only
+    // plain characters, and data set apart from the target by a space.
+    bool instruction(QString &target, QString &data)
+    {
+        if (!startsWith(QLatin1StringView("<?")))
+            return false;
+        m_at += 2;
+        if (!name(target))
+            return false;
+        if (m_at == m_end || *m_at != QLatin1Char(' '))
+            return false;
+        skipSpace();
+        const QChar *start = m_at;
+        while (m_at != m_end && !startsWith(QLatin1StringView("?>"))) {
+            if (!isPlain(*m_at))
+                return false;
+            ++m_at;
+        }
+        if (m_at == m_end)
+            return false;
+        data = QStringView(start, m_at - start).toString();
+        m_at += 2;
+        return true;
     }
 
 private:
@@ -513,44 +668,29 @@ private:
             || code == '\n';
     }
 
-    void skipSpace()
-    {
-        while (m_at != m_end
-               && (*m_at == QLatin1Char(' ') || *m_at == QLatin1Char('\t')
-                   || *m_at == QLatin1Char('\n')))
-            ++m_at;
-    }
-
-    bool name(QString &out)
-    {
-        const QChar *start = m_at;
-        if (m_at == m_end || !isNameStart(*m_at))
-            return false;
-        while (m_at != m_end && isNameCharacter(*m_at))
-            ++m_at;
-        out = elementName(QStringView(start, m_at - start));
-        return true;
-    }
-
     // Text up to the next '<' (or the closing quote of an attribute value), entities replaced.
+    // Runs of characters that stand as they are go into the text at once.
     bool characters(QString &out, QChar stop)
     {
+        const bool inAttribute = stop == QLatin1Char('"');
         while (m_at != m_end && *m_at != stop) {
-            const QChar character = *m_at;
-            if (character == QLatin1Char('&')) {
-                if (!reference(out))
+            const QChar *run = m_at;
+            while (m_at != m_end && *m_at != stop && *m_at != QLatin1Char('&')) {
+                const QChar character = *m_at;
+                // Raw '>' could close a CDATA end marker; tabs and line feeds in an attribute
+                // value are normalized by a reader: neither is written so, so both go the long
+                // way.
+                if (!isPlain(character) || character == QLatin1Char('>')
+                    || (inAttribute
+                        && (character == QLatin1Char('<') || character == QLatin1Char('\t')
+                            || character == QLatin1Char('\n'))))
                     return false;
-                continue;
+                ++m_at;
             }
-            // Raw '>' could close a CDATA end marker; tabs and line feeds in an attribute value
-            // are normalized by a reader: neither is written so, so both go the long way.
-            if (!isPlain(character) || character == QLatin1Char('>')
-                || (stop == QLatin1Char('"')
-                    && (character == QLatin1Char('<') || character == QLatin1Char('\t')
-                        || character == QLatin1Char('\n'))))
+            if (m_at != run)
+                out.append(run, m_at - run);
+            if (m_at != m_end && *m_at == QLatin1Char('&') && !reference(out))
                 return false;
-            out += character;
-            ++m_at;
         }
         return m_at != m_end;
     }
@@ -588,88 +728,20 @@ private:
         return true;
     }
 
-    // The element whose '<' the reader stands on, with everything inside it.
-    bool element(XmlNode &node, int depth)
-    {
-        if (depth > maximumDepth)
-            return false;
-        ++m_at; // '<'
-        if (!name(node.name))
-            return false;
-        for (;;) {
-            const QChar *beforeSpace = m_at;
-            skipSpace();
-            if (m_at == m_end)
-                return false;
-            if (*m_at == QLatin1Char('/')) {
-                ++m_at;
-                if (m_at == m_end || *m_at != QLatin1Char('>'))
-                    return false;
-                ++m_at;
-                return true;
-            }
-            if (*m_at == QLatin1Char('>')) {
-                ++m_at;
-                break;
-            }
-            if (m_at == beforeSpace)
-                return false; // attributes are set apart by space
-            QString attributeName;
-            if (!name(attributeName) || attributeName.startsWith(QLatin1String("xml")))
-                return false;
-            for (const auto &attribute : std::as_const(node.attributes)) {
-                if (attribute.first == attributeName)
-                    return false;
-            }
-            skipSpace();
-            if (m_at == m_end || *m_at != QLatin1Char('='))
-                return false;
-            ++m_at;
-            skipSpace();
-            if (m_at == m_end || *m_at != QLatin1Char('"'))
-                return false;
-            ++m_at;
-            QString value;
-            if (!characters(value, QLatin1Char('"')))
-                return false;
-            ++m_at; // the closing quote
-            node.attributes.append({attributeName, value});
-        }
-        for (;;) {
-            if (!characters(node.text, QLatin1Char('<')))
-                return false;
-            ++m_at; // '<'
-            if (m_at == m_end)
-                return false;
-            if (*m_at == QLatin1Char('/')) {
-                ++m_at;
-                QString closing;
-                if (!name(closing) || closing != node.name)
-                    return false;
-                skipSpace();
-                if (m_at == m_end || *m_at != QLatin1Char('>'))
-                    return false;
-                ++m_at;
-                return true;
-            }
-            --m_at;
-            XmlNode child;
-            if (!element(child, depth + 1))
-                return false;
-            node.children.append(std::move(child));
-        }
-    }
-
-    const QChar *m_text;
     const QChar *m_end;
-    const QChar *m_at = m_text;
+    const QChar *m_at;
 };
 
 } // namespace
 
 std::optional<XmlNode> readPlainFragment(const QString &text)
 {
-    return FragmentReader(text).read();
+    PlainReader reader(text.constData(), text.constData() + text.size());
+    reader.skipSpace();
+    XmlNode root;
+    if (!reader.element(root, 1))
+        return std::nullopt;
+    return root;
 }
 
 XmlNode readFragmentByStream(const QString &text)
@@ -711,22 +783,81 @@ XmlNode readStoredFragment(const QString &text)
 
 struct RequestStream::State
 {
-    explicit State(const QString &text)
-        : reader(text)
-    {}
-    PieceReader reader;
+    State(const QString &text, Road chosen)
+        : road(chosen)
+        , plain(text.constData(), text.constData() + text.size())
+    {
+        if (chosen == Road::Stream)
+            reader.emplace(text);
+    }
+    Road road;
+    PlainReader plain;
+    std::optional<PieceReader> reader;
     int versionValue = 0;
 };
 
-RequestStream::RequestStream(const QString &text)
-    : m_state(std::make_unique<State>(text))
+RequestStream::RequestStream(const QString &text, Road road)
+    : m_state(std::make_unique<State>(text, road))
 {}
 
 RequestStream::~RequestStream() = default;
 
+namespace {
+
+// The prolog and the start of the message set on the plain road: the XML declaration of version
+// 1.0 as the import writes it (without an encoding, or naming the ISO-8859-1 its bytes go out in;
+// the text here is characters already, and the stream reader, given characters, decodes nothing
+// by the declaration), blanks, the qbxml processing instruction, blanks, QBXML without attributes,
+// blanks, the QBXMLMsgsRq start tag. False for anything else.
+bool startPlain(PlainReader &plain, RequestDocument &header)
+{
+    bool declared = false;
+    for (const char *declaration : {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
+                                    "<?xml version=\"1.0\"?>",
+                                    "<?xml version=\"1.0\" ?>"}) {
+        if (plain.startsWith(QLatin1StringView(declaration))) {
+            plain.skip(qsizetype(qstrlen(declaration)));
+            declared = true;
+            break;
+        }
+    }
+    if (!declared)
+        return false;
+    plain.skipSpaceAndReturns();
+    QString target;
+    QString data;
+    if (!plain.instruction(target, data) || target != QLatin1String("qbxml"))
+        return false;
+    header.version = instructionVersion(data);
+    if (!supportedVersions().contains(header.version))
+        return false;
+    header.versionValue = versionNumber(header.version);
+    plain.skipSpaceAndReturns();
+    if (!plain.startsWith(QLatin1StringView("<QBXML>")))
+        return false;
+    plain.skip(7);
+    plain.skipSpaceAndReturns();
+    XmlNode messageSet;
+    bool selfClosed = false;
+    if (!plain.startTag(messageSet, 2, selfClosed) || selfClosed
+        || messageSet.name != QLatin1String("QBXMLMsgsRq"))
+        return false;
+    readMessageSetAttributes(messageSet, header);
+    header.hasMessageSet = true;
+    return true;
+}
+
+} // namespace
+
 bool RequestStream::start(RequestDocument &header)
 {
-    PieceReader &reader = m_state->reader;
+    if (m_state->road == Road::Plain) {
+        if (!startPlain(m_state->plain, header))
+            return false;
+        m_state->versionValue = header.versionValue;
+        return true;
+    }
+    PieceReader &reader = *m_state->reader;
     // The prolog, as readRequestDocument reads it.
     for (;;) {
         const QXmlStreamReader::TokenType token = reader.readNext();
@@ -790,7 +921,24 @@ bool RequestStream::start(RequestDocument &header)
 
 std::optional<XmlNode> RequestStream::next()
 {
-    PieceReader &reader = m_state->reader;
+    if (m_state->road == Road::Plain) {
+        // Blanks between the requests; raw carriage returns go the stream road.
+        PlainReader &plain = m_state->plain;
+        if (!plain.blanksToTag())
+            throw NotPlain();
+        if (plain.startsWith(QLatin1StringView("</"))) {
+            if (!plain.endTag(QStringLiteral("QBXMLMsgsRq")))
+                throw NotPlain();
+            return std::nullopt;
+        }
+        // Requests stand in QBXMLMsgsRq in QBXML: the third level.
+        XmlNode request;
+        if (!plain.element(request, 3))
+            throw NotPlain();
+        checkRequest(request, m_state->versionValue);
+        return request;
+    }
+    PieceReader &reader = *m_state->reader;
     for (;;) {
         switch (reader.readNext()) {
         case QXmlStreamReader::Characters:
@@ -817,7 +965,17 @@ std::optional<XmlNode> RequestStream::next()
 
 void RequestStream::finish()
 {
-    PieceReader &reader = m_state->reader;
+    if (m_state->road == Road::Plain) {
+        // The end of QBXML after blanks, then nothing but white space.
+        PlainReader &plain = m_state->plain;
+        if (!plain.blanksToTag() || !plain.endTag(QStringLiteral("QBXML")))
+            throw NotPlain();
+        plain.skipSpaceAndReturns();
+        if (!plain.atEnd())
+            throw NotPlain();
+        return;
+    }
+    PieceReader &reader = *m_state->reader;
     // Blanks up to the end of QBXML, then whatever may follow a document element.
     bool rootEnded = false;
     while (!reader.atEnd()) {

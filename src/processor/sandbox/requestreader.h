@@ -58,6 +58,15 @@ RequestDocument readRequestDocument(const QString &text);
 // QBXML without attributes holding one QBXMLMsgsRq. Whatever it does not take, or finds at fault,
 // readRequestDocument reads whole and decides, with the refusals it gives.
 //
+// It reads by one of two roads. The stream road reads with a QXmlStreamReader. The plain road
+// reads without one, and takes only the form the import's writer gives: the XML declaration
+// with no encoding or ISO-8859-1, the qbxml processing instruction, elements with attributes
+// in double quotes, text with the predefined entities and character references; no comments,
+// CDATA, DOCTYPE, namespaces or carriage returns in content. Where the text holds anything
+// else, or anything the plain road is not sure of, it throws NotPlain (or start gives false),
+// and the document is read again by the stream road; what the plain road reads, it reads as
+// the stream road does.
+//
 //     RequestStream stream(text);
 //     RequestDocument header;
 //     if (stream.start(header)) {
@@ -68,21 +77,27 @@ RequestDocument readRequestDocument(const QString &text);
 class RequestStream
 {
 public:
+    enum class Road { Plain, Stream };
+    // Thrown on the plain road where the text is not of the plain form.
+    struct NotPlain
+    {};
+
     // The text must outlive the stream.
-    explicit RequestStream(const QString &text);
+    explicit RequestStream(const QString &text, Road road = Road::Stream);
     ~RequestStream();
     RequestStream(const RequestStream &) = delete;
     RequestStream &operator=(const RequestStream &) = delete;
 
     // Reads up to the first request: the version and the message set's attributes into the
-    // header (its requests stay empty). False for a document not of the plain shape, or without
-    // a version the sandbox knows. Throws RequestRejected.
+    // header (its requests stay empty). False for a document not of the plain shape (on the
+    // plain road: not of the plain form), or without a version the sandbox knows. Throws
+    // RequestRejected.
     bool start(RequestDocument &header);
     // The next request, checked against the schema of the document's version; nothing after
-    // the last one. Throws RequestRejected.
+    // the last one. Throws RequestRejected, and NotPlain on the plain road.
     std::optional<XmlNode> next();
     // Reads the rest of the document after the last request. Throws RequestRejected when it
-    // holds more than the message set or is not well-formed.
+    // holds more than the message set or is not well-formed, and NotPlain on the plain road.
     void finish();
 
 private:

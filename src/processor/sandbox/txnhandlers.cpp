@@ -615,7 +615,7 @@ RequestOutcome transactionReply(RequestContext &context,
     RequestOutcome outcome;
     if (!context.includeRetData)
         return outcome;
-    XmlWriter out(RequestContext::retDepth);
+    XmlWriter &out = context.ret;
     XmlNode ret;
     ret.name = kind.retElement;
     ret.children = {textNode(QStringLiteral("TxnID"), txn.txnId),
@@ -626,7 +626,7 @@ RequestOutcome transactionReply(RequestContext &context,
     for (const XmlNode &field : fields.children)
         ret.children.append(completed(context.company, field));
     out.node(filterRetElements(ret, context.request));
-    outcome.body = out.text();
+    outcome.retWritten = !out.text().isEmpty();
     return outcome;
 }
 
@@ -1120,10 +1120,10 @@ RequestOutcome queryTransactions(RequestContext &context, const TxnKind &kind)
 
     RequestOutcome outcome = RequestOutcome::query(missing, found.isEmpty());
     if (context.includeRetData) {
-        XmlWriter out(RequestContext::retDepth);
+        XmlWriter &out = context.ret;
         for (const TxnRecord &txn : std::as_const(found))
             out.node(txnRet(company, kind, txn, request));
-        outcome.body = out.text();
+        outcome.retWritten = !out.text().isEmpty();
     }
     return outcome;
 }
@@ -1146,12 +1146,12 @@ RequestOutcome deleteTransaction(RequestContext &context)
     company.removeTxn(*txn);
     RequestOutcome outcome;
     if (context.includeRetData) {
-        XmlWriter out(RequestContext::retDepth);
+        XmlWriter &out = context.ret;
         out.element(QStringLiteral("TxnDelType"), txnType);
         out.element(QStringLiteral("TxnID"), txn->txnId);
         out.element(QStringLiteral("TimeDeleted"), CompanyFile::timestamp(context.now));
         out.element(QStringLiteral("RefNumber"), txn->refNumber);
-        outcome.body = out.text();
+        outcome.retWritten = !out.text().isEmpty();
     }
     return outcome;
 }

@@ -67,3 +67,7 @@ struct XmlNode
 };
 
 } // namespace processor::sandbox
+
+// A node is its texts, lists and a pointer, each of which may be moved in memory as it stands: a
+// list of nodes grows by moving its block instead of each node.
+Q_DECLARE_TYPEINFO(processor::sandbox::XmlNode, Q_RELOCATABLE_TYPE);

@@ -24,6 +24,45 @@ bool needsEscape(QChar character, bool inAttribute)
     }
 }
 
+// Appends the text escaped: runs of characters that need no escape go in at once, without a
+// copy of their own.
+void appendEscaped(QString &out, QStringView text, bool inAttribute)
+{
+    const QChar *run = text.data();
+    const QChar *const end = run + text.size();
+    for (const QChar *at = run; at != end; ++at) {
+        const QChar character = *at;
+        if (!needsEscape(character, inAttribute))
+            continue;
+        out.append(run, at - run);
+        run = at + 1;
+        switch (character.unicode()) {
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '\r':
+            out += QLatin1String("&#13;");
+            break;
+        case '\n':
+            out += QLatin1String("&#10;");
+            break;
+        case '\t':
+            out += QLatin1String("&#9;");
+            break;
+        }
+    }
+    out.append(run, end - run);
+}
+
 } // namespace
 
 QString escapeXml(const QString &text, bool inAttribute)
@@ -35,33 +74,7 @@ QString escapeXml(const QString &text, bool inAttribute)
         return text;
     QString escaped;
     escaped.reserve(text.size());
-    for (const QChar character : text) {
-        switch (character.unicode()) {
-        case '&':
-            escaped += QLatin1String("&amp;");
-            break;
-        case '<':
-            escaped += QLatin1String("&lt;");
-            break;
-        case '>':
-            escaped += QLatin1String("&gt;");
-            break;
-        case '"':
-            escaped += inAttribute ? QLatin1String("&quot;") : QLatin1String("\"");
-            break;
-        case '\r':
-            escaped += QLatin1String("&#13;");
-            break;
-        case '\n':
-            escaped += inAttribute ? QLatin1String("&#10;") : QLatin1String("\n");
-            break;
-        case '\t':
-            escaped += inAttribute ? QLatin1String("&#9;") : QLatin1String("\t");
-            break;
-        default:
-            escaped += character;
-        }
-    }
+    appendEscaped(escaped, text, inAttribute);
     return escaped;
 }
 
@@ -101,7 +114,7 @@ void XmlWriter::element(const QString &name, const QString &text)
     m_text += QLatin1Char('<');
     m_text += name;
     m_text += QLatin1Char('>');
-    m_text += escapeXml(text);
+    appendEscaped(m_text, text, false);
     m_text += QLatin1String("</");
     m_text += name;
     m_text += QLatin1String(">\n");
@@ -113,7 +126,7 @@ void XmlWriter::appendAttributes(const XmlAttributes &attributes)
         m_text += QLatin1Char(' ');
         m_text += attribute.first;
         m_text += QLatin1String("=\"");
-        m_text += escapeXml(attribute.second, true);
+        appendEscaped(m_text, attribute.second, true);
         m_text += QLatin1Char('"');
     }
 }

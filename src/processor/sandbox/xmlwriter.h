@@ -35,6 +35,8 @@ public:
     const QString &text() const { return m_text; }
     // Empties the text written so far (handed on elsewhere); the open elements stay open.
     void clearText() { m_text.resize(0); }
+    // Empties the text written so far and lets its room go.
+    void releaseText() { m_text = QString(); }
     // The text written, moved out of the writer (which is empty afterwards) without spare room.
     QString takeText()
     {
