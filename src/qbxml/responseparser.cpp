@@ -219,6 +219,7 @@ public:
         m_text.clear();
         m_highSurrogate = QChar();
         m_estimateNumbers.clear();
+        m_last = ResponseStatus();
         m_seenElement = false;
         m_ended = false;
         m_gaveUp = false;
@@ -377,7 +378,11 @@ private:
             const Open element = m_open.takeLast();
             if (element.role == Role::Status) {
                 const OpenStatus status = m_openStatuses.takeLast();
-                m_perKind[status.kind][status.slot] = status.fields.status(status.attributes);
+                ResponseStatus read = status.fields.status(status.attributes);
+                shareWithLast(read.editSequence, m_last.editSequence);
+                shareWithLast(read.party, m_last.party);
+                shareWithLast(read.txnDate, m_last.txnDate);
+                m_perKind[status.kind][status.slot] = std::move(read);
             } else if (element.role == Role::Field) {
                 if (element.field)
                     m_openStatuses[element.status].fields.*element.field = m_text;
@@ -443,6 +448,11 @@ private:
             status.code = attribute(QLatin1String("statusCode"));
             status.message = attribute(QLatin1String("statusMessage"));
             status.requestId = attribute(QLatin1String("requestID"));
+            // Most statuses say what the one before said ("0", "Info", "Status OK"): they share
+            // its texts rather than hold copies of their own, tens of thousands of them.
+            shareWithLast(status.severity, m_last.severity);
+            shareWithLast(status.code, m_last.code);
+            shareWithLast(status.message, m_last.message);
             m_perKind[kind].append(ResponseStatus());
             m_openStatuses.append({kind, m_perKind[kind].size() - 1, status, StatusFields()});
             element.role = Role::Status;
@@ -486,8 +496,17 @@ private:
         m_open.append(element);
     }
 
+    static void shareWithLast(QString &value, QString &last)
+    {
+        if (value == last)
+            value = last;
+        else
+            last = value;
+    }
+
     std::span<const StatusKind> m_kinds;
     QList<QString> m_kindNames;
+    ResponseStatus m_last; // the texts of the statuses read last, shared with the next
     QXmlStreamReader m_reader;
     // The statuses read so far, per kind, and those still open (open elements name theirs by
     // index: a status may stand inside another in an answer that means harm).
