@@ -290,6 +290,8 @@ void ImportRun::buildAndSend()
     // The text was written as the requests were built; it is taken without a copy.
     QString text = document.takeText();
     m_state.importNotes = document.takeNotes();
+    // A note per request, kept through the exchange: without the room its growth left.
+    m_state.importNotes.squeeze();
     // What the records held before this run changes them, for the journal (and an undo).
     for (qbxml::RequestNote &note : m_state.importNotes) {
         if (note.requestKind == QLatin1String("ItemNonInventoryMod"))
