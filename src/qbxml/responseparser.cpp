@@ -187,7 +187,8 @@ struct ReadStatuses
 } // namespace
 
 // Reads the statuses in one pass without building a tree, from the text's pieces as they come,
-// which for a large job's response takes a fraction of the time and memory. Gives up on whatever
+// which for a large job's response takes a fraction of the time and memory: the reader of plain
+// XML as far as it is sure, the stream reader from there. Gives up on whatever
 // it does not read exactly as the document parser would: a document that is not well-formed, a
 // document type declaration, an entity reference, a text of blanks only in a field it reads (the
 // document parser drops such texts). The document parser then decides, with its own failure
