@@ -245,7 +245,8 @@ void ImportRun::buildAndSend()
             qbxml::requestExistingItems(m_processorFactory, m_state, m_ui);
             // What the items held before this run changes them, for the journal (and an undo).
             if (m_journal)
-                m_valuesBefore = journal::itemValuesBefore(m_state.queryResponse);
+                m_valuesBefore
+                    = journal::itemValuesBefore(m_state.records.items, m_state.queryResponse);
         };
     }
     // Values an earlier import of the job set are changed, removed where the job's is now empty

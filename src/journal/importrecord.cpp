@@ -2,6 +2,7 @@
 #include "importrecord.h"
 
 #include "messagereader.h"
+#include "qbxml/existingqueries.h"
 #include "settings/programsettings.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsstore.h"
@@ -9,22 +10,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace journal {
 
 namespace {
-
-// The paths of an item's record that a modification sends, and so that an undo puts back.
-const QStringList itemValuePaths = {
-    QStringLiteral("Name"),
-    QStringLiteral("SalesTaxCodeRef/FullName"),
-    QStringLiteral("SalesOrPurchase/Desc"),
-    QStringLiteral("SalesOrPurchase/Price"),
-    QStringLiteral("SalesAndPurchase/SalesDesc"),
-    QStringLiteral("SalesAndPurchase/SalesPrice"),
-    QStringLiteral("SalesAndPurchase/PurchaseDesc"),
-    QStringLiteral("SalesAndPurchase/PurchaseCost"),
-    QStringLiteral("SalesAndPurchase/PrefVendorRef/FullName"),
-};
 
 // "CustomerAdd" -> "Customer"; a deletion names its type in the request.
 QString objectTypeOf(const QString &requestKind, const MessageElement &request)
@@ -226,21 +216,45 @@ QString customValueName(const QString &fieldName, const QString &itemFullName)
     return fieldName + QStringLiteral(" of ") + itemFullName;
 }
 
-QHash<QString, QString> itemValuesBefore(const QString &itemQueryResponse)
+QHash<QString, QString> itemValuesBefore(const QList<qbxml::ItemRecord> &items,
+                                         const QString &itemQueryResponse)
 {
+    auto json = [](const auto &present) {
+        QJsonObject object;
+        for (const QString &path : qbxml::itemModificationPaths()) {
+            if (const std::optional<QString> text = present(path))
+                object.insert(path, *text);
+        }
+        return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    };
     QHash<QString, QString> values;
+    const bool kept = std::all_of(items.cbegin(), items.cend(), [](const qbxml::ItemRecord &item) {
+        return item.listId.isEmpty() || item.heldValues.has_value();
+    });
+    if (kept) {
+        for (const qbxml::ItemRecord &item : items) {
+            if (item.listId.isEmpty())
+                continue;
+            values.insert(item.listId, json([&item](const QString &path) {
+                              for (const auto &[held, text] : *item.heldValues) {
+                                  if (held == path)
+                                      return std::optional<QString>(text);
+                              }
+                              return std::optional<QString>();
+                          }));
+        }
+        return values;
+    }
     const std::optional<QList<Message>> messages = readMessages(itemQueryResponse);
     if (!messages)
         return values;
     for (const Message &message : *messages) {
         for (const MessageElement &ret : message.records) {
-            QJsonObject object;
-            for (const QString &path : itemValuePaths) {
-                if (ret.texts.contains(path))
-                    object.insert(path, ret.text(path));
-            }
-            values.insert(ret.text(QStringLiteral("ListID")),
-                          QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+            values.insert(ret.text(QStringLiteral("ListID")), json([&ret](const QString &path) {
+                              return ret.texts.contains(path)
+                                  ? std::optional<QString>(ret.text(path))
+                                  : std::optional<QString>();
+                          }));
         }
     }
     return values;

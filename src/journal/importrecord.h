@@ -2,6 +2,7 @@
 #pragma once
 
 #include "journal.h"
+#include "qbxml/jobrecords.h"
 #include "qbxml/requestnote.h"
 #include "qbxml/resultrecord.h"
 
@@ -38,9 +39,12 @@ QString settingsRecord(const settings::ProgramSettings &programSettings,
                        const QString &rerunChoice = {});
 
 // The values of items before a run changed them, by ListID: a JSON object of paths below the
-// item's record to their texts ("SalesAndPurchase/SalesPrice": "12.00"), read from an item query's
-// response (every ItemNonInventoryRet in it).
-QHash<QString, QString> itemValuesBefore(const QString &itemQueryResponse);
+// item's record to their texts ("SalesAndPurchase/SalesPrice": "12.00"). They are the values the
+// item query's reading kept with each item QuickBooks holds; where that reading kept none (its
+// answer went the tree's way), they are read from the answer itself (every ItemNonInventoryRet
+// in it).
+QHash<QString, QString> itemValuesBefore(const QList<qbxml::ItemRecord> &items,
+                                         const QString &itemQueryResponse);
 
 // The journal entry of a removal or an undo from the request text it sent and the response
 // QuickBooks gave: one record per request, in request order, with its status and what QuickBooks

@@ -68,6 +68,22 @@ bool sameName(const QString &left, const QString &right)
 
 } // namespace
 
+const QStringList &itemModificationPaths()
+{
+    static const QStringList paths = {
+        QStringLiteral("Name"),
+        QStringLiteral("SalesTaxCodeRef/FullName"),
+        QStringLiteral("SalesOrPurchase/Desc"),
+        QStringLiteral("SalesOrPurchase/Price"),
+        QStringLiteral("SalesAndPurchase/SalesDesc"),
+        QStringLiteral("SalesAndPurchase/SalesPrice"),
+        QStringLiteral("SalesAndPurchase/PurchaseDesc"),
+        QStringLiteral("SalesAndPurchase/PurchaseCost"),
+        QStringLiteral("SalesAndPurchase/PrefVendorRef/FullName"),
+    };
+    return paths;
+}
+
 void recordQueryStatuses(qbxml::ExchangeState &state)
 {
     if (qbxml::parseQueryResponses(state))
@@ -86,6 +102,9 @@ struct ExistingItem
     QString fullName;
     QString listId;
     QString editSequence;
+    // The first text at each of the modification's paths present: the characters after the
+    // element's last tag inside it, as the run journal has always read them.
+    QList<std::pair<QString, QString>> held = {};
 };
 
 // The ItemNonInventoryRet elements of the response in one pass without a tree, fed in pieces:
@@ -101,6 +120,8 @@ std::optional<QList<ExistingItem>> streamExistingItems(const QString &response)
     feeder.feed();
 
     QList<ExistingItem> found;
+    QStringList path;   // element names below the Ret being read
+    QString characters; // since the last tag
     int depth = 0;
     int retDepth = -1;        // depth of the Ret being read, -1 outside one
     QString *field = nullptr; // the field of the Ret being read, begun at fieldDepth
@@ -124,7 +145,10 @@ std::optional<QList<ExistingItem>> streamExistingItems(const QString &response)
         case QXmlStreamReader::StartElement: {
             seenElement = true;
             ++depth;
+            characters.clear();
             const QStringView name = reader.qualifiedName();
+            if (retDepth >= 0)
+                path.append(name.toString());
             if (name == QLatin1String("ItemNonInventoryRet")) {
                 if (retDepth >= 0)
                     return std::nullopt;
@@ -152,11 +176,23 @@ std::optional<QList<ExistingItem>> streamExistingItems(const QString &response)
         case QXmlStreamReader::EndElement:
             if (field && depth == fieldDepth)
                 field = nullptr;
+            if (retDepth >= 0 && depth > retDepth) {
+                const QString at = path.join(QLatin1Char('/'));
+                QList<std::pair<QString, QString>> &held = found.last().held;
+                if (itemModificationPaths().contains(at)
+                    && std::none_of(held.cbegin(), held.cend(), [&at](const auto &value) {
+                           return value.first == at;
+                       }))
+                    held.append({at, characters});
+                path.removeLast();
+            }
+            characters.clear();
             if (depth == retDepth)
                 retDepth = -1;
             --depth;
             break;
         case QXmlStreamReader::Characters:
+            characters += reader.text();
             if (field) {
                 if (reader.isWhitespace() && !reader.isCDATA())
                     return std::nullopt;
@@ -209,6 +245,11 @@ bool parseExistingItems(const QString &response,
         qbxml::ItemRecord &item = items[found.value()];
         item.listId = ret.listId;
         item.editSequence = ret.editSequence;
+        // The tree's road reads no held values; their reader then reads the answer itself.
+        if (streamed)
+            item.heldValues = ret.held;
+        else
+            item.heldValues.reset();
     }
     return true;
 }

@@ -51,6 +51,10 @@ bool parseExistingItems(const QString &response,
                         QList<qbxml::ItemRecord> &items,
                         qbxml::ResponseReading reading = qbxml::ResponseReading::StreamFirst);
 
+// The paths below an item's record that a modification of it sends ("Name",
+// "SalesAndPurchase/SalesPrice", ...): what an undo puts back.
+const QStringList &itemModificationPaths();
+
 // The result records of a query or delete response, with the query channel's own failure text in
 // place of the parser's when the response does not load.
 void recordQueryStatuses(qbxml::ExchangeState &state);

@@ -3,7 +3,10 @@
 
 #include <QList>
 #include <QString>
+
 #include <QStringList>
+#include <optional>
+#include <utility>
 
 #include <array>
 #include <span>
@@ -89,6 +92,10 @@ struct ItemRecord
     QList<CustomValue> customValues; // one per custom field in use, detail-line items only
     QString listId;                  // set when the item already exists in QuickBooks
     QString editSequence;
+    // What QuickBooks holds of the item at the paths a modification sends (itemModificationPaths),
+    // as the item query's answer gave them, when that answer was read by the stream; nothing
+    // when it was not.
+    std::optional<QList<std::pair<QString, QString>>> heldValues = {};
 };
 
 struct SalesTaxRecord

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "journal/importrecord.h"
 #include "qbxml/existingqueries.h"
 #include "qbxml/jobrecords.h"
 #include "qbxml/jobstate.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -210,6 +212,7 @@ private slots:
     void readingEstimates();
     void readingPurchaseOrders();
     void unreadableResponseReadsNothing();
+    void heldValuesAreReadWithTheItems();
     void itemQueryExchange();
     void estimateAndPurchaseOrderQueries();
     void unreadableQueryResponseGetsTheQueryFailureRecord();
@@ -435,6 +438,64 @@ void tst_ExistingQueries::readingPurchaseOrders()
                                                   QStringLiteral("Dana Ruiz"),
                                                   QStringLiteral("Dana Ruiz:Kitchen"))),
              QStringList({"2A/2001", "2D/2004", "2F/2006"}));
+}
+
+void tst_ExistingQueries::heldValuesAreReadWithTheItems()
+{
+    // A parent item (SalesOrPurchase), a detail item (SalesAndPurchase, a blank description and
+    // an escaped one), and an item of another name, which no job item takes.
+    QString detail = itemRet(QStringLiteral("80000007-1767975300"),
+                             QStringLiteral("1767975302"),
+                             QStringLiteral("Prairie:Walls:Stud"));
+    detail.replace(QRegularExpression(QStringLiteral("<SalesOrPurchase>.*</SalesOrPurchase>\n"),
+                                      QRegularExpression::DotMatchesEverythingOption),
+                   QStringLiteral("<SalesTaxCodeRef><FullName>Tax</FullName></SalesTaxCodeRef>\n"
+                                  "<SalesAndPurchase>\n<SalesDesc>2&quot;x4&quot; &amp; more"
+                                  "</SalesDesc>\n<SalesPrice>4.50</SalesPrice>\n<PurchaseDesc>"
+                                  "</PurchaseDesc>\n<PurchaseCost>3.10</PurchaseCost>\n"
+                                  "<PrefVendorRef><FullName>Lumber Co</FullName></PrefVendorRef>\n"
+                                  "</SalesAndPurchase>\n"));
+    const QString text = response(itemQueryRs(1,
+                                              QString(),
+                                              itemRet(QStringLiteral("80000002-1767975300"),
+                                                      QStringLiteral("1767975300"),
+                                                      QStringLiteral("Prairie")))
+                                  + itemQueryRs(2, QString(), detail)
+                                  + itemQueryRs(3,
+                                                QString(),
+                                                itemRet(QStringLiteral("80000009-1767975300"),
+                                                        QStringLiteral("1767975303"),
+                                                        QStringLiteral("Other"))));
+    QList<qbxml::ItemRecord> items(2);
+    items[0].fullName = QStringLiteral("Prairie");
+    items[1].fullName = QStringLiteral("Prairie:Walls:Stud");
+
+    parseExistingItems(text, items);
+    QVERIFY(items[1].heldValues.has_value());
+    const QList<std::pair<QString, QString>> expected{
+        {QStringLiteral("Name"), QStringLiteral("Stud")},
+        {QStringLiteral("SalesTaxCodeRef/FullName"), QStringLiteral("Tax")},
+        {QStringLiteral("SalesAndPurchase/SalesDesc"), QStringLiteral("2\"x4\" & more")},
+        {QStringLiteral("SalesAndPurchase/SalesPrice"), QStringLiteral("4.50")},
+        {QStringLiteral("SalesAndPurchase/PurchaseDesc"), QString()},
+        {QStringLiteral("SalesAndPurchase/PurchaseCost"), QStringLiteral("3.10")},
+        {QStringLiteral("SalesAndPurchase/PrefVendorRef/FullName"), QStringLiteral("Lumber Co")},
+    };
+    QCOMPARE(*items[1].heldValues, expected);
+    // What the journal keeps from the values read with the items is what it reads from the answer
+    // itself, which it does where the items were read by the tree.
+    const QHash<QString, QString> kept = journal::itemValuesBefore(items, QString());
+    QList<qbxml::ItemRecord> byTree(2);
+    byTree[0].fullName = items[0].fullName;
+    byTree[1].fullName = items[1].fullName;
+    parseExistingItems(text, byTree, qbxml::ResponseReading::TreeOnly);
+    QVERIFY(!byTree[1].heldValues.has_value());
+    const QHash<QString, QString> read = journal::itemValuesBefore(byTree, text);
+    QCOMPARE(kept.size(), 2);
+    for (auto at = kept.cbegin(); at != kept.cend(); ++at)
+        QCOMPARE(read.value(at.key()), at.value());
+    QVERIFY(kept.value(QStringLiteral("80000007-1767975300"))
+                .contains(QStringLiteral("\"SalesAndPurchase/PurchaseDesc\":\"\"")));
 }
 
 void tst_ExistingQueries::unreadableResponseReadsNothing()
