@@ -176,7 +176,8 @@ std::optional<QList<ExistingItem>> streamExistingItems(const QString &response)
         case QXmlStreamReader::EndElement:
             if (field && depth == fieldDepth)
                 field = nullptr;
-            if (retDepth >= 0 && depth > retDepth) {
+            // The modification's paths run three deep at most: deeper elements are not looked up.
+            if (retDepth >= 0 && depth > retDepth && path.size() <= 3) {
                 const QString at = path.join(QLatin1Char('/'));
                 QList<std::pair<QString, QString>> &held = found.last().held;
                 if (itemModificationPaths().contains(at)
@@ -184,8 +185,9 @@ std::optional<QList<ExistingItem>> streamExistingItems(const QString &response)
                            return value.first == at;
                        }))
                     held.append({at, characters});
-                path.removeLast();
             }
+            if (retDepth >= 0 && depth > retDepth)
+                path.removeLast();
             characters.clear();
             if (depth == retDepth)
                 retDepth = -1;

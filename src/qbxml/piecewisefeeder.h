@@ -2,9 +2,20 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <QXmlStreamReader>
 
 namespace qbxml {
+
+// Where a piece of the text that begins at `from` and holds at most size characters ends: a
+// surrogate pair is never cut, so the piece may hold one character more.
+inline qsizetype pieceEnd(QStringView text, qsizetype from, qsizetype size)
+{
+    qsizetype end = qMin(from + size, text.size());
+    if (end < text.size() && text.at(end - 1).isHighSurrogate())
+        ++end;
+    return end;
+}
 
 // Hands a stream reader a text in pieces as it asks for them. Given the whole text at once, the
 // reader would hold it twice more (as UTF-8, and decoded again): a hundred megabytes for a large
@@ -20,12 +31,9 @@ public:
     // Adds the next piece; false when the whole text has been added.
     bool feed()
     {
-        constexpr qsizetype pieceSize = 64 * 1024;
         if (m_fed >= m_text.size())
             return false;
-        qsizetype end = qMin(m_fed + pieceSize, m_text.size());
-        if (end < m_text.size() && m_text.at(end - 1).isHighSurrogate())
-            ++end; // a surrogate pair stays in one piece
+        const qsizetype end = pieceEnd(m_text, m_fed, 64 * 1024);
         m_reader.addData(m_text.mid(m_fed, end - m_fed));
         m_fed = end;
         return true;
@@ -41,11 +49,8 @@ private:
 template<typename Take>
 void forEachPiece(const QString &text, Take take)
 {
-    constexpr qsizetype pieceSize = 64 * 1024;
     for (qsizetype at = 0; at < text.size();) {
-        qsizetype end = qMin(at + pieceSize, text.size());
-        if (end < text.size() && text.at(end - 1).isHighSurrogate())
-            ++end;
+        const qsizetype end = pieceEnd(text, at, 64 * 1024);
         take(QStringView(text).sliced(at, end - at));
         at = end;
     }

@@ -36,6 +36,14 @@ bool isPlain(QChar character)
         || code == '\n';
 }
 
+// Moves past blanks; false when the text ends there (the token is not complete yet).
+bool skipBlanks(QStringView text, qsizetype &position)
+{
+    while (position < text.size() && isBlank(text.at(position)))
+        ++position;
+    return position < text.size();
+}
+
 // Where a name that begins at `at` ends; at itself when none begins there.
 qsizetype nameEnd(QStringView text, qsizetype at)
 {
@@ -275,9 +283,7 @@ PlainXmlTokens::Step PlainXmlTokens::readStartTag(QStringView text, qsizetype &a
     bool selfClosing = false;
     for (;;) {
         const qsizetype blanksFrom = position;
-        while (position < text.size() && isBlank(text.at(position)))
-            ++position;
-        if (position >= text.size())
+        if (!skipBlanks(text, position))
             return Step::Incomplete;
         const QChar character = text.at(position);
         if (character == QLatin1Char('>')) {
@@ -301,16 +307,12 @@ PlainXmlTokens::Step PlainXmlTokens::readStartTag(QStringView text, qsizetype &a
             return Step::Unsure;
         const QStringView attribute = text.sliced(position, attributeStop - position);
         position = attributeStop;
-        while (position < text.size() && isBlank(text.at(position)))
-            ++position;
-        if (position >= text.size())
+        if (!skipBlanks(text, position))
             return Step::Incomplete;
         if (text.at(position) != QLatin1Char('='))
             return Step::Unsure;
         ++position;
-        while (position < text.size() && isBlank(text.at(position)))
-            ++position;
-        if (position >= text.size())
+        if (!skipBlanks(text, position))
             return Step::Incomplete;
         const QChar quote = text.at(position);
         if (quote != QLatin1Char('"') && quote != QLatin1Char('\''))
@@ -349,9 +351,7 @@ PlainXmlTokens::Step PlainXmlTokens::readEndTag(QStringView text, qsizetype &at,
         || text.sliced(position, nameStop - position) != m_open.last())
         return Step::Unsure;
     position = nameStop;
-    while (position < text.size() && isBlank(text.at(position)))
-        ++position;
-    if (position >= text.size())
+    if (!skipBlanks(text, position))
         return Step::Incomplete;
     if (text.at(position) != QLatin1Char('>'))
         return Step::Unsure;

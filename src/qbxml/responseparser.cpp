@@ -279,11 +279,8 @@ private:
         // A piece may be as large as one request's answer (an estimate of thousands of lines):
         // the reader, which keeps a UTF-8 copy and a decoded copy of what it was given, is given
         // a slice at a time and reads it before the next.
-        constexpr qsizetype sliceSize = 32 * 1024;
         while (!piece.isEmpty() && !m_gaveUp && !m_ended) {
-            qsizetype size = qMin(sliceSize, piece.size());
-            if (size < piece.size() && piece.at(size - 1).isHighSurrogate())
-                ++size; // a surrogate pair stays in one slice
+            const qsizetype size = pieceEnd(piece, 0, 32 * 1024);
             m_reader.addData(piece.first(size).toString());
             piece = piece.sliced(size);
             read();

@@ -953,31 +953,39 @@ bool CompanyFile::hasDataExtValue(const QString &objectId,
     return found;
 }
 
+namespace {
+
+const QString dataExtInsert = QStringLiteral(
+    "INSERT INTO data_ext (object_id, owner_id, name_key, object_type, name, type, value)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?)");
+
+} // namespace
+
 void CompanyFile::insertDataExtValue(const QString &objectId,
                                      const QString &objectType,
                                      const DataExtValue &value)
 {
-    m_cache.requestWrote = true;
-    run(QStringLiteral("INSERT INTO data_ext (object_id, owner_id, name_key, object_type, name,"
-                       " type, value) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-        {stored(objectId),
-         stored(value.ownerId),
-         stored(nameKey(value.name)),
-         stored(objectType),
-         stored(value.name),
-         stored(value.type),
-         stored(value.value)});
+    insertDataExt(dataExtInsert, objectId, objectType, value);
 }
 
 bool CompanyFile::addDataExtValue(const QString &objectId,
                                   const QString &objectType,
                                   const DataExtValue &value)
 {
-    m_cache.requestWrote = true;
     // One statement asks and stores: the object's value of the field is its key.
-    run(QStringLiteral("INSERT INTO data_ext (object_id, owner_id, name_key, object_type, name,"
-                       " type, value) VALUES (?, ?, ?, ?, ?, ?, ?)"
-                       " ON CONFLICT (object_id, owner_id, name_key) DO NOTHING"),
+    static const QString insertNew
+        = dataExtInsert + QLatin1String(" ON CONFLICT (object_id, owner_id, name_key) DO NOTHING");
+    insertDataExt(insertNew, objectId, objectType, value);
+    return sqlite3_changes(m_database) > 0;
+}
+
+void CompanyFile::insertDataExt(const QString &insert,
+                                const QString &objectId,
+                                const QString &objectType,
+                                const DataExtValue &value)
+{
+    m_cache.requestWrote = true;
+    run(insert,
         {stored(objectId),
          stored(value.ownerId),
          stored(nameKey(value.name)),
@@ -985,7 +993,6 @@ bool CompanyFile::addDataExtValue(const QString &objectId,
          stored(value.name),
          stored(value.type),
          stored(value.value)});
-    return sqlite3_changes(m_database) > 0;
 }
 
 void CompanyFile::updateDataExtValue(const QString &objectId,

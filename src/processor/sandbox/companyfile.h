@@ -223,6 +223,11 @@ private:
         qint64 m_number = 0;
         bool m_null = false;
     };
+    // Stores a custom-field value with the given INSERT statement of data_ext.
+    void insertDataExt(const QString &insert,
+                       const QString &objectId,
+                       const QString &objectType,
+                       const DataExtValue &value);
     // Runs a statement, prepared once per company connection and kept, and steps it to its first
     // row. The reference stays valid until the company file closes; a second run of the same
     // statement reuses it, so read its rows before running the statement again. Throws

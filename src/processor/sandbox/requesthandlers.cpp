@@ -262,19 +262,13 @@ void processDocument(CompanyFile &company,
     // The documents the import sends are read and applied one request at a time, by the plain
     // road where they are of its form and by the stream road where not; any other, or one
     // refused as a whole, is read whole first.
-    Streamed streamed = processStreamed(company,
-                                        requestText,
-                                        RequestStream::Road::Plain,
-                                        receiver,
-                                        detail,
-                                        progress);
-    if (streamed == Streamed::NotPlain)
-        streamed = processStreamed(company,
-                                   requestText,
-                                   RequestStream::Road::Stream,
-                                   receiver,
-                                   detail,
-                                   progress);
+    Streamed streamed = Streamed::NotPlain;
+    for (const RequestStream::Road road :
+         {RequestStream::Road::Plain, RequestStream::Road::Stream}) {
+        streamed = processStreamed(company, requestText, road, receiver, detail, progress);
+        if (streamed != Streamed::NotPlain)
+            break;
+    }
     if (streamed == Streamed::Done)
         return;
 
