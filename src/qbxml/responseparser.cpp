@@ -281,9 +281,14 @@ private:
         const auto found = m_sharedIndex.constFind(text);
         if (found != m_sharedIndex.cend())
             return m_lastShared = *found;
-        m_shared.append(text);
+        // Kept without the room the reader's text may have left to grow: the result records
+        // share it for as long as the program runs (an item query's answers each have a message
+        // of their own).
+        QString kept = text;
+        kept.squeeze();
+        m_shared.append(kept);
         m_lastShared = quint32(m_shared.size() - 1);
-        m_sharedIndex.insert(text, m_lastShared);
+        m_sharedIndex.insert(kept, m_lastShared);
         return m_lastShared;
     }
 
