@@ -199,7 +199,7 @@ common::Status gatherItems(JobRecords &records,
     int valueRow = 0;
     for (int row = 1; row < customerRow; ++row) {
         if (table.value(row, itemColumn).isEmpty() && table.contains(row, itemColumn))
-            table.setValue(row, itemColumn, table.value(row, alternativeItemColumn));
+            table.copyValue(row, itemColumn, row, alternativeItemColumn);
 
         ItemRecord item;
         item.name = table.value(row, itemColumn).left(nameLength);

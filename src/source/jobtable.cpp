@@ -15,6 +15,7 @@ void JobTable::reset(int rows, int columns)
     m_cells = QList<quint32>(qsizetype(rows) * columns, 0);
     m_texts = {QString()};
     m_textIndex.clear();
+    m_filling = true;
 }
 
 void JobTable::setValue(int row, int column, const QString &text)
@@ -25,14 +26,23 @@ void JobTable::setValue(int row, int column, const QString &text)
         cell = 0;
         return;
     }
-    const auto found = m_textIndex.constFind(text);
-    if (found != m_textIndex.cend()) {
-        cell = *found;
-        return;
+    if (m_filling) {
+        const auto found = m_textIndex.constFind(text);
+        if (found != m_textIndex.cend()) {
+            cell = *found;
+            return;
+        }
     }
     m_texts.append(text);
     cell = quint32(m_texts.size() - 1);
-    m_textIndex.insert(text, cell);
+    if (m_filling)
+        m_textIndex.insert(text, cell);
+}
+
+void JobTable::copyValue(int row, int column, int fromRow, int fromColumn)
+{
+    Q_ASSERT(contains(row, column) && contains(fromRow, fromColumn));
+    m_cells[index(row, column)] = m_cells.at(index(fromRow, fromColumn));
 }
 
 void JobTable::appendToValue(int row, int column, QStringView text)
@@ -48,6 +58,7 @@ void JobTable::appendToValue(int row, int column, QStringView text)
 void JobTable::squeeze()
 {
     m_textIndex = {};
+    m_filling = false;
     m_cells.squeeze();
     m_texts.squeeze();
 }

@@ -49,6 +49,8 @@ public:
     // Sets the text of a cell that must exist, or appends to it.
     void setValue(int row, int column, const QString &text);
     void appendToValue(int row, int column, QStringView text);
+    // Gives a cell that must exist the text of another.
+    void copyValue(int row, int column, int fromRow, int fromColumn);
     // Done filling: the look-up that finds a text kept already is let go (later texts are kept
     // anew), and the lists lose the room their growth left.
     void squeeze();
@@ -64,6 +66,7 @@ private:
     QList<quint32> m_cells;
     QList<QString> m_texts;
     QHash<QString, quint32> m_textIndex;
+    bool m_filling = true; // until squeeze(): texts are looked up in m_textIndex
 };
 
 } // namespace source

@@ -258,8 +258,11 @@ private slots:
         table.squeeze();
         table.setValue(2, 0, QStringLiteral("EA"));
         table.appendToValue(2, 0, u"");
+        table.copyValue(1, 3, 0, 2);
+        table.setValue(0, 3, QStringLiteral("x"));
+        table.copyValue(0, 3, 2, 2);
         QCOMPARE(table.row(0), (QStringList{"", "EA", "Caf\u00e9 \U0001F600", ""}));
-        QCOMPARE(table.row(1), (QStringList{"", "EACH", "", ""}));
+        QCOMPARE(table.row(1), (QStringList{"", "EACH", "", "Caf\u00e9 \U0001F600"}));
         QCOMPARE(table.row(2), (QStringList{"EA", "", "", ""}));
         QCOMPARE(table.value(3, 0), QString());
         QCOMPARE(table.value(0, 4), QString());
