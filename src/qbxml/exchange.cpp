@@ -526,7 +526,7 @@ QString ExchangeSession::sendText(QString body,
                             QStringLiteral("No answer from QuickBooks: ") + error.description());
             throw;
         }
-        if (!keep)
+        if (!m_state.keepImportTexts)
             keptRequest = QString();
         response.finish();
         logFailure = response.logFailure();
