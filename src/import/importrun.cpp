@@ -276,20 +276,21 @@ void ImportRun::buildAndSend()
     // (QuickBooks clears a value only that way), or left when they are the same, rather than
     // added a second time (which QuickBooks refuses).
     if (m_earlier) {
-        hooks.valueChoice = [this](const qbxml::CustomValue &value) {
-            const std::optional<QString> held
-                = m_earlier->customValue(value.fieldName, value.itemFullName);
-            if (!held)
-                return qbxml::ValueRequest::Add;
-            if (*held == value.value)
-                return qbxml::ValueRequest::Skip;
-            // What the item held, for the journal (and an undo).
-            m_customValuesBefore.insert(journal::customValueName(value.fieldName,
-                                                                 value.itemFullName),
-                                        *held);
-            return value.value.isEmpty() ? qbxml::ValueRequest::Delete
-                                         : qbxml::ValueRequest::Modify;
-        };
+        hooks.valueChoice =
+            [this, heldValues = m_earlier->customValues()](const qbxml::CustomValue &value) {
+                const auto held = heldValues.constFind(
+                    importing::EarlierImports::customValueKey(value.fieldName, value.itemFullName));
+                if (held == heldValues.constEnd())
+                    return qbxml::ValueRequest::Add;
+                if (*held == value.value)
+                    return qbxml::ValueRequest::Skip;
+                // What the item held, for the journal (and an undo).
+                m_customValuesBefore.insert(journal::customValueName(value.fieldName,
+                                                                     value.itemFullName),
+                                            *held);
+                return value.value.isEmpty() ? qbxml::ValueRequest::Delete
+                                             : qbxml::ValueRequest::Modify;
+            };
         // Importing what is missing sends no second estimate, and no second purchase order for a
         // vendor, where one from an earlier run still exists.
         hooks.update = m_update.get();
