@@ -254,6 +254,81 @@ QString latin1CharacterReferences(const QString &text)
     return result;
 }
 
+namespace {
+
+// A request processor that sends into a session another exchange holds open: connecting, beginning
+// and ending a session and closing the connection only pair the calls, as they do for that
+// exchange's processor, while requests go through on its ticket.
+class SharedSessionProcessor : public processor::RequestProcessor
+{
+public:
+    SharedSessionProcessor(processor::RequestProcessor &processor, QString ticket)
+        : m_processor(processor)
+        , m_sessionTicket(std::move(ticket))
+    {}
+
+    QString processRequest(const QString &ticket, const QString &request) override
+    {
+        checkTicket(ticket);
+        return m_processor.processRequest(m_sessionTicket, request);
+    }
+
+    void processRequestInPieces(const QString &ticket,
+                                const QString &request,
+                                processor::ResponseReceiver &receiver) override
+    {
+        checkTicket(ticket);
+        m_processor.processRequestInPieces(m_sessionTicket, request, receiver);
+    }
+
+    void openConnection(const QString &, const QString &) override { m_connected = true; }
+
+    void closeConnection() override
+    {
+        m_connected = false;
+        m_begun = false;
+    }
+
+    QString beginSession(const QString &, processor::FileMode) override
+    {
+        if (!m_connected)
+            throw processor::ProcessorError(QStringLiteral("The connection is not open"));
+        m_begun = true;
+        return m_sessionTicket;
+    }
+
+    void endSession(const QString &ticket) override
+    {
+        checkTicket(ticket);
+        m_begun = false;
+    }
+
+    QString currentCompanyFileName(const QString &ticket) override
+    {
+        checkTicket(ticket);
+        return m_processor.currentCompanyFileName(m_sessionTicket);
+    }
+
+    void setRequestProgress(std::function<void(qint64 requestsDone)> progress) override
+    {
+        m_processor.setRequestProgress(std::move(progress));
+    }
+
+private:
+    void checkTicket(const QString &ticket) const
+    {
+        if (!m_begun || ticket != m_sessionTicket)
+            throw processor::ProcessorError(QStringLiteral("The request has no open session"));
+    }
+
+    processor::RequestProcessor &m_processor;
+    const QString m_sessionTicket;
+    bool m_connected = false;
+    bool m_begun = false;
+};
+
+} // namespace
+
 ExchangeSession::ExchangeSession(const processor::RequestProcessorFactory &factory,
                                  const QString &companyFile,
                                  ExchangeState &state,
@@ -289,6 +364,16 @@ ExchangeSession::ExchangeSession(const processor::RequestProcessorFactory &facto
 ExchangeSession::~ExchangeSession()
 {
     close();
+}
+
+processor::RequestProcessorFactory ExchangeSession::sharedFactory()
+{
+    return [this]() -> std::unique_ptr<processor::RequestProcessor> {
+        if (!m_sessionOpen)
+            throw processor::ProcessorError(
+                QStringLiteral("The QuickBooks session has already ended"));
+        return std::make_unique<SharedSessionProcessor>(*m_processor, m_ticket);
+    };
 }
 
 void ExchangeSession::close() noexcept
@@ -441,7 +526,7 @@ QString ExchangeSession::sendText(QString body,
                             QStringLiteral("No answer from QuickBooks: ") + error.description());
             throw;
         }
-        if (!keep)
+        if (!m_state.keepImportTexts)
             keptRequest = QString();
         response.finish();
         logFailure = response.logFailure();
