@@ -56,6 +56,11 @@ public:
     void squeeze();
 
     RequestNote at(qsizetype index) const;
+    // The request id of the note at that place, without reading the rest of the note.
+    qint64 requestId(qsizetype index) const
+    {
+        return m_open && index == m_notes.size() ? m_open->requestId : m_notes.at(index).requestId;
+    }
     RequestNote first() const { return at(0); }
     // The note appended last, for its request's builder to fill in.
     RequestNote &last();

@@ -754,7 +754,7 @@ void appendRecords(const ReadStatuses &statuses,
     QHash<qint64, qsizetype> noteById;
     noteById.reserve(notes.size());
     for (qsizetype index = 0; index < notes.size(); ++index)
-        noteById.insert(notes.at(index).requestId, index);
+        noteById.insert(notes.requestId(index), index);
     const auto noteOf = [&](const QString &requestId) -> std::optional<RequestNote> {
         const std::optional<qint64> id = writtenNumber(requestId);
         const auto found = id ? noteById.constFind(*id) : noteById.cend();

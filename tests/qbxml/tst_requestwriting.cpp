@@ -366,17 +366,17 @@ void tst_RequestWriting::notesReadBackAsNoted()
              QStringLiteral("1-2")),
         note(11, QStringLiteral("ListDel"), QString()),
     };
-    const auto expectEach
-        = [&noted](const RequestNotes &notes, const QList<RequestNote> &expected) {
-              QCOMPARE(notes.size(), expected.size());
-              for (qsizetype index = 0; index < expected.size(); ++index)
-                  QCOMPARE(noteFields(notes.at(index)), noteFields(expected.at(index)));
-              qsizetype index = 0;
-              for (const RequestNote &read : notes)
-                  QCOMPARE(noteFields(read), noteFields(expected.at(index++)));
-              QCOMPARE(index, expected.size());
-              Q_UNUSED(noted);
-          };
+    const auto expectEach = [](const RequestNotes &notes, const QList<RequestNote> &expected) {
+        QCOMPARE(notes.size(), expected.size());
+        for (qsizetype index = 0; index < expected.size(); ++index) {
+            QCOMPARE(noteFields(notes.at(index)), noteFields(expected.at(index)));
+            QCOMPARE(notes.requestId(index), expected.at(index).requestId);
+        }
+        qsizetype index = 0;
+        for (const RequestNote &read : notes)
+            QCOMPARE(noteFields(read), noteFields(expected.at(index++)));
+        QCOMPARE(index, expected.size());
+    };
 
     // Appended whole, and filled in after appending as a request's builder does.
     RequestNotes appended;
