@@ -318,12 +318,13 @@ void ImportRun::buildAndSend()
     // A note per request, kept through the exchange: without the room its growth left.
     m_state.importNotes.squeeze();
     // What the records held before this run changes them, for the journal (and an undo).
-    for (qbxml::RequestNote &note : m_state.importNotes) {
+    for (qsizetype index = 0; index < m_state.importNotes.size(); ++index) {
+        const qbxml::RequestNote note = m_state.importNotes.at(index);
         if (note.requestKind == QLatin1String("ItemNonInventoryMod"))
-            note.before = m_valuesBefore.value(note.recordId);
+            m_state.importNotes.setBefore(index, m_valuesBefore.value(note.recordId));
         else if (note.requestKind == QLatin1String("DataExtMod")
                  || note.requestKind == QLatin1String("DataExtDel"))
-            note.before = m_customValuesBefore.value(note.recordName);
+            m_state.importNotes.setBefore(index, m_customValuesBefore.value(note.recordName));
     }
     // The last guard: QuickBooks refuses a whole document for one value that breaks the schema.
     // Each value was held to its rules as it was written.

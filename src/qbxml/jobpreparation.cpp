@@ -27,6 +27,16 @@ constexpr int purchaseCostColumn = 17;
 constexpr int salesPriceColumn = 18;
 constexpr int descriptionColumn = 29;
 
+// "Parent:Name", made to its exact length: the job's records keep one per item for as long as the
+// program holds the job.
+QString childName(const QString &parent, const QString &name)
+{
+    QString fullName;
+    fullName.reserve(parent.size() + 1 + name.size());
+    fullName.append(parent).append(QLatin1Char(':')).append(name);
+    return fullName;
+}
+
 AccountRecord accountFromSetting(const QString &setting, const QString &accountType)
 {
     AccountRecord account;
@@ -173,7 +183,9 @@ common::Status gatherItems(JobRecords &records,
     if (!mappings)
         return common::Failure{mappings.error()};
 
+    const int customerRow = table.lastRow();
     records.items.clear();
+    records.items.reserve(records.vendors.size() + qMax(customerRow - 1, 0));
     for (const VendorRecord &vendor : std::as_const(records.vendors)) {
         ItemRecord parent;
         parent.name = vendor.name;
@@ -183,22 +195,21 @@ common::Status gatherItems(JobRecords &records,
     }
     records.vendorItemCount = records.items.size();
 
-    const int customerRow = table.lastRow();
     QString currentParent;
     int valueRow = 0;
     for (int row = 1; row < customerRow; ++row) {
         if (table.value(row, itemColumn).isEmpty() && table.contains(row, itemColumn))
-            table.cell(row, itemColumn) = table.value(row, alternativeItemColumn);
+            table.copyValue(row, itemColumn, row, alternativeItemColumn);
 
         ItemRecord item;
         item.name = table.value(row, itemColumn).left(nameLength);
         if (table.value(row, lineKindColumn) == QLatin1String("B")) {
             item.parentFullName = table.value(row, vendorColumn).left(nameLength);
-            item.fullName = item.parentFullName + QLatin1Char(':') + item.name;
+            item.fullName = childName(item.parentFullName, item.name);
             currentParent = item.fullName;
         } else {
             item.parentFullName = currentParent;
-            item.fullName = currentParent + QLatin1Char(':') + item.name;
+            item.fullName = childName(currentParent, item.name);
         }
         item.salesTaxCode = table.value(row, taxableColumn) == QLatin1String("Y")
             ? QStringLiteral("Tax")
@@ -212,6 +223,7 @@ common::Status gatherItems(JobRecords &records,
         item.quantity = common::plainNumberText(table.value(row, quantityColumn));
         item.prefVendor = table.value(row, vendorColumn).left(nameLength);
 
+        item.customValues.reserve(mappings.value().size());
         for (const ValueMapping &mapping : mappings.value()) {
             valueRow = customValueRow(mapping.mapRow, row, customerRow, valueRow);
             item.customValues.append(

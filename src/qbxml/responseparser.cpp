@@ -176,11 +176,134 @@ bool declaresEntities(const QString &text, QString *reason)
     return false;
 }
 
-// What one pass over a response collects: the statuses of each kind in document order, and per
-// kind the last estimate number found under its elements (EstimateRet/RefNumber).
+// The statuses of one response, in document order, kept compactly while the exchange runs: a
+// large job's answer holds tens of thousands, and as ten strings each they took more memory than
+// their characters. The texts most statuses repeat ("0", "Info", "Status OK") are kept once, the
+// others of a status one after another in a block of text shared with the statuses before it.
+class StatusList
+{
+public:
+    // Takes the next place, for a status of that kind (its index in the kinds read), and returns
+    // it: a status takes its place where it begins, and is set where it ends.
+    qsizetype reserve(int kind)
+    {
+        Entry entry;
+        entry.kind = quint32(kind);
+        m_entries.append(entry);
+        return m_entries.size() - 1;
+    }
+
+    void set(qsizetype index, const ResponseStatus &status)
+    {
+        Entry &entry = m_entries[index];
+        entry.severity = sharedIndex(status.severity);
+        entry.code = sharedIndex(status.code);
+        entry.message = sharedIndex(status.message);
+        const std::array<const QString *, FieldCount> texts{&status.requestId,
+                                                            &status.recordId,
+                                                            &status.editSequence,
+                                                            &status.name,
+                                                            &status.party,
+                                                            &status.txnDate,
+                                                            &status.total};
+        qsizetype length = 0;
+        for (const QString *text : texts)
+            length += text->size();
+        // A block is written once and never grows past the room it was made with, so the texts
+        // already in it never move and no block holds room that is not used but for its tail.
+        if (m_blocks.isEmpty() || m_blocks.last().capacity() - m_blocks.last().size() < length) {
+            QString block;
+            block.reserve(qMax(blockSize, length));
+            m_blocks.append(std::move(block));
+        }
+        QString &block = m_blocks.last();
+        entry.block = quint32(m_blocks.size() - 1);
+        entry.offset = quint32(block.size());
+        for (std::size_t field = 0; field < texts.size(); ++field) {
+            entry.lengths[field] = quint32(texts[field]->size());
+            block.append(*texts[field]);
+        }
+    }
+
+    void append(int kind, const ResponseStatus &status) { set(reserve(kind), status); }
+
+    qsizetype size() const { return m_entries.size(); }
+    int kind(qsizetype index) const { return int(m_entries.at(index).kind); }
+
+    // The status at that place, its texts as they were read.
+    ResponseStatus at(qsizetype index) const
+    {
+        const Entry &entry = m_entries.at(index);
+        ResponseStatus status;
+        status.severity = m_shared.at(entry.severity);
+        status.code = m_shared.at(entry.code);
+        status.message = m_shared.at(entry.message);
+        const QChar *text
+            = m_blocks.isEmpty() ? nullptr : m_blocks.at(entry.block).constData() + entry.offset;
+        const std::array<QString *, FieldCount> texts{&status.requestId,
+                                                      &status.recordId,
+                                                      &status.editSequence,
+                                                      &status.name,
+                                                      &status.party,
+                                                      &status.txnDate,
+                                                      &status.total};
+        for (std::size_t field = 0; field < texts.size(); ++field) {
+            if (entry.lengths[field] > 0)
+                *texts[field] = QString(text, entry.lengths[field]);
+            text += entry.lengths[field];
+        }
+        return status;
+    }
+
+private:
+    enum { FieldCount = 7 };
+    static constexpr qsizetype blockSize = 16 * 1024;
+    struct Entry
+    {
+        quint32 kind = 0;
+        // In m_shared.
+        quint32 severity = 0;
+        quint32 code = 0;
+        quint32 message = 0;
+        // Where the status's other texts begin, and their lengths in the order of set().
+        quint32 block = 0;
+        quint32 offset = 0;
+        std::array<quint32, FieldCount> lengths{};
+    };
+
+    quint32 sharedIndex(const QString &text)
+    {
+        if (text.isEmpty())
+            return 0;
+        // Most statuses repeat the one before.
+        if (text == m_shared.at(m_lastShared))
+            return m_lastShared;
+        const auto found = m_sharedIndex.constFind(text);
+        if (found != m_sharedIndex.cend())
+            return m_lastShared = *found;
+        // Kept without the room the reader's text may have left to grow: the result records
+        // share it for as long as the program runs (an item query's answers each have a message
+        // of their own).
+        QString kept = text;
+        kept.squeeze();
+        m_shared.append(kept);
+        m_lastShared = quint32(m_shared.size() - 1);
+        m_sharedIndex.insert(kept, m_lastShared);
+        return m_lastShared;
+    }
+
+    QList<Entry> m_entries;
+    QList<QString> m_blocks;
+    QList<QString> m_shared{QString()};
+    QHash<QString, quint32> m_sharedIndex;
+    quint32 m_lastShared = 0;
+};
+
+// What one pass over a response collects: the statuses in document order, each with its kind,
+// and per kind the last estimate number found under its elements (EstimateRet/RefNumber).
 struct ReadStatuses
 {
-    QList<QList<ResponseStatus>> perKind;
+    StatusList statuses;
     QList<std::optional<QString>> estimateNumbers;
 };
 
@@ -214,13 +337,12 @@ public:
         m_plain = PlainXmlTokens();
         m_plainReading = m_plainFirst;
         m_primedElements = 0;
-        m_perKind = QList<QList<ResponseStatus>>(qsizetype(m_kinds.size()));
+        m_statuses = StatusList();
         m_openStatuses.clear();
         m_open.clear();
         m_text.clear();
         m_highSurrogate = QChar();
         m_estimateNumbers.clear();
-        m_last = ResponseStatus();
         m_seenElement = false;
         m_ended = false;
         m_gaveUp = false;
@@ -296,7 +418,7 @@ public:
             || (m_plainReading && !m_plain.tailIsBlank()))
             return std::nullopt;
         ReadStatuses found;
-        found.perKind = std::exchange(m_perKind, {});
+        found.statuses = std::exchange(m_statuses, {});
         found.estimateNumbers = std::exchange(m_estimateNumbers, {});
         found.estimateNumbers.resize(qsizetype(m_kinds.size()));
         return found;
@@ -376,11 +498,7 @@ private:
             const Open element = m_open.takeLast();
             if (element.role == Role::Status) {
                 const OpenStatus status = m_openStatuses.takeLast();
-                ResponseStatus read = status.fields.status(status.attributes);
-                shareWithLast(read.editSequence, m_last.editSequence);
-                shareWithLast(read.party, m_last.party);
-                shareWithLast(read.txnDate, m_last.txnDate);
-                m_perKind[status.kind][status.slot] = std::move(read);
+                m_statuses.set(status.slot, status.fields.status(status.attributes));
             } else if (element.role == Role::Field) {
                 if (element.field)
                     m_openStatuses[element.status].fields.*element.field = m_text;
@@ -446,13 +564,7 @@ private:
             status.code = attribute(QLatin1String("statusCode"));
             status.message = attribute(QLatin1String("statusMessage"));
             status.requestId = attribute(QLatin1String("requestID"));
-            // Most statuses say what the one before said ("0", "Info", "Status OK"): they share
-            // its texts rather than hold copies of their own, tens of thousands of them.
-            shareWithLast(status.severity, m_last.severity);
-            shareWithLast(status.code, m_last.code);
-            shareWithLast(status.message, m_last.message);
-            m_perKind[kind].append(ResponseStatus());
-            m_openStatuses.append({kind, m_perKind[kind].size() - 1, status, StatusFields()});
+            m_openStatuses.append({kind, m_statuses.reserve(kind), status, StatusFields()});
             element.role = Role::Status;
             element.status = int(m_openStatuses.size() - 1);
         } else if (parent && parent->role == Role::Status) {
@@ -494,21 +606,12 @@ private:
         m_open.append(element);
     }
 
-    static void shareWithLast(QString &value, QString &last)
-    {
-        if (value == last)
-            value = last;
-        else
-            last = value;
-    }
-
     std::span<const StatusKind> m_kinds;
     QList<QString> m_kindNames;
-    ResponseStatus m_last; // the texts of the statuses read last, shared with the next
     QXmlStreamReader m_reader;
-    // The statuses read so far, per kind, and those still open (open elements name theirs by
-    // index: a status may stand inside another in an answer that means harm).
-    QList<QList<ResponseStatus>> m_perKind;
+    // The statuses read so far, and those still open (open elements name theirs by index: a
+    // status may stand inside another in an answer that means harm).
+    StatusList m_statuses;
     QList<OpenStatus> m_openStatuses;
     QList<Open> m_open;
     QList<std::optional<QString>> m_estimateNumbers;
@@ -536,7 +639,6 @@ std::optional<QString> childText(const QDomElement &parent, const QString &name)
 ReadStatuses treeStatuses(const QDomDocument &document, std::span<const StatusKind> kinds)
 {
     ReadStatuses found;
-    found.perKind.resize(qsizetype(kinds.size()));
     found.estimateNumbers.resize(qsizetype(kinds.size()));
     for (std::size_t index = 0; index < kinds.size(); ++index) {
         const QDomNodeList elements
@@ -573,7 +675,7 @@ ReadStatuses treeStatuses(const QDomDocument &document, std::span<const StatusKi
                                              QStringLiteral("FullName"));
                 break;
             }
-            found.perKind[qsizetype(index)].append(fields.status(status));
+            found.statuses.append(int(index), fields.status(status));
 
             for (QDomElement ret = element.firstChildElement(QStringLiteral("EstimateRet"));
                  !ret.isNull();
@@ -588,6 +690,23 @@ ReadStatuses treeStatuses(const QDomDocument &document, std::span<const StatusKi
     return found;
 }
 
+// The number a text holds when it is written as QString::number writes it; nothing otherwise.
+std::optional<qint64> writtenNumber(QStringView text)
+{
+    const QStringView digits = text.startsWith(QLatin1Char('-')) ? text.sliced(1) : text;
+    if (digits.isEmpty() || digits.size() > 19 || (digits.size() > 1 && digits.front() == u'0'))
+        return std::nullopt;
+    for (const QChar character : digits) {
+        if (character < u'0' || character > u'9')
+            return std::nullopt;
+    }
+    bool numeric = false;
+    const qint64 number = text.toLongLong(&numeric);
+    if (!numeric || (number == 0 && text.size() > 1))
+        return std::nullopt;
+    return number;
+}
+
 // The result record of one status, joined with the note of its request (when there is one).
 ResultRecord resultRecord(const ResponseStatus &status,
                           const QString &responseName,
@@ -596,8 +715,17 @@ ResultRecord resultRecord(const ResponseStatus &status,
 {
     ResultRecord record;
     record.kind = statusKind(status.severity, status.code);
-    record.message = kindText + QStringLiteral(" [RequestID:") + status.requestId
-        + QStringLiteral("] ") + status.message;
+    // Made to its exact length: a record holds it as long as the program runs, and appending
+    // piece by piece would leave it room to grow of up to its own size.
+    const QLatin1String idOpening(" [RequestID:");
+    const QLatin1String idClosing("] ");
+    record.message.reserve(kindText.size() + idOpening.size() + status.requestId.size()
+                           + idClosing.size() + status.message.size());
+    record.message.append(kindText)
+        .append(idOpening)
+        .append(status.requestId)
+        .append(idClosing)
+        .append(status.message);
     bool numeric = false;
     const qint64 id = status.requestId.trimmed().toLongLong(&numeric);
     record.requestId = numeric && id > 0 ? id : 0;
@@ -621,16 +749,31 @@ void appendRecords(const ReadStatuses &statuses,
                    const RequestNotes &notes,
                    ExchangeState &state)
 {
-    QHash<QString, const RequestNote *> noteById;
+    // A note is found by its request id as the request wrote it: a status's id in any other
+    // spelling ("007", " 7") names no note.
+    QHash<qint64, qsizetype> noteById;
     noteById.reserve(notes.size());
-    for (const RequestNote &note : notes)
-        noteById.insert(QString::number(note.requestId), &note);
+    for (qsizetype index = 0; index < notes.size(); ++index)
+        noteById.insert(notes.requestId(index), index);
+    const auto noteOf = [&](const QString &requestId) -> std::optional<RequestNote> {
+        const std::optional<qint64> id = writtenNumber(requestId);
+        const auto found = id ? noteById.constFind(*id) : noteById.cend();
+        if (found == noteById.cend())
+            return std::nullopt;
+        return notes.at(*found);
+    };
+    const StatusList &list = statuses.statuses;
+    state.results.reserve(state.results.size() + list.size());
     for (std::size_t index = 0; index < kinds.size(); ++index) {
         const QString name = QString::fromLatin1(kinds[index].elementName);
         const QString kindText = QString::fromLatin1(kinds[index].kindText);
-        for (const ResponseStatus &status : statuses.perKind.at(qsizetype(index)))
-            state.results.append(
-                resultRecord(status, name, kindText, noteById.value(status.requestId)));
+        for (qsizetype at = 0; at < list.size(); ++at) {
+            if (list.kind(at) != int(index))
+                continue;
+            const ResponseStatus status = list.at(at);
+            const std::optional<RequestNote> note = noteOf(status.requestId);
+            state.results.append(resultRecord(status, name, kindText, note ? &*note : nullptr));
+        }
         if (const std::optional<QString> &number = statuses.estimateNumbers.at(qsizetype(index)))
             state.estimateNumber = *number;
     }

@@ -144,7 +144,7 @@ bool parseFields(
         std::optional<QString> field = reader.next();
         if (!field)
             return false;
-        table.cell(0, column) = *field;
+        table.setValue(0, column, *field);
     }
 
     std::optional<QString> lookAhead = reader.next();
@@ -153,13 +153,13 @@ bool parseFields(
         failedRow = row;
         if (!lookAhead)
             return false;
-        table.cell(row, 0) = *lookAhead;
+        table.setValue(row, 0, *lookAhead);
         lookAhead = reader.next();
         int column = 1;
         // Columns 1 to 28 take the fields after the letter whatever they hold; from column 29 on,
         // fields are appended until one is a record letter.
         while (lookAhead && !(isRecordLetter(*lookAhead) && column == DetailFieldCount - 1)) {
-            table.cell(row, column) += *lookAhead;
+            table.appendToValue(row, column, *lookAhead);
             if (column < DetailFieldCount - 1)
                 ++column;
             lookAhead = reader.next();
@@ -178,12 +178,12 @@ bool parseFields(
     // it for the customer would send a customer made of detail fields.
     if (!lookAhead || *lookAhead != QLatin1String("C"))
         return false;
-    table.cell(customerRow, 0) = *lookAhead;
+    table.setValue(customerRow, 0, *lookAhead);
     for (int column = 1; column < CustomerFieldCount; ++column) {
         std::optional<QString> field = reader.next();
         if (!field)
             return false;
-        table.cell(customerRow, column) = *field;
+        table.setValue(customerRow, column, *field);
     }
     return true;
 }
@@ -202,6 +202,7 @@ bool fillTable(const QString &substituted,
         table.clear();
         return false;
     }
+    table.squeeze();
     return true;
 }
 

@@ -28,25 +28,25 @@ source::JobTable makeTable(const QList<Line> &lines,
 {
     source::JobTable table;
     table.reset(int(lines.size()) + 2, 30);
-    table.cell(0, 0) = QStringLiteral("M");
-    table.cell(0, 2) = QStringLiteral("11/30/2026");
-    table.cell(0, 3) = QStringLiteral("Kitchen");
+    table.setValue(0, 0, QStringLiteral("M"));
+    table.setValue(0, 2, QStringLiteral("11/30/2026"));
+    table.setValue(0, 3, QStringLiteral("Kitchen"));
     int row = 1;
     for (const Line &line : lines) {
-        table.cell(row, 0) = QStringLiteral("D");
-        table.cell(row, 5) = line.vendor;
-        table.cell(row, 6) = line.alternative;
-        table.cell(row, 7) = line.item;
-        table.cell(row, 10) = line.kind;
-        table.cell(row, 12) = line.taxable;
-        table.cell(row, 14) = QStringLiteral("2");
-        table.cell(row, 17) = QStringLiteral("10.00");
-        table.cell(row, 18) = QStringLiteral("12.50");
-        table.cell(row, 29) = QStringLiteral("Description %1").arg(row);
+        table.setValue(row, 0, QStringLiteral("D"));
+        table.setValue(row, 5, line.vendor);
+        table.setValue(row, 6, line.alternative);
+        table.setValue(row, 7, line.item);
+        table.setValue(row, 10, line.kind);
+        table.setValue(row, 12, line.taxable);
+        table.setValue(row, 14, QStringLiteral("2"));
+        table.setValue(row, 17, QStringLiteral("10.00"));
+        table.setValue(row, 18, QStringLiteral("12.50"));
+        table.setValue(row, 29, QStringLiteral("Description %1").arg(row));
         ++row;
     }
-    table.cell(row, 0) = QStringLiteral("C");
-    table.cell(row, 2) = customer;
+    table.setValue(row, 0, QStringLiteral("C"));
+    table.setValue(row, 2, customer);
     return table;
 }
 
@@ -257,9 +257,9 @@ private slots:
         QFETCH(QString, written);
         QFETCH(QString, carried);
         source::JobTable table = makeTable({{QStringLiteral("V"), QStringLiteral("Slab"), "B"}});
-        table.cell(1, 14) = written;
-        table.cell(1, 17) = written;
-        table.cell(1, 18) = written;
+        table.setValue(1, 14, written);
+        table.setValue(1, 17, written);
+        table.setValue(1, 18, written);
         qbxml::JobRecords records;
         QVERIFY(gather(records, table).ok());
         const qbxml::ItemRecord &item = records.detailItems()[0];

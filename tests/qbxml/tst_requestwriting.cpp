@@ -88,6 +88,19 @@ private:
     QDomElement m_messages;
 };
 
+// A note's fields, one line each, to compare notes whole.
+QStringList noteFields(const RequestNote &note)
+{
+    return {QString::number(note.requestId),
+            note.requestKind,
+            note.recordType,
+            note.recordName,
+            note.party,
+            note.recordId,
+            note.value,
+            note.before};
+}
+
 } // namespace
 
 class tst_RequestWriting : public QObject
@@ -101,6 +114,7 @@ private slots:
     void manyRequestsAndTakingTheText();
     void noTextKeptGivesTheSameFindingsAndNotes();
     void appendingToAClosedElementIsRefused();
+    void notesReadBackAsNoted();
 };
 
 void tst_RequestWriting::valuesAreWrittenAsTheTreeWritesThem_data()
@@ -287,6 +301,127 @@ void tst_RequestWriting::appendingToAClosedElementIsRefused()
                             "requestID=\"1\"><EstimateAdd><EstimateLineAdd/><EstimateLineAdd/>"
                             "</EstimateAdd></EstimateAddRq><EstimateQueryRq requestID=\"2\"/>"
                             "</QBXMLMsgsRq></QBXML>"));
+}
+
+void tst_RequestWriting::notesReadBackAsNoted()
+{
+    const auto note = [](qint64 id,
+                         const QString &kind,
+                         const QString &name,
+                         const QString &party = QString(),
+                         const QString &recordId = QString(),
+                         const QString &value = QString(),
+                         const QString &before = QString()) {
+        RequestNote made;
+        made.requestId = id;
+        made.requestKind = kind;
+        made.recordType = recordTypeOf(kind);
+        made.recordName = name;
+        made.party = party;
+        made.recordId = recordId;
+        made.value = value;
+        made.before = before;
+        return made;
+    };
+    const QString item = QStringLiteral("Caf\u00e9 Cabinets:Base \U0001F600");
+    const QList<RequestNote> noted{
+        note(1, QStringLiteral("AccountAdd"), QStringLiteral("Job Costs")),
+        note(2, QStringLiteral("ItemNonInventoryAdd"), item),
+        // A custom value's name ends in its item, with the field's name before it.
+        note(3,
+             QStringLiteral("DataExtAdd"),
+             QStringLiteral("Cost Code of ") + item,
+             item,
+             QString(),
+             QStringLiteral("12-100")),
+        note(4, QStringLiteral("DataExtAdd"), QStringLiteral("Unit of ") + item, item),
+        note(5,
+             QStringLiteral("DataExtMod"),
+             QStringLiteral("Cost Code of ") + item,
+             item,
+             QString(),
+             QStringLiteral("12-200"),
+             QStringLiteral("12-100")),
+        // The name is the party, a name that does not end in it, no name beside a party.
+        note(6,
+             QStringLiteral("EstimateAdd"),
+             QStringLiteral("Smith:Kitchen"),
+             QStringLiteral("Smith:Kitchen")),
+        note(7,
+             QStringLiteral("PurchaseOrderAdd"),
+             QStringLiteral("Acme Ltd"),
+             QStringLiteral("Acme")),
+        note(8, QStringLiteral("PurchaseOrderAdd"), QString(), QStringLiteral("Acme")),
+        note(9,
+             QStringLiteral("ItemNonInventoryMod"),
+             item,
+             QString(),
+             QStringLiteral("80-1"),
+             QString(),
+             QStringLiteral("{\"a\":1}")),
+        note(Q_INT64_C(9000000000),
+             QStringLiteral("TxnDel"),
+             QStringLiteral("1-2"),
+             QString(),
+             QStringLiteral("1-2")),
+        note(11, QStringLiteral("ListDel"), QString()),
+    };
+    const auto expectEach = [](const RequestNotes &notes, const QList<RequestNote> &expected) {
+        QCOMPARE(notes.size(), expected.size());
+        for (qsizetype index = 0; index < expected.size(); ++index) {
+            QCOMPARE(noteFields(notes.at(index)), noteFields(expected.at(index)));
+            QCOMPARE(notes.requestId(index), expected.at(index).requestId);
+        }
+        qsizetype index = 0;
+        for (const RequestNote &read : notes)
+            QCOMPARE(noteFields(read), noteFields(expected.at(index++)));
+        QCOMPARE(index, expected.size());
+    };
+
+    // Appended whole, and filled in after appending as a request's builder does.
+    RequestNotes appended;
+    RequestNotes filled;
+    for (const RequestNote &one : noted) {
+        appended.append(one);
+        filled.append(note(one.requestId, one.requestKind, QString()));
+        RequestNote &last = filled.last();
+        last.recordName = one.recordName;
+        last.party = one.party;
+        last.recordId = one.recordId;
+        last.value = one.value;
+        last.before = one.before;
+    }
+    expectEach(appended, noted);
+    expectEach(filled, noted);
+    const RequestNotes copy = filled;
+    filled.squeeze();
+    expectEach(filled, noted);
+    expectEach(copy, noted);
+
+    // What a record held before, set afterwards on a note kept compact and on the one still
+    // open, and taken away again.
+    QList<RequestNote> changed = noted;
+    changed[1].before = QStringLiteral("{\"b\":2}");
+    changed[4].before.clear();
+    changed.last().before = QStringLiteral("gone");
+    appended.setBefore(1, changed.at(1).before);
+    appended.setBefore(4, QString());
+    appended.setBefore(noted.size() - 1, changed.last().before);
+    expectEach(appended, changed);
+
+    // The last note opened again after squeezing is changed alone.
+    filled.last().recordName = QStringLiteral("Renamed");
+    changed = noted;
+    changed.last().recordName = QStringLiteral("Renamed");
+    expectEach(filled, changed);
+    filled.append(note(12, QStringLiteral("VendorAdd"), QStringLiteral("V")));
+    changed.append(note(12, QStringLiteral("VendorAdd"), QStringLiteral("V")));
+    expectEach(filled, changed);
+    expectEach(copy, noted);
+
+    filled.clear();
+    QVERIFY(filled.isEmpty());
+    QCOMPARE(filled.begin(), filled.end());
 }
 
 QTEST_GUILESS_MAIN(tst_RequestWriting)

@@ -75,6 +75,7 @@ private slots:
     void oneRuleForFailure();
     void plainReaderReadsAsTheOtherRoads_data();
     void plainReaderReadsAsTheOtherRoads();
+    void manyStatusesKeepTheirTexts();
 };
 
 void tst_ResponseParser::addResponses_data()
@@ -544,6 +545,14 @@ void tst_ResponseParser::recordsJoinStatusesWithRequestNotes_data()
         << note(10, "TxnDel", "PurchaseOrder", "20-1", "Stone Co", "20-1")
         << QStringList{"TxnDel", "PurchaseOrder", "7", "Stone Co", "20-1", "", ""}
         << RecordAction::Deleted << false;
+    // A note is found by the request id as the request wrote it.
+    QTest::newRow("request id spelled otherwise")
+        << false
+        << "<DataExtAddRs requestID=\"012\" statusCode=\"0\" statusSeverity=\"Info\" "
+           "statusMessage=\"Status OK\"/>"
+        << note(12, "DataExtAdd", "DataExt", "Cost Code of Tile", "Tile")
+        << QStringList{"DataExtAdd", "DataExt", "", "", "", "", ""} << RecordAction::Created
+        << false;
 }
 
 void tst_ResponseParser::recordsJoinStatusesWithRequestNotes()
@@ -750,6 +759,83 @@ void tst_ResponseParser::plainReaderReadsAsTheOtherRoads()
         QVERIFY2(state.results == tree.results, where.constData());
         QVERIFY2(state.estimateNumber == tree.estimateNumber, where.constData());
     }
+}
+
+// A large answer's statuses are kept compactly while the exchange runs; each must come back with
+// the texts it was answered with, across many statuses of interleaved kinds, texts beyond Latin-1,
+// a text longer than the room statuses are kept in, messages repeated and not.
+void tst_ResponseParser::manyStatusesKeepTheirTexts()
+{
+    QString body;
+    Records items;
+    Records values;
+    for (int id = 1; id <= 900; ++id) {
+        const QString number = QString::number(id);
+        if (id % 3 != 0) {
+            QString name = QStringLiteral("Caf\u00e9 \U0001F600 Item ") + number;
+            if (id == 500)
+                name += QString(40000, QLatin1Char('x'));
+            const QString message
+                = id % 5 == 0 ? QStringLiteral("Note ") + number : QStringLiteral("Status OK");
+            body += QStringLiteral("<ItemNonInventoryAddRs requestID=\"%1\" statusCode=\"%2\" "
+                                   "statusSeverity=\"%3\" statusMessage=\"%4\">"
+                                   "<ItemNonInventoryRet><ListID>80-%1</ListID><EditSequence>%5"
+                                   "</EditSequence><FullName>%6</FullName></ItemNonInventoryRet>"
+                                   "</ItemNonInventoryAddRs>")
+                        .arg(number,
+                             id % 7 == 0 ? QStringLiteral("530") : QStringLiteral("0"),
+                             id % 7 == 0 ? QStringLiteral("Warn") : QStringLiteral("Info"),
+                             message,
+                             QString::number(1700000000 + id / 10),
+                             name);
+            ResultRecord record{id % 7 == 0 ? ResultKind::Warning : ResultKind::Information,
+                                QStringLiteral("Add Item [RequestID:") + number
+                                    + QStringLiteral("] ") + message};
+            record.requestId = id;
+            record.requestKind = QStringLiteral("ItemNonInventoryAdd");
+            record.statusCode = id % 7 == 0 ? QStringLiteral("530") : QStringLiteral("0");
+            record.statusSeverity = id % 7 == 0 ? QStringLiteral("Warn") : QStringLiteral("Info");
+            record.statusMessage = message;
+            record.recordType = QStringLiteral("ItemNonInventory");
+            record.recordName = name;
+            record.recordId = QStringLiteral("80-") + number;
+            record.editSequence = QString::number(1700000000 + id / 10);
+            record.action = RecordAction::Created;
+            items.append(record);
+        } else {
+            body += status(QStringLiteral("DataExtAddRs"),
+                           number,
+                           QStringLiteral("Info"),
+                           QStringLiteral("Status OK"));
+            ResultRecord record{ResultKind::Information,
+                                QStringLiteral("Add Custom Data [RequestID:") + number
+                                    + QStringLiteral("] Status OK")};
+            record.requestId = id;
+            record.requestKind = QStringLiteral("DataExtAdd");
+            record.statusCode = QStringLiteral("0");
+            record.statusSeverity = QStringLiteral("Info");
+            record.statusMessage = QStringLiteral("Status OK");
+            record.recordType = QStringLiteral("DataExt");
+            record.action = RecordAction::Created;
+            values.append(record);
+        }
+    }
+    const QString text = response(body);
+    const Records expected = items + values;
+
+    JobState tree;
+    tree.importResponse = text;
+    QVERIFY(parseAddResponses(tree, ResponseReading::TreeOnly));
+    QCOMPARE(tree.results.size(), expected.size());
+    for (qsizetype index = 0; index < expected.size(); ++index)
+        QVERIFY2(tree.results.at(index) == expected.at(index), qPrintable(QString::number(index)));
+
+    JobState streamed;
+    ResponseStatusReader reader;
+    for (qsizetype at = 0; at < text.size(); at += 4096)
+        reader.receive(QStringView(text).mid(at, 4096));
+    QVERIFY(parseAddResponses(streamed, reader, [] { return common::Result<QString>(QString()); }));
+    QCOMPARE(streamed.results, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_ResponseParser)

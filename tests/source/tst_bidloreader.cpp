@@ -243,6 +243,50 @@ private slots:
         QCOMPARE(result.table.value(2, 0), QStringLiteral("C"));
     }
 
+    // The table keeps a text that several cells hold once; each cell still has its own text, and
+    // so does every cell of a job read whole.
+    void cellsKeepTheirOwnTexts()
+    {
+        source::JobTable table;
+        table.reset(3, 4);
+        table.setValue(0, 1, QStringLiteral("EA"));
+        table.setValue(1, 1, QStringLiteral("EA"));
+        table.setValue(2, 3, QStringLiteral("EA"));
+        table.appendToValue(1, 1, u"CH");
+        table.setValue(2, 3, QString());
+        table.setValue(0, 2, QStringLiteral("Caf\u00e9 \U0001F600"));
+        table.squeeze();
+        table.setValue(2, 0, QStringLiteral("EA"));
+        table.appendToValue(2, 0, u"");
+        table.copyValue(1, 3, 0, 2);
+        table.setValue(0, 3, QStringLiteral("x"));
+        table.copyValue(0, 3, 2, 2);
+        QCOMPARE(table.row(0), (QStringList{"", "EA", "Caf\u00e9 \U0001F600", ""}));
+        QCOMPARE(table.row(1), (QStringList{"", "EACH", "", "Caf\u00e9 \U0001F600"}));
+        QCOMPARE(table.row(2), (QStringList{"EA", "", "", ""}));
+        QCOMPARE(table.value(3, 0), QString());
+        QCOMPARE(table.value(0, 4), QString());
+
+        // A generated job of many repeated texts, each cell against the line it came from.
+        QList<QByteArray> lines{numberedRecord('M', 25)};
+        for (int row = 1; row <= 300; ++row) {
+            QList<QByteArray> fields = numberedRecord('D', 30).split(',');
+            fields[5] = "Vendor " + QByteArray::number(row % 7);
+            fields[15] = row % 2 ? "EA" : "";
+            fields[29] = "Line " + QByteArray::number(row);
+            lines.append(fields.join(','));
+        }
+        lines.append(numberedRecord('C', 11));
+        Read result;
+        read(bidloLines(lines), result);
+        QVERIFY(result.ok);
+        for (int row = 1; row <= 300; ++row) {
+            const QList<QByteArray> fields = lines.at(row).split(',');
+            for (int column = 0; column < 30; ++column)
+                QCOMPARE(result.table.value(row, column), QString::fromLatin1(fields.at(column)));
+        }
+    }
+
     // Columns 1 to 28 take the fields after the letter whatever they hold.
     void recordLetterInsideARecordIsData()
     {
@@ -365,7 +409,7 @@ private slots:
         QFETCH(QString, messageStart);
         Read result;
         result.table.reset(5, 30);
-        result.table.cell(0, 0) = QStringLiteral("M");
+        result.table.setValue(0, 0, QStringLiteral("M"));
         read(bytes, result);
         QVERIFY(!result.ok);
         QCOMPARE(result.ui.messages.size(), 1);

@@ -20,7 +20,9 @@ void addItemRequest(qbxml::RequestDocument &document, const qbxml::ItemRecord &i
                                          QStringLiteral("ItemNonInventoryAdd"));
     }
     RequestNote &note = document.note();
-    note.recordName = fullNameOf(item.parentFullName, item.name);
+    // The item's own full name where it is the same text, shared rather than kept twice.
+    const QString fullName = fullNameOf(item.parentFullName, item.name);
+    note.recordName = fullName == item.fullName ? item.fullName : fullName;
     if (modify)
         note.recordId = item.listId;
     document.appendText(content, QStringLiteral("Name"), item.name);
