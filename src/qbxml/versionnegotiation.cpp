@@ -84,7 +84,15 @@ QString buildRequestText(const QString &version, const QString &body, common::Us
     } else {
         header = QStringLiteral("<?qbxml version=\"") + version + QStringLiteral("\"?>");
     }
-    return QStringLiteral("<?xml version=\"1.0\"?>\r\n") + header + body;
+    // Sized exactly: appended to a text of the header's size, a large job's body would be copied
+    // into a block half as large again.
+    const QString declaration = QStringLiteral("<?xml version=\"1.0\"?>\r\n");
+    QString text;
+    text.reserve(declaration.size() + header.size() + body.size());
+    text += declaration;
+    text += header;
+    text += body;
+    return text;
 }
 
 } // namespace qbxml
