@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -64,6 +65,16 @@ public:
                                         ResponseReceiver &receiver)
     {
         receiver.receive(processRequest(ticket, request));
+    }
+    // The same, with the request as Latin-1 bytes, one byte a character: half the room of the
+    // text as characters, for a request whose every character is below U+0100 (as the text sent
+    // is, once its other characters are written as character references). A backend that takes
+    // only characters is handed the text converted.
+    virtual void processLatin1RequestInPieces(const QString &ticket,
+                                              const QByteArray &latin1Request,
+                                              ResponseReceiver &receiver)
+    {
+        processRequestInPieces(ticket, QString::fromLatin1(latin1Request), receiver);
     }
     virtual void openConnection(const QString &applicationId, const QString &applicationName) = 0;
     virtual void closeConnection() = 0;

@@ -417,6 +417,13 @@ QString ExchangeSession::sendText(QString body,
     // The text sent declares its encoding, and whatever that encoding cannot hold travels as a
     // character reference.
     keptRequest = latin1CharacterReferences(declareLatin1Encoding(keptRequest));
+    // Every character is below U+0100 now: where the text is not kept, it goes over as Latin-1
+    // bytes, in half the room of the characters.
+    QByteArray latin1Request;
+    if (!keep) {
+        latin1Request = keptRequest.toLatin1();
+        keptRequest = QString();
+    }
     m_handedOver = true;
     // The user sees how far the document has come, as far as the request processor tells.
     const qint64 requestCount = (import ? m_state.importNotes : m_state.queryNotes).size();
@@ -431,7 +438,10 @@ QString ExchangeSession::sendText(QString body,
     {
         ResponsePieces response(m_channel, reader, keep ? &keptResponse : nullptr);
         try {
-            m_processor->processRequestInPieces(m_ticket, keptRequest, response);
+            if (keep)
+                m_processor->processRequestInPieces(m_ticket, keptRequest, response);
+            else
+                m_processor->processLatin1RequestInPieces(m_ticket, latin1Request, response);
             m_processor->setRequestProgress({});
         } catch (const processor::ProcessorError &error) {
             m_processor->setRequestProgress({});
@@ -441,8 +451,7 @@ QString ExchangeSession::sendText(QString body,
                             QStringLiteral("No answer from QuickBooks: ") + error.description());
             throw;
         }
-        if (!keep)
-            keptRequest = QString();
+        latin1Request = QByteArray();
         response.finish();
         logFailure = response.logFailure();
     }

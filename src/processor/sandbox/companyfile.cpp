@@ -25,7 +25,8 @@ QString errorText(sqlite3 *database)
 } // namespace
 
 // One prepared statement of the company's connection. Texts are bound as UTF-8, the database's
-// own encoding, from buffers the statement keeps until its next run.
+// own encoding, from buffers the statement keeps until its next run; a text given in UTF-8
+// already is bound as it stands.
 class CompanyFile::Statement
 {
 public:
@@ -49,6 +50,12 @@ public:
             int result = SQLITE_OK;
             if (value.m_null || (value.m_text && value.m_text->isNull())) {
                 result = sqlite3_bind_null(m_statement, index);
+            } else if (value.m_utf8) {
+                result = sqlite3_bind_text(m_statement,
+                                           index,
+                                           value.m_utf8->constData(),
+                                           int(value.m_utf8->size()),
+                                           SQLITE_STATIC);
             } else if (value.m_text) {
                 m_buffers.append(value.m_text->toUtf8());
                 const QByteArray &bytes = m_buffers.constLast();
@@ -786,7 +793,9 @@ qint64 CompanyFile::takeNumber(const QString &key, qint64 firstValue)
     return number;
 }
 
-void CompanyFile::insertTxn(const TxnRecord &txn, const QStringList &itemIds)
+void CompanyFile::insertTxn(const TxnRecord &txn,
+                            const QByteArray &fieldsUtf8,
+                            const QStringList &itemIds)
 {
     m_cache.requestWrote = true;
     run(QStringLiteral("INSERT INTO txn (txn_id, txn_type, txn_number, ref_number, entity_id,"
@@ -801,7 +810,7 @@ void CompanyFile::insertTxn(const TxnRecord &txn, const QStringList &itemIds)
          txn.timeCreated,
          txn.timeModified,
          txn.editSequence,
-         txn.fields});
+         fieldsUtf8});
     for (const QString &itemId : itemIds)
         run(QStringLiteral("INSERT INTO txn_item (txn_id, item_id) VALUES (?, ?)"),
             {txn.txnId, itemId});
@@ -836,7 +845,9 @@ void CompanyFile::removeTxn(const TxnRecord &txn)
     removeDataExtValues(txn.txnId);
 }
 
-void CompanyFile::updateTxn(const TxnRecord &txn, const QStringList &itemIds)
+void CompanyFile::updateTxn(const TxnRecord &txn,
+                            const QByteArray &fieldsUtf8,
+                            const QStringList &itemIds)
 {
     m_cache.requestWrote = true;
     run(QStringLiteral("UPDATE txn SET ref_number = ?, entity_id = ?, txn_date = ?,"
@@ -846,7 +857,7 @@ void CompanyFile::updateTxn(const TxnRecord &txn, const QStringList &itemIds)
          stored(txn.txnDate),
          txn.timeModified,
          txn.editSequence,
-         txn.fields,
+         fieldsUtf8,
          txn.txnId});
     run(QStringLiteral("DELETE FROM txn_item WHERE txn_id = ?"), {txn.txnId});
     for (const QString &itemId : itemIds)

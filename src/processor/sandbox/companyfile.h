@@ -142,14 +142,16 @@ public:
     // The counter's current value (firstValue when it was never used), counted up by one.
     qint64 takeNumber(const QString &key, qint64 firstValue);
 
-    void insertTxn(const TxnRecord &txn, const QStringList &itemIds);
+    // The record's fields are given as UTF-8 (fieldsUtf8), the form the file keeps them in; its
+    // fields member is not read.
+    void insertTxn(const TxnRecord &txn, const QByteArray &fieldsUtf8, const QStringList &itemIds);
     std::optional<TxnRecord> findTxn(const QString &txnType, const QString &txnId);
     // The transactions of the type in the order they were entered.
     QList<TxnRecord> txns(const QString &txnType);
     void removeTxn(const TxnRecord &txn);
     // Rewrites the transaction with that TxnID (what a modification changed) and the items its
     // lines name.
-    void updateTxn(const TxnRecord &txn, const QStringList &itemIds);
+    void updateTxn(const TxnRecord &txn, const QByteArray &fieldsUtf8, const QStringList &itemIds);
     // True when a transaction names the item on one of its lines.
     bool itemInUse(const QString &listId);
     // True when a transaction names the record (as its customer or vendor, or on a line) or
@@ -204,6 +206,10 @@ private:
         Binding(const QString &text)
             : m_text(&text)
         {}
+        // A text already in UTF-8, bound as it stands.
+        Binding(const QByteArray &utf8)
+            : m_utf8(&utf8)
+        {}
         Binding(int number)
             : m_number(number)
         {}
@@ -220,6 +226,7 @@ private:
         }
 
         const QString *m_text = nullptr;
+        const QByteArray *m_utf8 = nullptr;
         qint64 m_number = 0;
         bool m_null = false;
     };

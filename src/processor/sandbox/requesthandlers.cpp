@@ -66,10 +66,14 @@ RequestOutcome runRequest(RequestContext &context)
 // reuse.
 constexpr qsizetype largeText = 256 * 1024;
 
+// Writes the response of one request to out. Where a receiver is given and the *Ret is large,
+// the text so far and the *Ret go to the receiver as they stand, so that the *Ret is not copied
+// into out.
 void writeResponse(XmlWriter &out,
                    const XmlNode &request,
                    const RequestOutcome &outcome,
-                   const XmlWriter &ret)
+                   const XmlWriter &ret,
+                   ResponseReceiver *receiver)
 {
     const QString name = request.name.chopped(2) + QLatin1String("Rs");
     XmlAttributes attributes;
@@ -85,19 +89,26 @@ void writeResponse(XmlWriter &out,
         return;
     }
     out.start(name, attributes);
-    out.raw(ret.text());
+    if (receiver && ret.text().size() > largeText) {
+        receiver->receive(out.text());
+        out.clearText();
+        receiver->receive(ret.text());
+    } else {
+        out.raw(ret.text());
+    }
     out.end();
 }
 
 // Runs one request of a document on the company (inside the document's transaction) and writes
-// its response.
+// its response (see writeResponse for the receiver).
 void applyRequest(CompanyFile &company,
                   const XmlNode &request,
                   const RequestDocument &document,
                   const QDateTime &now,
                   bool &stopped,
                   XmlWriter &out,
-                  XmlWriter &ret)
+                  XmlWriter &ret,
+                  ResponseReceiver *receiver = nullptr)
 {
     ret.clearText();
     RequestOutcome outcome;
@@ -117,7 +128,7 @@ void applyRequest(CompanyFile &company,
         company.endRequest(!outcome.isError());
         stopped = outcome.isError() && document.onError == OnError::StopOnError;
     }
-    writeResponse(out, request, outcome, ret);
+    writeResponse(out, request, outcome, ret, receiver);
     // A large *Ret (a transaction of thousands of lines) does not keep its room for the rest of
     // the document.
     if (ret.text().capacity() > largeText)
@@ -138,7 +149,7 @@ enum class Streamed {
 // with a request's response; when the document then goes another way after all, the receiver
 // is told to start again.
 Streamed processStreamed(CompanyFile &company,
-                         const QString &requestText,
+                         RequestText requestText,
                          RequestStream::Road road,
                          ResponseReceiver &receiver,
                          QString *detail,
@@ -157,10 +168,27 @@ Streamed processStreamed(CompanyFile &company,
     } catch (const RequestRejected &) {
         return Streamed::Refused;
     }
-    bool handedOver = false;
-    auto giveUp = [&receiver, &handedOver](Streamed how) {
-        if (handedOver)
-            receiver.restart();
+    // Hands the pieces on and notes that some were.
+    class Handing : public ResponseReceiver
+    {
+    public:
+        explicit Handing(ResponseReceiver &receiver)
+            : m_receiver(receiver)
+        {}
+        void receive(QStringView piece) override
+        {
+            handedOver = true;
+            m_receiver.receive(piece);
+        }
+        void restart() override { m_receiver.restart(); }
+        bool handedOver = false;
+
+    private:
+        ResponseReceiver &m_receiver;
+    } handing(receiver);
+    auto giveUp = [&handing](Streamed how) {
+        if (handing.handedOver)
+            handing.restart();
         return how;
     };
 
@@ -177,13 +205,12 @@ Streamed processStreamed(CompanyFile &company,
         while (std::optional<XmlNode> request = stream.next()) {
             if (!requestHandlers().contains(request->name))
                 throw RequestRejected(ParseError, QString());
-            applyRequest(company, *request, header, now, stopped, out, ret);
+            applyRequest(company, *request, header, now, stopped, out, ret, &handing);
             if (out.text().size() >= pieceSize) {
-                receiver.receive(out.text());
+                handing.receive(out.text());
                 out.clearText();
                 if (out.text().capacity() > largeText)
                     out.releaseText();
-                handedOver = true;
             }
             if (progress)
                 progress(++done);
@@ -215,7 +242,7 @@ Streamed processStreamed(CompanyFile &company,
     }
     out.end();
     out.end();
-    receiver.receive(out.text());
+    handing.receive(out.text());
     return Streamed::Done;
 }
 
@@ -236,7 +263,7 @@ const HandlerTable &requestHandlers()
 }
 
 QString processDocument(CompanyFile &company,
-                        const QString &requestText,
+                        RequestText requestText,
                         QString *detail,
                         const std::function<void(qint64)> &progress)
 {
@@ -254,7 +281,7 @@ QString processDocument(CompanyFile &company,
 }
 
 void processDocument(CompanyFile &company,
-                     const QString &requestText,
+                     RequestText requestText,
                      ResponseReceiver &receiver,
                      QString *detail,
                      const std::function<void(qint64)> &progress)

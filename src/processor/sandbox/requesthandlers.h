@@ -2,6 +2,7 @@
 #pragma once
 
 #include "processor/requestprocessor.h"
+#include "requestreader.h"
 #include "xmlnode.h"
 #include "xmlwriter.h"
 
@@ -71,14 +72,14 @@ const HandlerTable &requestHandlers();
 // given, receives a description of the fault for a person to read; the progress, when given, is
 // told after each request carried out how many have been.
 QString processDocument(CompanyFile &company,
-                        const QString &requestText,
+                        RequestText requestText,
                         QString *detail,
                         const std::function<void(qint64)> &progress = {});
 // The same, with the response handed to the receiver in pieces as the requests are carried out
 // (a large job's response runs to tens of megabytes). When it throws, what was handed over is no
 // answer.
 void processDocument(CompanyFile &company,
-                     const QString &requestText,
+                     RequestText requestText,
                      ResponseReceiver &receiver,
                      QString *detail,
                      const std::function<void(qint64)> &progress = {});
