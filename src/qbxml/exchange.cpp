@@ -254,6 +254,65 @@ QString latin1CharacterReferences(const QString &text)
     return result;
 }
 
+QByteArray latin1RequestBytes(const QString &requestText)
+{
+    static const QString undeclared = QStringLiteral("xml version=\"1.0\"");
+    static const QByteArray declared
+        = QByteArrayLiteral("xml version=\"1.0\" encoding=\"ISO-8859-1\"");
+    // Calls the sinks with the bytes in order: a run of the text's own characters (all below
+    // U+0100), or bytes to put in (the declaration, a character reference). The declaration is
+    // ASCII, so adding it and writing references may be done in the same pass.
+    const auto scan = [&requestText](auto run, auto bytes) {
+        const QStringView text(requestText);
+        qsizetype start = 0;
+        qsizetype index = 0;
+        while (index < text.size()) {
+            const QChar character = text.at(index);
+            if (character == QLatin1Char('x') && text.mid(index).startsWith(undeclared)) {
+                run(text.mid(start, index - start));
+                bytes(QByteArrayView(declared));
+                index += undeclared.size();
+                start = index;
+                continue;
+            }
+            if (character.unicode() < 0x100) {
+                ++index;
+                continue;
+            }
+            run(text.mid(start, index - start));
+            char32_t code = character.unicode();
+            if (character.isHighSurrogate() && index + 1 < text.size()
+                && text.at(index + 1).isLowSurrogate()) {
+                code = QChar::surrogateToUcs4(character, text.at(index + 1));
+                ++index;
+            } else if (character.isSurrogate()) {
+                code = QChar::ReplacementCharacter;
+            }
+            ++index;
+            start = index;
+            bytes(QByteArray("&#") + QByteArray::number(quint32(code)) + ';');
+        }
+        run(text.mid(start));
+    };
+    // Sized exactly first: grown by doubling, a large job's text would be copied into a block
+    // half as large again.
+    qsizetype size = 0;
+    scan([&size](QStringView run) { size += run.size(); },
+         [&size](QByteArrayView piece) { size += piece.size(); });
+    QByteArray result;
+    result.reserve(size);
+    scan(
+        [&result](QStringView run) {
+            const qsizetype at = result.size();
+            result.resize(at + run.size());
+            char *out = result.data() + at;
+            for (const QChar character : run)
+                *out++ = char(character.unicode());
+        },
+        [&result](QByteArrayView piece) { result += piece; });
+    return result;
+}
+
 ExchangeSession::ExchangeSession(const processor::RequestProcessorFactory &factory,
                                  const QString &companyFile,
                                  ExchangeState &state,
@@ -415,13 +474,13 @@ QString ExchangeSession::sendText(QString body,
     writeLogQuietly(responseLogName(m_channel), QString());
 
     // The text sent declares its encoding, and whatever that encoding cannot hold travels as a
-    // character reference.
-    keptRequest = latin1CharacterReferences(declareLatin1Encoding(keptRequest));
-    // Every character is below U+0100 now: where the text is not kept, it goes over as Latin-1
-    // bytes, in half the room of the characters.
+    // character reference. Where the text is not kept, it goes over as Latin-1 bytes, in half
+    // the room of the characters, made straight from the text logged.
     QByteArray latin1Request;
-    if (!keep) {
-        latin1Request = keptRequest.toLatin1();
+    if (keep) {
+        keptRequest = latin1CharacterReferences(declareLatin1Encoding(keptRequest));
+    } else {
+        latin1Request = latin1RequestBytes(keptRequest);
         keptRequest = QString();
     }
     m_handedOver = true;

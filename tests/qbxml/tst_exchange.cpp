@@ -54,6 +54,8 @@ private slots:
     void responseInPiecesIsLoggedAndReadAsAWhole_data();
     void responseInPiecesIsLoggedAndReadAsAWhole();
     void failureAfterAFirstPieceLeavesNoAnswer();
+    void latin1BytesAreTheTextSent_data();
+    void latin1BytesAreTheTextSent();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -467,4 +469,27 @@ void tst_Exchange::failureAfterAFirstPieceLeavesNoAnswer()
 }
 
 QTEST_GUILESS_MAIN(tst_Exchange)
+void tst_Exchange::latin1BytesAreTheTextSent_data()
+{
+    QTest::addColumn<QString>("text");
+    const QString declaration = QStringLiteral("<?xml version=\"1.0\"?>");
+    QTest::newRow("plain") << declaration + QStringLiteral("<A>Caf\u00e9 \u00ff</A>");
+    QTest::newRow("beyond Latin-1") << declaration + QStringLiteral("<A>\u20ac\u0100")
+            + QString::fromUcs4(U"\U0001F600") + QStringLiteral("</A>");
+    QTest::newRow("unpaired surrogates") << declaration + QStringLiteral("<A>") + QChar(0xD800)
+            + QStringLiteral("x") + QChar(0xDC00) + QStringLiteral("</A>") + QChar(0xD800);
+    QTest::newRow("declaration in a value, and at the very end") << declaration
+            + QStringLiteral("<A>&lt;?xml version=\"1.0\"?&gt;xml version=\"1.0")
+            + QStringLiteral("</A>xml version=\"1.0\"");
+    QTest::newRow("empty") << QString();
+}
+
+void tst_Exchange::latin1BytesAreTheTextSent()
+{
+    QFETCH(QString, text);
+    const QString sent = latin1CharacterReferences(declareLatin1Encoding(text));
+    QCOMPARE(latin1RequestBytes(text), sent.toLatin1());
+    QCOMPARE(QString::fromLatin1(latin1RequestBytes(text)), sent);
+}
+
 #include "tst_exchange.moc"
