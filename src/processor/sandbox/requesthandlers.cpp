@@ -65,17 +65,17 @@ RequestOutcome runRequest(RequestContext &context)
 // A writer's text beyond this many characters is let go once it is handed on, not kept for
 // reuse.
 constexpr qsizetype largeText = 256 * 1024;
+// A *Ret handed over as it is written goes in pieces of about this many characters.
+constexpr qsizetype handOverSize = 64 * 1024;
 
-// Writes the response of one request to out. Where a receiver is given and the *Ret is large,
-// the text so far and the *Ret go to the receiver as they stand, so that the *Ret is not copied
-// into out.
-void writeResponse(XmlWriter &out,
-                   const XmlNode &request,
-                   const RequestOutcome &outcome,
-                   const XmlWriter &ret,
-                   ResponseReceiver *receiver)
+// The response element's name and attributes for the request's outcome.
+QString responseName(const XmlNode &request)
 {
-    const QString name = request.name.chopped(2) + QLatin1String("Rs");
+    return request.name.chopped(2) + QLatin1String("Rs");
+}
+
+XmlAttributes responseAttributes(const XmlNode &request, const RequestOutcome &outcome)
+{
     XmlAttributes attributes;
     if (request.hasAttribute(QStringLiteral("requestID")))
         attributes.append(
@@ -84,6 +84,28 @@ void writeResponse(XmlWriter &out,
     attributes.append({QStringLiteral("statusSeverity"), outcome.severity});
     attributes.append({QStringLiteral("statusMessage"), outcome.message});
     attributes += outcome.extraAttributes;
+    return attributes;
+}
+
+// Writes the response of one request to out. Where a receiver is given and the *Ret is large,
+// the text so far and the *Ret go to the receiver as they stand, so that the *Ret is not copied
+// into out. Where the *Ret was handed over as it was written (retHandedOver), the response's
+// start tag is written already and only the rest of the *Ret and the end tag are left.
+void writeResponse(XmlWriter &out,
+                   const XmlNode &request,
+                   const RequestOutcome &outcome,
+                   const XmlWriter &ret,
+                   ResponseReceiver *receiver,
+                   bool retHandedOver)
+{
+    if (retHandedOver) {
+        if (!ret.text().isEmpty())
+            receiver->receive(ret.text());
+        out.end();
+        return;
+    }
+    const QString name = responseName(request);
+    const XmlAttributes attributes = responseAttributes(request, outcome);
     if (!outcome.retWritten) {
         out.empty(name, attributes);
         return;
@@ -112,6 +134,7 @@ void applyRequest(CompanyFile &company,
 {
     ret.clearText();
     RequestOutcome outcome;
+    bool retHandedOver = false;
     if (stopped) {
         outcome
             = RequestOutcome::error(3231, QStringLiteral("The request has not been processed."));
@@ -121,14 +144,30 @@ void applyRequest(CompanyFile &company,
                                ret,
                                document.versionValue,
                                now,
-                               document.includeResponseData};
+                               document.includeResponseData,
+                               {}};
+        if (receiver) {
+            context.handOverRet = [&] {
+                out.start(responseName(request), responseAttributes(request, RequestOutcome()));
+                receiver->receive(out.text());
+                out.clearText();
+                ret.handOverTo(receiver, handOverSize);
+                retHandedOver = true;
+            };
+        }
         company.beginRequest();
         outcome = runRequest(context);
+        ret.handOverTo(nullptr, 0);
+        // The start tag written says "Status OK": a handler that handed its *Ret over must
+        // answer so.
+        Q_ASSERT(!retHandedOver
+                 || (outcome.statusCode == 0 && !outcome.isError() && outcome.retWritten
+                     && outcome.extraAttributes.isEmpty()));
         // A failed request leaves nothing of itself in the company.
         company.endRequest(!outcome.isError());
         stopped = outcome.isError() && document.onError == OnError::StopOnError;
     }
-    writeResponse(out, request, outcome, ret, receiver);
+    writeResponse(out, request, outcome, ret, receiver, retHandedOver);
     // A large *Ret (a transaction of thousands of lines) does not keep its room for the rest of
     // the document.
     if (ret.text().capacity() > largeText)

@@ -48,6 +48,11 @@ struct RequestContext
     int version = 0;
     QDateTime now;
     bool includeRetData = true;
+    // Where the response is handed over as it is written, a handler whose answer is certain to
+    // be "Status OK" with no attributes beyond the status may call this before it writes a large
+    // *Ret: the response's start tag is written and the *Ret goes to the receiver as it is
+    // written, instead of being held whole. Empty where the response is not handed over so.
+    std::function<void()> handOverRet;
     // Indentation depth of the *Ret elements in the response.
     static constexpr int retDepth = 3;
 };

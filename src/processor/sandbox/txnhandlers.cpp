@@ -615,6 +615,10 @@ RequestOutcome transactionReply(RequestContext &context,
     RequestOutcome outcome;
     if (!context.includeRetData)
         return outcome;
+    // The answer is "Status OK" from here on: where the response is handed over as it is
+    // written, the *Ret (megabytes for thousands of lines) goes as it is written.
+    if (context.handOverRet)
+        context.handOverRet();
     XmlWriter &out = context.ret;
     // Written straight from the stored fields, references completed as they are written: the
     // Ret of a transaction of thousands of lines is not made as a tree first. It is what
