@@ -577,6 +577,12 @@ public:
                 return false;
             if (codeOf(*m_at) == u'/') {
                 --m_at;
+                // Without the room their growth left: a large request's tree is held while it
+                // is carried out.
+                if (node.children.capacity() > node.children.size())
+                    node.children.squeeze();
+                if (node.text.capacity() > node.text.size())
+                    node.text.squeeze();
                 return endTag(node.name);
             }
             --m_at;
