@@ -503,10 +503,32 @@ void CompanyFile::resetCache(bool active)
     m_cache.active = active;
 }
 
+CompanyFile::CachedRecord CompanyFile::toCached(const ListRecord &record)
+{
+    CachedRecord cached{record, {}, false};
+    const QString &fields = record.fields;
+    if (std::all_of(fields.cbegin(), fields.cend(), [](QChar character) {
+            return character.unicode() < 0x100;
+        })) {
+        cached.latin1Fields = fields.toLatin1();
+        cached.fieldsInLatin1 = true;
+        cached.record.fields = QString();
+    }
+    return cached;
+}
+
+ListRecord CompanyFile::fromCached(const CachedRecord &cached)
+{
+    ListRecord record = cached.record;
+    if (cached.fieldsInLatin1)
+        record.fields = QString::fromLatin1(cached.latin1Fields);
+    return record;
+}
+
 void CompanyFile::cacheRecord(const ListRecord &record)
 {
     if (m_cache.active)
-        m_cache.recordsById.insert(record.listId, record);
+        m_cache.recordsById.insert(record.listId, toCached(record));
 }
 
 QList<ListRecord> CompanyFile::recordsNamed(const QString &fullNameKey)
@@ -518,7 +540,7 @@ QList<ListRecord> CompanyFile::recordsNamed(const QString &fullNameKey)
             for (const QString &listId : known.value()) {
                 // Every record of a cached name is cached itself (insert, update and remove
                 // keep both in step).
-                records.append(*m_cache.recordsById.value(listId));
+                records.append(fromCached(*m_cache.recordsById.value(listId)));
             }
             return records;
         }
@@ -606,16 +628,23 @@ std::optional<ListRecord> CompanyFile::findById(const QString &listId)
 {
     if (m_cache.active) {
         const auto known = m_cache.recordsById.constFind(listId);
-        if (known != m_cache.recordsById.constEnd())
-            return known.value();
+        if (known != m_cache.recordsById.constEnd()) {
+            if (!known.value())
+                return std::nullopt;
+            return fromCached(*known.value());
+        }
     }
     Statement &query = run(recordColumns + QLatin1String(" WHERE list_id = ?"), {listId});
     std::optional<ListRecord> record;
     if (query.next())
         record = readRecord(query);
     query.finish();
-    if (m_cache.active)
-        m_cache.recordsById.insert(listId, record);
+    if (m_cache.active) {
+        if (record)
+            m_cache.recordsById.insert(listId, toCached(*record));
+        else
+            m_cache.recordsById.insert(listId, std::nullopt);
+    }
     return record;
 }
 
@@ -696,7 +725,7 @@ void CompanyFile::update(const ListRecord &record)
         // The record keeps its place in the table; its old and new names are asked anew.
         const auto known = m_cache.recordsById.constFind(record.listId);
         if (known != m_cache.recordsById.constEnd() && known.value())
-            m_cache.idsByNameKey.remove(nameKey(known.value()->fullName));
+            m_cache.idsByNameKey.remove(nameKey(known.value()->record.fullName));
         else
             m_cache.idsByNameKey.clear();
         m_cache.idsByNameKey.remove(nameKey(record.fullName));

@@ -255,11 +255,22 @@ private:
     // only between begin() and commit() or rollback(), while the document's transaction keeps
     // every other connection from writing, and is emptied when a request that wrote something is
     // rolled back.
+    // A record as the cache keeps it: fields of Latin-1 characters only (nearly all) as their
+    // Latin-1 bytes, in half the room (a large document writes thousands of records, each
+    // kept), the record's fields member then empty.
+    struct CachedRecord
+    {
+        ListRecord record;
+        QByteArray latin1Fields;
+        bool fieldsInLatin1 = false;
+    };
+    static CachedRecord toCached(const ListRecord &record);
+    static ListRecord fromCached(const CachedRecord &cached);
     struct Cache
     {
         bool active = false;
         bool requestWrote = false;
-        QHash<QString, std::optional<ListRecord>> recordsById;
+        QHash<QString, std::optional<CachedRecord>> recordsById;
         QHash<QString, QStringList> idsByNameKey;
         // Once read (allNameKeysRead), every full-name key of the table and of the records
         // written since; removed records may stay in it, so a key missing is a name not in use.
