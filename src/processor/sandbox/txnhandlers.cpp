@@ -242,6 +242,11 @@ XmlNode ordered(const QString &name, const QStringList &order, const QHash<QStri
 {
     XmlNode node;
     node.name = name;
+    // Sized exactly: a transaction keeps thousands of lines made so until it is stored.
+    qsizetype count = 0;
+    for (const QString &field : order)
+        count += values.contains(field) ? 1 : 0;
+    node.children.reserve(count);
     for (const QString &field : order) {
         const auto found = values.constFind(field);
         if (found != values.constEnd())
