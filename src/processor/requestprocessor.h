@@ -76,6 +76,10 @@ public:
     {
         processRequestInPieces(ticket, QString::fromLatin1(latin1Request), receiver);
     }
+    // Whether processLatin1RequestInPieces reads the bytes as they stand. Where it would only
+    // convert them, a caller that holds the text as characters hands those over instead: the
+    // bytes and their conversion would take more room than the characters alone.
+    virtual bool readsLatin1Requests() const { return false; }
     virtual void openConnection(const QString &applicationId, const QString &applicationName) = 0;
     virtual void closeConnection() = 0;
     // An empty company file means the company that QuickBooks has open.

@@ -474,14 +474,16 @@ QString ExchangeSession::sendText(QString body,
     writeLogQuietly(responseLogName(m_channel), QString());
 
     // The text sent declares its encoding, and whatever that encoding cannot hold travels as a
-    // character reference. Where the text is not kept, it goes over as Latin-1 bytes, in half
-    // the room of the characters, made straight from the text logged.
+    // character reference. Where the text is not kept and the request processor reads Latin-1
+    // bytes as they stand, it goes over as those bytes, in half the room of the characters,
+    // made straight from the text logged.
+    const bool asLatin1 = !keep && m_processor->readsLatin1Requests();
     QByteArray latin1Request;
-    if (keep) {
-        keptRequest = latin1CharacterReferences(declareLatin1Encoding(keptRequest));
-    } else {
+    if (asLatin1) {
         latin1Request = latin1RequestBytes(keptRequest);
         keptRequest = QString();
+    } else {
+        keptRequest = latin1CharacterReferences(declareLatin1Encoding(keptRequest));
     }
     m_handedOver = true;
     // The user sees how far the document has come, as far as the request processor tells.
@@ -497,10 +499,10 @@ QString ExchangeSession::sendText(QString body,
     {
         ResponsePieces response(m_channel, reader, keep ? &keptResponse : nullptr);
         try {
-            if (keep)
-                m_processor->processRequestInPieces(m_ticket, keptRequest, response);
-            else
+            if (asLatin1)
                 m_processor->processLatin1RequestInPieces(m_ticket, latin1Request, response);
+            else
+                m_processor->processRequestInPieces(m_ticket, keptRequest, response);
             m_processor->setRequestProgress({});
         } catch (const processor::ProcessorError &error) {
             m_processor->setRequestProgress({});
@@ -510,6 +512,8 @@ QString ExchangeSession::sendText(QString body,
                             QStringLiteral("No answer from QuickBooks: ") + error.description());
             throw;
         }
+        if (!keep)
+            keptRequest = QString();
         latin1Request = QByteArray();
         response.finish();
         logFailure = response.logFailure();

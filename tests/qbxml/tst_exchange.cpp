@@ -360,6 +360,8 @@ struct PiecesOutcome
     QList<ResultRecord> results;
     QString estimateNumber;
     QString keptResponse;
+    QStringList requests; // as the backend was handed them
+    QString keptRequest;
 };
 
 PiecesOutcome importInPieces(const QString &answer, int pieceSize, const QString &falseStart)
@@ -384,7 +386,9 @@ PiecesOutcome importInPieces(const QString &answer, int pieceSize, const QString
     return {readLog(QStringLiteral("XMLres.log")),
             state.results,
             state.estimateNumber,
-            state.importResponse};
+            state.importResponse,
+            script.requests,
+            state.importRequest};
 }
 
 } // namespace
@@ -435,8 +439,14 @@ void tst_Exchange::responseInPiecesIsLoggedAndReadAsAWhole()
     QCOMPARE(pieces.log, whole.log);
     QCOMPARE(pieces.results, reference.results);
     QCOMPARE(pieces.estimateNumber, QStringLiteral("12"));
-    // The import's texts are in the logs only.
+    // The import's texts are in the logs only; a backend that reads only characters is handed
+    // the text sent as characters.
     QVERIFY(pieces.keptResponse.isEmpty());
+    QVERIFY(pieces.keptRequest.isEmpty());
+    QCOMPARE(pieces.requests.size(), 2);
+    QVERIFY(pieces.requests.last().startsWith(
+        QLatin1String("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>")));
+    QVERIFY(pieces.requests.last().contains(QLatin1String("<VendorAddRq")));
 }
 
 void tst_Exchange::failureAfterAFirstPieceLeavesNoAnswer()

@@ -28,6 +28,7 @@ public:
     void processLatin1RequestInPieces(const QString &ticket,
                                       const QByteArray &latin1Request,
                                       ResponseReceiver &receiver) override;
+    bool readsLatin1Requests() const override { return true; }
     void openConnection(const QString &applicationId, const QString &applicationName) override;
     void closeConnection() override;
     // An empty company file means the sandbox's open company (see sandboxhost.h); on first use
