@@ -519,16 +519,35 @@ CompanyFile::CachedRecord CompanyFile::toCached(const ListRecord &record)
 
 ListRecord CompanyFile::fromCached(const CachedRecord &cached)
 {
+    constexpr qsizetype keptFields = 256;
     ListRecord record = cached.record;
-    if (cached.fieldsInLatin1)
-        record.fields = QString::fromLatin1(cached.latin1Fields);
+    if (!cached.fieldsInLatin1)
+        return record;
+    const auto known = m_cache.recentFields.constFind(record.listId);
+    if (known != m_cache.recentFields.constEnd()) {
+        record.fields = known.value();
+        return record;
+    }
+    record.fields = QString::fromLatin1(cached.latin1Fields);
+    if (m_cache.recentFields.size() >= keptFields)
+        m_cache.recentFields.clear();
+    m_cache.recentFields.insert(record.listId, record.fields);
     return record;
+}
+
+void CompanyFile::cacheById(const QString &listId, const std::optional<ListRecord> &record)
+{
+    m_cache.recentFields.remove(listId);
+    if (record)
+        m_cache.recordsById.insert(listId, toCached(*record));
+    else
+        m_cache.recordsById.insert(listId, std::nullopt);
 }
 
 void CompanyFile::cacheRecord(const ListRecord &record)
 {
     if (m_cache.active)
-        m_cache.recordsById.insert(record.listId, toCached(record));
+        cacheById(record.listId, record);
 }
 
 QList<ListRecord> CompanyFile::recordsNamed(const QString &fullNameKey)
@@ -639,12 +658,8 @@ std::optional<ListRecord> CompanyFile::findById(const QString &listId)
     if (query.next())
         record = readRecord(query);
     query.finish();
-    if (m_cache.active) {
-        if (record)
-            m_cache.recordsById.insert(listId, toCached(*record));
-        else
-            m_cache.recordsById.insert(listId, std::nullopt);
-    }
+    if (m_cache.active)
+        cacheById(listId, record);
     return record;
 }
 
@@ -756,7 +771,7 @@ void CompanyFile::remove(const ListRecord &record)
     m_cache.requestWrote = true;
     run(QStringLiteral("DELETE FROM list_record WHERE list_id = ?"), {record.listId});
     if (m_cache.active) {
-        m_cache.recordsById.insert(record.listId, std::nullopt);
+        cacheById(record.listId, std::nullopt);
         m_cache.idsByNameKey.clear();
     }
     removeDataExtValues(record.listId);

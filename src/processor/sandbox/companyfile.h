@@ -265,12 +265,18 @@ private:
         bool fieldsInLatin1 = false;
     };
     static CachedRecord toCached(const ListRecord &record);
-    static ListRecord fromCached(const CachedRecord &cached);
+    // The record handed out; the fields of the records handed out last are kept as characters,
+    // so that a record asked for again and again (an account, a parent) is not made anew.
+    ListRecord fromCached(const CachedRecord &cached);
+    // Caches the record under its ListID (nothing: known not to exist).
+    void cacheById(const QString &listId, const std::optional<ListRecord> &record);
     struct Cache
     {
         bool active = false;
         bool requestWrote = false;
         QHash<QString, std::optional<CachedRecord>> recordsById;
+        // The fields, as characters, of the records handed out last, by ListID.
+        QHash<QString, QString> recentFields;
         QHash<QString, QStringList> idsByNameKey;
         // Once read (allNameKeysRead), every full-name key of the table and of the records
         // written since; removed records may stay in it, so a key missing is a name not in use.

@@ -521,9 +521,13 @@ template<typename Char>
 class PlainReader
 {
 public:
-    PlainReader(const Char *begin, const Char *end)
+    // With compact, each element's lists are kept without the room their growth left: a large
+    // request's tree is held while it is carried out (a stored record's small tree is not worth
+    // the reallocations).
+    PlainReader(const Char *begin, const Char *end, bool compact = false)
         : m_end(end)
         , m_at(begin)
+        , m_compact(compact)
     {}
 
     bool atEnd() const { return m_at == m_end; }
@@ -577,12 +581,8 @@ public:
                 return false;
             if (codeOf(*m_at) == u'/') {
                 --m_at;
-                // Without the room their growth left: a large request's tree is held while it
-                // is carried out.
-                if (node.children.capacity() > node.children.size())
+                if (m_compact && node.children.capacity() > node.children.size())
                     node.children.squeeze();
-                if (node.text.capacity() > node.text.size())
-                    node.text.squeeze();
                 return endTag(node.name);
             }
             --m_at;
@@ -773,6 +773,7 @@ private:
 
     const Char *m_end;
     const Char *m_at;
+    bool m_compact;
 };
 
 } // namespace
@@ -833,7 +834,7 @@ AnyPlainReader plainReaderOf(RequestText text)
 {
     return text.visit([](auto view) -> AnyPlainReader {
         using Char = std::remove_cv_t<std::remove_pointer_t<decltype(view.data())>>;
-        return PlainReader<Char>(view.data(), view.data() + view.size());
+        return PlainReader<Char>(view.data(), view.data() + view.size(), true);
     });
 }
 
