@@ -151,6 +151,8 @@ int runImport(const QStringList &arguments, Console console)
     job->state.keepImportTexts = false;
     importing::ImportRun importRun(job->state, job->store, ui, job->factory);
     importRun.setCompanyCheck(true);
+    // The command line prints the check and goes on: the check asks in the import's session.
+    importRun.setCheckInImportSession(true);
     importRun.setApproval(
         [&ui](const importing::JobCheck &report) { return ui.approveImport(report); });
     const auto journal = journal::Journal::open();

@@ -46,24 +46,28 @@ bool EarlierImports::holdsPurchaseOrderFor(const QString &vendorName) const
     return false;
 }
 
-std::optional<QString> EarlierImports::customValue(const QString &fieldName,
-                                                   const QString &itemFullName) const
+QString EarlierImports::customValueKey(const QString &fieldName, const QString &itemFullName)
 {
-    const QString name = sameNameKey(journal::customValueName(fieldName, itemFullName));
-    std::optional<QString> value;
+    return sameNameKey(journal::customValueName(fieldName, itemFullName));
+}
+
+QHash<QString, QString> EarlierImports::customValues() const
+{
+    // One pass over the runs, oldest first, so that the latest run's value stands: a job of
+    // thousands of values is not searched once per value.
+    QHash<QString, QString> values;
     for (const journal::RunEntry &run : runs) {
         for (const journal::RecordEntry &record : run.records) {
-            if (record.objectType != u"DataExt" || record.change == journal::Change::None
-                || sameNameKey(record.name) != name)
+            if (record.objectType != u"DataExt" || record.change == journal::Change::None)
                 continue;
             // A value that was removed is not held any more: the next one is added again.
             if (record.change == journal::Change::Deleted)
-                value.reset();
+                values.remove(sameNameKey(record.name));
             else
-                value = record.value;
+                values.insert(sameNameKey(record.name), record.value);
         }
     }
-    return value;
+    return values;
 }
 
 QString EarlierImports::description(const QString &jobName) const

@@ -6,6 +6,7 @@
 #include "processor/requestprocessor.h"
 #include "qbxml/jobstate.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -31,9 +32,10 @@ struct EarlierImports
     bool holdsEstimate() const { return !estimates.isEmpty(); }
     // QuickBooks still holds a purchase order of an earlier run for the vendor.
     bool holdsPurchaseOrderFor(const QString &vendorName) const;
-    // The custom-field value the latest earlier run set on the item, or nothing when none did
-    // (or the latest removed it).
-    std::optional<QString> customValue(const QString &fieldName, const QString &itemFullName) const;
+    // The custom-field values the earlier runs set and did not remove since, the latest run's
+    // where several did, each under customValueKey(field, item).
+    QHash<QString, QString> customValues() const;
+    static QString customValueKey(const QString &fieldName, const QString &itemFullName);
     // What the user reads: what earlier runs created and what QuickBooks holds of the job.
     QString description(const QString &jobName) const;
 };

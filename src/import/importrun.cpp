@@ -116,7 +116,9 @@ ImportOutcome ImportRun::run(const QString &path)
     m_path = path;
     m_ui.openStatusWindow();
 
+    m_session.reset();
     if (!approveJob(path)) {
+        m_session.reset();
         m_ui.closeStatusWindow();
         return ImportOutcome::Stopped;
     }
@@ -132,6 +134,7 @@ ImportOutcome ImportRun::run(const QString &path)
         read = source::readBidloFile(path, m_state.jobTable, m_ui, &m_jobSha256);
     }
     if (!read) {
+        m_session.reset();
         m_ui.closeStatusWindow();
         return ImportOutcome::NotSent;
     }
@@ -162,11 +165,23 @@ ImportOutcome ImportRun::run(const QString &path)
 // who does not go ahead, ends the run there.
 bool ImportRun::approveJob(const QString &path)
 {
+    // The import's session is opened when the check first asks QuickBooks (a file the check
+    // refuses before that opens none). Where it cannot be opened, the check says that QuickBooks
+    // could not be asked, and the run's own attempt then reports the failure.
+    const processor::RequestProcessorFactory inImportSession
+        = [this]() -> std::unique_ptr<processor::RequestProcessor> {
+        if (!m_session)
+            m_session = std::make_unique<qbxml::ExchangeSession>(m_processorFactory,
+                                                                 m_state.settings.companyFile,
+                                                                 m_state,
+                                                                 qbxml::Channel::Import);
+        return m_session->sharedFactory()();
+    };
+    const processor::RequestProcessorFactory *company = nullptr;
+    if (m_companyCheck)
+        company = m_checkInImportSession ? &inImportSession : &m_processorFactory;
     const importing::JobCheck report
-        = importing::checkJob(path,
-                              m_state.settings,
-                              m_store,
-                              m_companyCheck ? &m_processorFactory : nullptr);
+        = importing::checkJob(path, m_state.settings, m_store, company);
     const bool approved = m_approval ? m_approval(report) : !report.hasErrors();
     if (approved) {
         m_checkedSource = report.source;
@@ -200,10 +215,18 @@ void ImportRun::buildAndSend()
 
     // The session stays open while the document is built; leaving this scope by an error still
     // ends it and closes the connection.
-    qbxml::ExchangeSession session(m_processorFactory,
-                                   m_state.settings.companyFile,
-                                   m_state,
-                                   qbxml::Channel::Import);
+    // The check may have opened the session already.
+    std::unique_ptr<qbxml::ExchangeSession> ownSession = std::move(m_session);
+    if (!ownSession)
+        ownSession = std::make_unique<qbxml::ExchangeSession>(m_processorFactory,
+                                                              m_state.settings.companyFile,
+                                                              m_state,
+                                                              qbxml::Channel::Import);
+    qbxml::ExchangeSession &session = *ownSession;
+    // The looks at what the company holds that the import needs (earlier imports of the job, what
+    // an update changes, the items it modifies) go into this session: each session of their own
+    // would cost QuickBooks the opening of the company again.
+    const processor::RequestProcessorFactory inSession = session.sharedFactory();
     qbxml::RequestDocument document(m_state.requestCounter);
     qbxml::JobRecords &records = m_state.records;
     const settings::ProgramSettings &programSettings = m_state.settings;
@@ -221,7 +244,7 @@ void ImportRun::buildAndSend()
     if (programSettings.newTax)
         qbxml::gatherSalesTax(records, programSettings);
 
-    if (m_journal && (!checkEarlierImports() || (m_update && !prepareUpdate()))) {
+    if (m_journal && (!checkEarlierImports(inSession) || (m_update && !prepareUpdate(inSession)))) {
         m_declined = true;
         m_ui.closeStatusWindow();
         return;
@@ -241,8 +264,8 @@ void ImportRun::buildAndSend()
     // Items QuickBooks already holds are looked up in an exchange of their own, inside this
     // session, and go out as modifications.
     if (stageEnabled(keys::modExistingItems)) {
-        hooks.beforeItems = [this] {
-            qbxml::requestExistingItems(m_processorFactory, m_state, m_ui);
+        hooks.beforeItems = [this, &inSession] {
+            qbxml::requestExistingItems(inSession, m_state, m_ui);
             // What the items held before this run changes them, for the journal (and an undo).
             if (m_journal)
                 m_valuesBefore
@@ -253,20 +276,21 @@ void ImportRun::buildAndSend()
     // (QuickBooks clears a value only that way), or left when they are the same, rather than
     // added a second time (which QuickBooks refuses).
     if (m_earlier) {
-        hooks.valueChoice = [this](const qbxml::CustomValue &value) {
-            const std::optional<QString> held
-                = m_earlier->customValue(value.fieldName, value.itemFullName);
-            if (!held)
-                return qbxml::ValueRequest::Add;
-            if (*held == value.value)
-                return qbxml::ValueRequest::Skip;
-            // What the item held, for the journal (and an undo).
-            m_customValuesBefore.insert(journal::customValueName(value.fieldName,
-                                                                 value.itemFullName),
-                                        *held);
-            return value.value.isEmpty() ? qbxml::ValueRequest::Delete
-                                         : qbxml::ValueRequest::Modify;
-        };
+        hooks.valueChoice =
+            [this, heldValues = m_earlier->customValues()](const qbxml::CustomValue &value) {
+                const auto held = heldValues.constFind(
+                    importing::EarlierImports::customValueKey(value.fieldName, value.itemFullName));
+                if (held == heldValues.constEnd())
+                    return qbxml::ValueRequest::Add;
+                if (*held == value.value)
+                    return qbxml::ValueRequest::Skip;
+                // What the item held, for the journal (and an undo).
+                m_customValuesBefore.insert(journal::customValueName(value.fieldName,
+                                                                     value.itemFullName),
+                                            *held);
+                return value.value.isEmpty() ? qbxml::ValueRequest::Delete
+                                             : qbxml::ValueRequest::Modify;
+            };
         // Importing what is missing sends no second estimate, and no second purchase order for a
         // vendor, where one from an earlier run still exists.
         hooks.update = m_update.get();
@@ -342,7 +366,7 @@ void ImportRun::buildAndSend()
     m_ui.closeStatusWindow();
 }
 
-bool ImportRun::checkEarlierImports()
+bool ImportRun::checkEarlierImports(const processor::RequestProcessorFactory &factory)
 {
     const QString jobName = m_state.records.customers[qbxml::customerIndex].jobFullName;
     // The company guard: the job's last import went into another company file.
@@ -370,7 +394,7 @@ bool ImportRun::checkEarlierImports()
         return true;
     m_ui.setStatus(QStringLiteral("Looking for earlier imports of the job..."));
     auto earlier = std::make_shared<importing::EarlierImports>(
-        importing::findEarlierImports(*m_journal, m_processorFactory, m_state, m_ui));
+        importing::findEarlierImports(*m_journal, factory, m_state, m_ui));
     if (!earlier->isRerun())
         return true;
     const QString text = earlier->description(jobName)
@@ -401,10 +425,10 @@ bool ImportRun::checkEarlierImports()
 // An update asks QuickBooks for the estimate and purchase orders it will change, with their
 // lines, and stops before anything is sent when one was edited there since (unless the user says
 // to overwrite the edits). What it will do is then worked out from what QuickBooks holds.
-bool ImportRun::prepareUpdate()
+bool ImportRun::prepareUpdate(const processor::RequestProcessorFactory &factory)
 {
     const common::Result<HeldForUpdate> found
-        = askHeldForUpdate(*m_journal, *m_earlier, m_processorFactory, m_state, m_ui);
+        = askHeldForUpdate(*m_journal, *m_earlier, factory, m_state, m_ui);
     if (!found)
         throw RunFailure{found.error() + QStringLiteral(" Nothing was sent.")};
     const QList<qbxml::HeldTransaction> &held = found->held;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "processor/requestprocessor.h"
+#include "qbxml/exchange.h"
 #include "source/bidloreader.h"
 
 #include <QHash>
@@ -69,6 +70,10 @@ public:
     // queries on the query channel), so that the user sees what will be created, modified and
     // used. Off by default: the check then looks at the file and the settings alone.
     void setCompanyCheck(bool on) { m_companyCheck = on; }
+    // Whether that look goes into the import's own session, opened for it (QuickBooks then opens
+    // the company once for the whole run). Only for a caller whose approval does not wait for a
+    // person: a preview held open would hold the session, and the company, with it.
+    void setCheckInImportSession(bool on) { m_checkInImportSession = on; }
 
     // Who sees the job's check before anything is sent (the desktop program's preview, the
     // command line's printed problems) and answers whether the import goes ahead; it may not
@@ -96,8 +101,9 @@ public:
 
 private:
     bool approveJob(const QString &path);
-    bool checkEarlierImports();
-    bool prepareUpdate();
+    // Both ask QuickBooks through the factory given: the import's own session.
+    bool checkEarlierImports(const processor::RequestProcessorFactory &factory);
+    bool prepareUpdate(const processor::RequestProcessorFactory &factory);
     // The run's journal entry from the writer's notes and the result records read so far (none
     // before the answer came back).
     journal::RunEntry journalEntry(bool responseRead) const;
@@ -118,6 +124,9 @@ private:
     // The text the approved check read: the run imports these bytes, not the file read again.
     std::optional<source::SourceText> m_checkedSource;
     bool m_companyCheck = false;
+    bool m_checkInImportSession = false;
+    // The import's session when the check opened it; the run sends its document in it.
+    std::unique_ptr<qbxml::ExchangeSession> m_session;
     Approval m_approval;
     bool m_declined = false;
     std::shared_ptr<journal::Journal> m_journal;

@@ -497,22 +497,18 @@ common::Result<UpdatePreview> previewUpdate(const QString &path,
         qbxml::gatherSalesTax(records, settings);
 
     try {
-        {
-            // The session tells which company QuickBooks has open: the journal's imports of the
-            // job into that one count.
-            qbxml::ExchangeSession session(factory,
-                                           settings.companyFile,
-                                           state,
-                                           qbxml::Channel::Query);
-        }
-        const EarlierImports earlier = findEarlierImports(journal, factory, state, quiet);
+        // The session tells which company QuickBooks has open: the journal's imports of the job
+        // into that one count. The looks below go into it rather than opening the company again.
+        qbxml::ExchangeSession session(factory, settings.companyFile, state, qbxml::Channel::Query);
+        const processor::RequestProcessorFactory inSession = session.sharedFactory();
+        const EarlierImports earlier = findEarlierImports(journal, inSession, state, quiet);
         if (!earlier.isRerun())
             return common::Failure{
                 QStringLiteral("%1 was not imported into this company before: there is nothing "
                                "to update.")
                     .arg(records.customers[qbxml::customerIndex].jobFullName)};
         const common::Result<HeldForUpdate> held
-            = askHeldForUpdate(journal, earlier, factory, state, quiet);
+            = askHeldForUpdate(journal, earlier, inSession, state, quiet);
         if (!held)
             return common::Failure{held.error()};
         UpdatePreview preview;

@@ -313,6 +313,91 @@ QByteArray latin1RequestBytes(const QString &requestText)
     return result;
 }
 
+namespace {
+
+// A request processor that sends into a session another exchange holds open: connecting, beginning
+// and ending a session and closing the connection only pair the calls, as they do for that
+// exchange's processor, while requests go through on its ticket.
+class SharedSessionProcessor : public processor::RequestProcessor
+{
+public:
+    SharedSessionProcessor(processor::RequestProcessor &processor, QString ticket)
+        : m_processor(processor)
+        , m_sessionTicket(std::move(ticket))
+    {}
+
+    QString processRequest(const QString &ticket, const QString &request) override
+    {
+        checkTicket(ticket);
+        return m_processor.processRequest(m_sessionTicket, request);
+    }
+
+    void processRequestInPieces(const QString &ticket,
+                                const QString &request,
+                                processor::ResponseReceiver &receiver) override
+    {
+        checkTicket(ticket);
+        m_processor.processRequestInPieces(m_sessionTicket, request, receiver);
+    }
+
+    void processLatin1RequestInPieces(const QString &ticket,
+                                      const QByteArray &latin1Request,
+                                      processor::ResponseReceiver &receiver) override
+    {
+        checkTicket(ticket);
+        m_processor.processLatin1RequestInPieces(m_sessionTicket, latin1Request, receiver);
+    }
+
+    bool readsLatin1Requests() const override { return m_processor.readsLatin1Requests(); }
+
+    void openConnection(const QString &, const QString &) override { m_connected = true; }
+
+    void closeConnection() override
+    {
+        m_connected = false;
+        m_begun = false;
+    }
+
+    QString beginSession(const QString &, processor::FileMode) override
+    {
+        if (!m_connected)
+            throw processor::ProcessorError(QStringLiteral("The connection is not open"));
+        m_begun = true;
+        return m_sessionTicket;
+    }
+
+    void endSession(const QString &ticket) override
+    {
+        checkTicket(ticket);
+        m_begun = false;
+    }
+
+    QString currentCompanyFileName(const QString &ticket) override
+    {
+        checkTicket(ticket);
+        return m_processor.currentCompanyFileName(m_sessionTicket);
+    }
+
+    void setRequestProgress(std::function<void(qint64 requestsDone)> progress) override
+    {
+        m_processor.setRequestProgress(std::move(progress));
+    }
+
+private:
+    void checkTicket(const QString &ticket) const
+    {
+        if (!m_begun || ticket != m_sessionTicket)
+            throw processor::ProcessorError(QStringLiteral("The request has no open session"));
+    }
+
+    processor::RequestProcessor &m_processor;
+    const QString m_sessionTicket;
+    bool m_connected = false;
+    bool m_begun = false;
+};
+
+} // namespace
+
 ExchangeSession::ExchangeSession(const processor::RequestProcessorFactory &factory,
                                  const QString &companyFile,
                                  ExchangeState &state,
@@ -348,6 +433,16 @@ ExchangeSession::ExchangeSession(const processor::RequestProcessorFactory &facto
 ExchangeSession::~ExchangeSession()
 {
     close();
+}
+
+processor::RequestProcessorFactory ExchangeSession::sharedFactory()
+{
+    return [this]() -> std::unique_ptr<processor::RequestProcessor> {
+        if (!m_sessionOpen)
+            throw processor::ProcessorError(
+                QStringLiteral("The QuickBooks session has already ended"));
+        return std::make_unique<SharedSessionProcessor>(*m_processor, m_ticket);
+    };
 }
 
 void ExchangeSession::close() noexcept
@@ -474,10 +569,10 @@ QString ExchangeSession::sendText(QString body,
     writeLogQuietly(responseLogName(m_channel), QString());
 
     // The text sent declares its encoding, and whatever that encoding cannot hold travels as a
-    // character reference. Where the text is not kept and the request processor reads Latin-1
-    // bytes as they stand, it goes over as those bytes, in half the room of the characters,
-    // made straight from the text logged.
-    const bool asLatin1 = !keep && m_processor->readsLatin1Requests();
+    // character reference. Where the text is not kept after the exchange and the request
+    // processor reads Latin-1 bytes as they stand, it goes over as those bytes, in half the
+    // room of the characters, made straight from the text logged.
+    const bool asLatin1 = !m_state.keepImportTexts && m_processor->readsLatin1Requests();
     QByteArray latin1Request;
     if (asLatin1) {
         latin1Request = latin1RequestBytes(keptRequest);
@@ -512,7 +607,7 @@ QString ExchangeSession::sendText(QString body,
                             QStringLiteral("No answer from QuickBooks: ") + error.description());
             throw;
         }
-        if (!keep)
+        if (!m_state.keepImportTexts)
             keptRequest = QString();
         latin1Request = QByteArray();
         response.finish();

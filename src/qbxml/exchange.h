@@ -80,6 +80,12 @@ public:
     processor::RequestProcessor &processor() { return *m_processor; }
     const QString &ticket() const { return m_ticket; }
 
+    // Makes request processors that send into this session while it is open: an exchange made
+    // with them (a look at what the company holds, in the middle of an import) opens and ends no
+    // session and no connection of its own, each of which costs QuickBooks the opening of the
+    // company. They must not be used once this session has sent its own document or is gone.
+    processor::RequestProcessorFactory sharedFactory();
+
 private:
     void close() noexcept;
 

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace qbxml {
@@ -49,6 +50,126 @@ QList<QDomElement> responseElements(const QString &response, const QString &name
     for (int index = 0; index < nodes.size(); ++index)
         elements.append(nodes.at(index).toElement());
     return elements;
+}
+
+// Hands each element of that name in the response to `take` as a small tree of its own, in one
+// pass of a stream reader fed in pieces, and lets it go: the company's estimates and purchase
+// orders with their lines are tens of megabytes of text, and a tree of the whole answer several
+// times that. False when the text holds what this pass does not read exactly as the document
+// tree would (what `take` was handed until then is then no answer): a document not well-formed, a
+// document type (entity declarations), an entity it does not know, an element of that name within
+// another, a text inside one that begins or ends with blanks (the document parser drops a text of
+// blanks only, and a text may come in several parts).
+bool streamResponseElements(const QString &response,
+                            const QString &name,
+                            const std::function<void(const QDomElement &)> &take)
+{
+    QXmlStreamReader reader;
+    reader.setNamespaceProcessing(false);
+    qbxml::PiecewiseFeeder feeder(response, reader);
+    feeder.feed();
+
+    QDomDocument document; // owns the element being read
+    QDomElement top;       // the element of that name being read; null outside one
+    QDomElement current;   // the open element inside it
+    QString text;          // the characters since the last tag
+    int depth = 0;
+    bool seenElement = false;
+    // The characters since the last tag go into the open element as the tree would take them.
+    const auto flushText = [&]() -> bool {
+        if (text.isEmpty())
+            return true;
+        const bool blankOnly = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+        });
+        if (!current.isNull() && !blankOnly) {
+            if (text.front().isSpace() || text.back().isSpace())
+                return false;
+            current.appendChild(document.createTextNode(text));
+        }
+        text.clear();
+        return true;
+    };
+    for (;;) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::Invalid:
+            if (reader.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+                return false;
+            if (feeder.feed())
+                continue;
+            return seenElement && depth == 0;
+        case QXmlStreamReader::EndDocument:
+            return true;
+        case QXmlStreamReader::StartElement: {
+            seenElement = true;
+            ++depth;
+            if (!flushText())
+                return false;
+            const QString elementName = reader.qualifiedName().toString();
+            if (current.isNull()) {
+                if (elementName != name)
+                    break;
+                document = QDomDocument();
+                top = document.createElement(elementName);
+                document.appendChild(top);
+                current = top;
+            } else {
+                if (elementName == name)
+                    return false;
+                current = current.appendChild(document.createElement(elementName)).toElement();
+            }
+            for (const QXmlStreamAttribute &attribute : reader.attributes())
+                current.setAttribute(attribute.qualifiedName().toString(),
+                                     attribute.value().toString());
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            --depth;
+            if (!flushText())
+                return false;
+            if (current.isNull())
+                break;
+            if (current == top) {
+                take(top);
+                top = current = QDomElement();
+                document = QDomDocument();
+            } else {
+                current = current.parentNode().toElement();
+            }
+            break;
+        case QXmlStreamReader::Characters:
+            // The tree keeps a CDATA section of blanks only, which this pass would drop.
+            if (reader.isCDATA())
+                return false;
+            text += reader.text();
+            break;
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::EntityReference:
+            return false;
+        default:
+            break;
+        }
+    }
+}
+
+// What `read` makes of each element of that name in the response, in document order: read by the
+// stream where it reads them as the tree does, by the tree of the whole answer otherwise.
+template<typename T>
+QList<T> readResponseElements(const QString &response,
+                              const QString &name,
+                              const std::function<std::optional<T>(const QDomElement &)> &read)
+{
+    QList<T> found;
+    const auto take = [&found, &read](const QDomElement &element) {
+        if (std::optional<T> value = read(element))
+            found.append(std::move(*value));
+    };
+    if (!streamResponseElements(response, name, take)) {
+        found.clear();
+        for (const QDomElement &element : responseElements(response, name))
+            take(element);
+    }
+    return found;
 }
 
 qbxml::ExistingTransaction transactionOf(const QDomElement &ret, const QString &partyReference)
@@ -259,12 +380,14 @@ bool parseExistingItems(const QString &response,
 QList<qbxml::ExistingTransaction> parseExistingEstimates(const QString &response,
                                                          const QString &jobFullName)
 {
-    QList<qbxml::ExistingTransaction> estimates;
-    for (const QDomElement &ret : responseElements(response, QStringLiteral("EstimateRet"))) {
-        if (sameName(referenceFullName(ret, QStringLiteral("CustomerRef")), jobFullName))
-            estimates.append(transactionOf(ret, QStringLiteral("CustomerRef")));
-    }
-    return estimates;
+    return readResponseElements<qbxml::ExistingTransaction>(
+        response,
+        QStringLiteral("EstimateRet"),
+        [&jobFullName](const QDomElement &ret) -> std::optional<qbxml::ExistingTransaction> {
+            if (!sameName(referenceFullName(ret, QStringLiteral("CustomerRef")), jobFullName))
+                return std::nullopt;
+            return transactionOf(ret, QStringLiteral("CustomerRef"));
+        });
 }
 
 QList<qbxml::ExistingTransaction> parseExistingPOs(const QString &response,
@@ -272,8 +395,8 @@ QList<qbxml::ExistingTransaction> parseExistingPOs(const QString &response,
                                                    const QString &customerName,
                                                    const QString &jobFullName)
 {
-    QList<qbxml::ExistingTransaction> orders;
-    for (const QDomElement &ret : responseElements(response, QStringLiteral("PurchaseOrderRet"))) {
+    const auto orderOfJob
+        = [&](const QDomElement &ret) -> std::optional<qbxml::ExistingTransaction> {
         const QString vendorName = referenceFullName(ret, QStringLiteral("VendorRef"));
         const bool jobVendor = std::any_of(vendors.cbegin(),
                                            vendors.cend(),
@@ -281,7 +404,7 @@ QList<qbxml::ExistingTransaction> parseExistingPOs(const QString &response,
                                                return sameName(vendor.name, vendorName);
                                            });
         if (!jobVendor)
-            continue;
+            return std::nullopt;
         // Every line names the job's customer (or the job itself); an order without lines is
         // nobody's in particular and is left alone.
         bool linesOfJob = false;
@@ -293,10 +416,13 @@ QList<qbxml::ExistingTransaction> parseExistingPOs(const QString &response,
             if (!linesOfJob)
                 break;
         }
-        if (linesOfJob)
-            orders.append(transactionOf(ret, QStringLiteral("VendorRef")));
-    }
-    return orders;
+        if (!linesOfJob)
+            return std::nullopt;
+        return transactionOf(ret, QStringLiteral("VendorRef"));
+    };
+    return readResponseElements<qbxml::ExistingTransaction>(response,
+                                                            QStringLiteral("PurchaseOrderRet"),
+                                                            orderOfJob);
 }
 
 void requestExistingItems(const processor::RequestProcessorFactory &factory,

@@ -43,9 +43,10 @@ struct ExchangeState
     RequestNotes importNotes;
     RequestNotes queryNotes;
     QString estimateNumber;
-    // Whether the import channel's request and response texts are kept once they are logged and
-    // read (the results window shows them); the command line and the service let them go, since
-    // the logs hold them.
+    // Whether the import channel's request and response texts, and the request texts of the
+    // looks made on the query channel, are kept once they are logged and read (the results window
+    // shows them); the command line and the service let them go, since the logs hold them. A
+    // query's response is kept either way: the look reads it once the exchange is over.
     bool keepImportTexts = true;
     // The company file the last session had open, as the request processor names it (the
     // company-file setting where it cannot tell).

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "import/importrun.h"
+#include "import/jobcheck.h"
 #include "qbxml/jobstate.h"
 #include "settings/settingskeys.h"
 #include "settings/settingsstore.h"
@@ -235,8 +236,8 @@ private slots:
         QVERIFY(document.contains(QLatin1String("<TxnDate>2026-11-30</TxnDate>")));
     }
 
-    // With the switch on, the items QuickBooks holds are looked up in a second session while
-    // the import's own is open, and those found go out as modifications.
+    // With the switch on, the items QuickBooks holds are looked up in the import's own session
+    // (the company is opened once), and those found go out as modifications.
     void existingItemsAreModified()
     {
         m_store->write(keys::programSettings, keys::modExistingItems, QStringLiteral("1"));
@@ -256,12 +257,73 @@ private slots:
                testsupport::hostQueryResponse({QStringLiteral("13.0")}),
                response(estimateAdded)};
         QCOMPARE(start(), ImportOutcome::Completed);
-        QCOMPARE(m_script.calls.at(2), QStringLiteral("openConnection 330 Corvix"));
+        QCOMPARE(m_script.calls.count(QStringLiteral("openConnection 330 Corvix")), 1);
+        QCOMPARE(m_script.calls.filter(QStringLiteral("beginSession")).size(), 1);
+        QCOMPARE(m_script.calls.filter(QStringLiteral("endSession")).size(), 1);
+        // Both documents and their version queries went in on the session's ticket.
+        QCOMPARE(m_script.calls.count(QStringLiteral("processRequest ticket-1")), 4);
         QVERIFY(m_script.requests.at(1).contains(QLatin1String("<ItemNonInventoryQueryRq ")));
         const QString document = m_script.requests.at(3);
         QCOMPARE(document.count(QLatin1String("<ItemNonInventoryModRq ")), 1);
         QVERIFY(document.contains(QLatin1String("<ListID>80000009-1</ListID>")));
         QCOMPARE(document.count(QLatin1String("<ItemNonInventoryAddRq ")), 22);
+    }
+
+    // The check's look at what the company holds goes into the import's session where the caller
+    // says so (the command line), and into one of its own otherwise (a preview waits for a
+    // person); either way the document goes out on the session that asked last.
+    void checkAsksInTheImportSession_data()
+    {
+        QTest::addColumn<bool>("inImportSession");
+        QTest::addColumn<int>("sessions");
+        QTest::newRow("command line") << true << 1;
+        QTest::newRow("preview") << false << 2;
+    }
+
+    void checkAsksInTheImportSession()
+    {
+        QFETCH(bool, inImportSession);
+        QFETCH(int, sessions);
+        m_store->write(keys::programSettings, keys::modExistingItems, QStringLiteral("1"));
+        const QString version = testsupport::hostQueryResponse({QStringLiteral("13.0")});
+        // The check's answer, the item query's (QuickBooks holds none) and the import's.
+        m_script.responses
+            = {version, response({}), version, response({}), version, response(estimateAdded)};
+        importing::ImportRun run(m_state, *m_store, m_ui, m_script.factory());
+        run.setCompanyCheck(true);
+        run.setCheckInImportSession(inImportSession);
+        run.setApproval([](const importing::JobCheck &) { return true; });
+        QCOMPARE(run.start(QStringLiteral("job.txt"), m_job), ImportOutcome::Completed);
+        QCOMPARE(m_script.calls.filter(QStringLiteral("beginSession")).size(), sessions);
+        QCOMPARE(m_script.calls.filter(QStringLiteral("closeConnection")).size(), sessions);
+        QVERIFY(m_script.requests.at(1).contains(QLatin1String("<AccountQueryRq ")));
+        QVERIFY(m_script.requests.at(3).contains(QLatin1String("<ItemNonInventoryQueryRq ")));
+        QVERIFY(m_script.requests.at(5).contains(QLatin1String("<EstimateAddRq ")));
+        // Sessions begun (B) and ended (E) around the requests (P): each request went in while a
+        // session was open.
+        QString pattern;
+        for (const QString &call : std::as_const(m_script.calls)) {
+            if (call.startsWith(QLatin1String("beginSession")))
+                pattern += QLatin1Char('B');
+            else if (call.startsWith(QLatin1String("endSession")))
+                pattern += QLatin1Char('E');
+            else if (call.startsWith(QLatin1String("processRequest")))
+                pattern += QLatin1Char('P');
+        }
+        QCOMPARE(pattern,
+                 inImportSession ? QStringLiteral("BPPPPPPE") : QStringLiteral("BPPEBPPPPE"));
+    }
+
+    // A file the check refuses before it asks QuickBooks opens no session at all.
+    void refusedFileOpensNoSession()
+    {
+        m_job = testsupport::writeFile(m_home, QStringLiteral("broken.txt"), "M,1\r\nX\r\n");
+        importing::ImportRun run(m_state, *m_store, m_ui, m_script.factory());
+        run.setCompanyCheck(true);
+        run.setCheckInImportSession(true);
+        run.setApproval([](const importing::JobCheck &report) { return !report.hasErrors(); });
+        QCOMPARE(run.start(QStringLiteral("broken.txt"), m_job), ImportOutcome::Stopped);
+        QVERIFY(m_script.calls.filter(QStringLiteral("beginSession")).isEmpty());
     }
 
     void switchedOffStagesSendNothing()

@@ -56,6 +56,8 @@ private slots:
     void failureAfterAFirstPieceLeavesNoAnswer();
     void latin1BytesAreTheTextSent_data();
     void latin1BytesAreTheTextSent();
+    void queryTextsKeptAsTheStateSays_data();
+    void queryTextsKeptAsTheStateSays();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -476,6 +478,32 @@ void tst_Exchange::failureAfterAFirstPieceLeavesNoAnswer()
     QCOMPARE(readLog(QStringLiteral("XMLres.log")),
              QByteArray("No answer from QuickBooks: The connection was lost\r\n"));
     QVERIFY(state.importResponse.isEmpty());
+}
+
+// A look on the query channel keeps its response for the reader that asked; its request text
+// only where the import's texts are kept (the results window shows them).
+void tst_Exchange::queryTextsKeptAsTheStateSays_data()
+{
+    QTest::addColumn<bool>("keepTexts");
+    QTest::newRow("results window") << true;
+    QTest::newRow("command line") << false;
+}
+
+void tst_Exchange::queryTextsKeptAsTheStateSays()
+{
+    QFETCH(bool, keepTexts);
+    qbxml::JobState state;
+    state.keepImportTexts = keepTexts;
+    testsupport::ProcessorScript script;
+    const QString answer = importAnswer(QStringLiteral("Acme"));
+    script.responses << hostQueryResponse({QStringLiteral("16.0")}) << answer;
+    testsupport::RecordingUserInterface ui;
+    exchangeQuery(script.factory(), QString(), state, ui, [](RequestDocument &document) {
+        addVendor(document, {});
+    });
+    QCOMPARE(state.queryResponse, answer);
+    QCOMPARE(state.queryRequest.contains(QLatin1String("<VendorAddRq")), keepTexts);
+    QVERIFY(readLog(QStringLiteral("REQ_XMLreq.log")).contains("<VendorAddRq"));
 }
 
 QTEST_GUILESS_MAIN(tst_Exchange)

@@ -211,6 +211,8 @@ private slots:
     void readingItems();
     void readingEstimates();
     void readingPurchaseOrders();
+    void unusualEstimateAnswers_data();
+    void unusualEstimateAnswers();
     void unreadableResponseReadsNothing();
     void heldValuesAreReadWithTheItems();
     void itemQueryExchange();
@@ -438,6 +440,56 @@ void tst_ExistingQueries::readingPurchaseOrders()
                                                   QStringLiteral("Dana Ruiz"),
                                                   QStringLiteral("Dana Ruiz:Kitchen"))),
              QStringList({"2A/2001", "2D/2004", "2F/2006"}));
+}
+
+// Answers the stream reads as the tree does, and answers it leaves to the tree: each is read as
+// the tree reads it.
+void tst_ExistingQueries::unusualEstimateAnswers_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("expected");
+    const QString job = QStringLiteral("<FullName>Dana Ruiz:Kitchen</FullName>");
+    const QString number = QStringLiteral("<RefNumber>1001</RefNumber>");
+    QTest::newRow("as written") << job << job << QStringList{"1A/1001"};
+    QTest::newRow("character references")
+        << job << QStringLiteral("<FullName>Dana Ruiz:&#x4B;itchen &amp; </FullName>")
+        << QStringList();
+    QTest::newRow("entities in the name")
+        << job << QStringLiteral("<FullName>Dana Ruiz:&#x4B;itchen</FullName>")
+        << QStringList{"1A/1001"};
+    QTest::newRow("a comment inside a name")
+        << job << QStringLiteral("<FullName>Dana Ruiz:Kit<!-- x -->chen</FullName>")
+        << QStringList{"1A/1001"};
+    QTest::newRow("a name in CDATA")
+        << job << QStringLiteral("<FullName><![CDATA[Dana Ruiz:Kitchen]]></FullName>")
+        << QStringList{"1A/1001"};
+    QTest::newRow("a blank CDATA number")
+        << number << QStringLiteral("<RefNumber><![CDATA[ ]]></RefNumber>") << QStringList{"1A/ "};
+    QTest::newRow("blanks around a number")
+        << number << QStringLiteral("<RefNumber> 1001\n</RefNumber>") << QStringList{"1A/ 1001\n"};
+    QTest::newRow("a number of blanks only")
+        << number << QStringLiteral("<RefNumber>  </RefNumber>") << QStringList{"1A/"};
+    QTest::newRow("not well-formed")
+        << number << QStringLiteral("<RefNumber>1001") << QStringList();
+    QTest::newRow("an entity declared")
+        << QStringLiteral("<QBXML>")
+        << QStringLiteral("<!DOCTYPE QBXML [<!ENTITY k \"Kitchen\">]><QBXML>") << QStringList();
+}
+
+void tst_ExistingQueries::unusualEstimateAnswers()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, expected);
+    QString text = response(estimateQueryRs(1,
+                                            estimateRet(QStringLiteral("1A"),
+                                                        QStringLiteral("Dana Ruiz:Kitchen"),
+                                                        QStringLiteral("1001"))));
+    QVERIFY(text.contains(from));
+    text.replace(from, to);
+    QCOMPARE(transactions(qbxml::parseExistingEstimates(text, QStringLiteral("Dana Ruiz:Kitchen"))),
+             expected);
 }
 
 void tst_ExistingQueries::heldValuesAreReadWithTheItems()

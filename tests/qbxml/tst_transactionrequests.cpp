@@ -3,6 +3,7 @@
 #include "qbxml/requestdocument.h"
 #include "qbxml/requests/customfields.h"
 #include "qbxml/requests/estimate.h"
+#include "qbxml/requests/heldtransaction.h"
 #include "qbxml/requests/items.h"
 #include "qbxml/requests/purchaseorders.h"
 #include "qbxml/versionnegotiation.h"
@@ -157,6 +158,7 @@ private slots:
     void purchaseOrdersGroupByExactVendorName();
     void customFields();
     void everyFormPassesTheQbxmlSchema();
+    void heldEstimateOfManyLines();
 };
 
 void tst_TransactionRequests::itemForms_data()
@@ -618,6 +620,40 @@ void tst_TransactionRequests::everyFormPassesTheQbxmlSchema()
     if (!errors)
         QSKIP("xmllint is not installed");
     QVERIFY2(errors->isEmpty(), qPrintable(*errors));
+}
+
+// An estimate of thousands of lines is read whole, though its answer is read in pieces: values
+// cut between pieces (a name beyond the first plane among them) are read as written.
+void tst_TransactionRequests::heldEstimateOfManyLines()
+{
+    const QString name = QStringLiteral("Caf\u00e9 ") + QString::fromUcs4(U"\U0001F600")
+        + QStringLiteral(" &amp; Stud");
+    QString answer = QStringLiteral("<?xml version=\"1.0\" ?><QBXML><QBXMLMsgsRs>"
+                                    "<EstimateQueryRs statusCode=\"0\"><EstimateRet>"
+                                    "<TxnID>7-1</TxnID><RefNumber>12</RefNumber>");
+    const int lines = 3000;
+    for (int line = 0; line < lines; ++line) {
+        answer += QStringLiteral("<EstimateLineRet><TxnLineID>L%1</TxnLineID><ItemRef><FullName>"
+                                 "%2</FullName></ItemRef><Desc>Line %1</Desc>"
+                                 "<Quantity>%1</Quantity></EstimateLineRet>")
+                      .arg(line)
+                      .arg(name);
+    }
+    answer += QStringLiteral("</EstimateRet></EstimateQueryRs></QBXMLMsgsRs></QBXML>");
+    QVERIFY(answer.size() > 4 * 64 * 1024);
+
+    const QList<qbxml::HeldTransaction> held = qbxml::parseHeldTransactions(answer);
+    QCOMPARE(held.size(), 1);
+    QCOMPARE(held.at(0).refNumber, QStringLiteral("12"));
+    QCOMPARE(held.at(0).lines.size(), lines);
+    for (int line = 0; line < lines; ++line) {
+        const qbxml::HeldLine &read = held.at(0).lines.at(line);
+        QCOMPARE(read.txnLineId, QStringLiteral("L%1").arg(line));
+        QCOMPARE(read.item, QString(name).replace(QStringLiteral("&amp;"), QStringLiteral("&")));
+        QCOMPARE(read.quantity, QString::number(line));
+    }
+    // Cut short, the answer reads as nothing.
+    QVERIFY(qbxml::parseHeldTransactions(answer.first(answer.size() - 20)).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_TransactionRequests)

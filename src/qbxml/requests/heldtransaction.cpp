@@ -3,6 +3,7 @@
 
 #include "amounts.h"
 #include "common/numbers.h"
+#include "qbxml/piecewisefeeder.h"
 #include "qbxml/requestdocument.h"
 
 #include <QJsonArray>
@@ -161,14 +162,22 @@ HeldTransaction HeldTransaction::fromJson(const QString &text)
 QList<HeldTransaction> parseHeldTransactions(const QString &response)
 {
     QList<HeldTransaction> found;
-    QXmlStreamReader reader(response);
+    // Fed in pieces: given the whole answer (an estimate of thousands of lines), the reader would
+    // hold it twice more, as UTF-8 and decoded again.
+    QXmlStreamReader reader;
+    PiecewiseFeeder feeder(response, reader);
+    feeder.feed();
     // The path of the open elements below the transaction's ...Ret, and below its line.
     QStringList path;
     qsizetype lineDepth = -1;
     HeldTransaction *txn = nullptr;
     QString text;
     while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::Invalid
+            && reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && feeder.feed())
+            continue;
+        switch (token) {
         case QXmlStreamReader::StartElement: {
             const QString name = reader.name().toString();
             text.clear();
