@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -65,6 +66,20 @@ public:
     {
         receiver.receive(processRequest(ticket, request));
     }
+    // The same, with the request as Latin-1 bytes, one byte a character: half the room of the
+    // text as characters, for a request whose every character is below U+0100 (as the text sent
+    // is, once its other characters are written as character references). A backend that takes
+    // only characters is handed the text converted.
+    virtual void processLatin1RequestInPieces(const QString &ticket,
+                                              const QByteArray &latin1Request,
+                                              ResponseReceiver &receiver)
+    {
+        processRequestInPieces(ticket, QString::fromLatin1(latin1Request), receiver);
+    }
+    // Whether processLatin1RequestInPieces reads the bytes as they stand. Where it would only
+    // convert them, a caller that holds the text as characters hands those over instead: the
+    // bytes and their conversion would take more room than the characters alone.
+    virtual bool readsLatin1Requests() const { return false; }
     virtual void openConnection(const QString &applicationId, const QString &applicationName) = 0;
     virtual void closeConnection() = 0;
     // An empty company file means the company that QuickBooks has open.

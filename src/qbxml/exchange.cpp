@@ -254,6 +254,65 @@ QString latin1CharacterReferences(const QString &text)
     return result;
 }
 
+QByteArray latin1RequestBytes(const QString &requestText)
+{
+    static const QString undeclared = QStringLiteral("xml version=\"1.0\"");
+    static const QByteArray declared
+        = QByteArrayLiteral("xml version=\"1.0\" encoding=\"ISO-8859-1\"");
+    // Calls the sinks with the bytes in order: a run of the text's own characters (all below
+    // U+0100), or bytes to put in (the declaration, a character reference). The declaration is
+    // ASCII, so adding it and writing references may be done in the same pass.
+    const auto scan = [&requestText](auto run, auto bytes) {
+        const QStringView text(requestText);
+        qsizetype start = 0;
+        qsizetype index = 0;
+        while (index < text.size()) {
+            const QChar character = text.at(index);
+            if (character == QLatin1Char('x') && text.mid(index).startsWith(undeclared)) {
+                run(text.mid(start, index - start));
+                bytes(QByteArrayView(declared));
+                index += undeclared.size();
+                start = index;
+                continue;
+            }
+            if (character.unicode() < 0x100) {
+                ++index;
+                continue;
+            }
+            run(text.mid(start, index - start));
+            char32_t code = character.unicode();
+            if (character.isHighSurrogate() && index + 1 < text.size()
+                && text.at(index + 1).isLowSurrogate()) {
+                code = QChar::surrogateToUcs4(character, text.at(index + 1));
+                ++index;
+            } else if (character.isSurrogate()) {
+                code = QChar::ReplacementCharacter;
+            }
+            ++index;
+            start = index;
+            bytes(QByteArray("&#") + QByteArray::number(quint32(code)) + ';');
+        }
+        run(text.mid(start));
+    };
+    // Sized exactly first: grown by doubling, a large job's text would be copied into a block
+    // half as large again.
+    qsizetype size = 0;
+    scan([&size](QStringView run) { size += run.size(); },
+         [&size](QByteArrayView piece) { size += piece.size(); });
+    QByteArray result;
+    result.reserve(size);
+    scan(
+        [&result](QStringView run) {
+            const qsizetype at = result.size();
+            result.resize(at + run.size());
+            char *out = result.data() + at;
+            for (const QChar character : run)
+                *out++ = char(character.unicode());
+        },
+        [&result](QByteArrayView piece) { result += piece; });
+    return result;
+}
+
 namespace {
 
 // A request processor that sends into a session another exchange holds open: connecting, beginning
@@ -280,6 +339,16 @@ public:
         checkTicket(ticket);
         m_processor.processRequestInPieces(m_sessionTicket, request, receiver);
     }
+
+    void processLatin1RequestInPieces(const QString &ticket,
+                                      const QByteArray &latin1Request,
+                                      processor::ResponseReceiver &receiver) override
+    {
+        checkTicket(ticket);
+        m_processor.processLatin1RequestInPieces(m_sessionTicket, latin1Request, receiver);
+    }
+
+    bool readsLatin1Requests() const override { return m_processor.readsLatin1Requests(); }
 
     void openConnection(const QString &, const QString &) override { m_connected = true; }
 
@@ -500,8 +569,17 @@ QString ExchangeSession::sendText(QString body,
     writeLogQuietly(responseLogName(m_channel), QString());
 
     // The text sent declares its encoding, and whatever that encoding cannot hold travels as a
-    // character reference.
-    keptRequest = latin1CharacterReferences(declareLatin1Encoding(keptRequest));
+    // character reference. Where the text is not kept after the exchange and the request
+    // processor reads Latin-1 bytes as they stand, it goes over as those bytes, in half the
+    // room of the characters, made straight from the text logged.
+    const bool asLatin1 = !m_state.keepImportTexts && m_processor->readsLatin1Requests();
+    QByteArray latin1Request;
+    if (asLatin1) {
+        latin1Request = latin1RequestBytes(keptRequest);
+        keptRequest = QString();
+    } else {
+        keptRequest = latin1CharacterReferences(declareLatin1Encoding(keptRequest));
+    }
     m_handedOver = true;
     // The user sees how far the document has come, as far as the request processor tells.
     const qint64 requestCount = (import ? m_state.importNotes : m_state.queryNotes).size();
@@ -516,7 +594,10 @@ QString ExchangeSession::sendText(QString body,
     {
         ResponsePieces response(m_channel, reader, keep ? &keptResponse : nullptr);
         try {
-            m_processor->processRequestInPieces(m_ticket, keptRequest, response);
+            if (asLatin1)
+                m_processor->processLatin1RequestInPieces(m_ticket, latin1Request, response);
+            else
+                m_processor->processRequestInPieces(m_ticket, keptRequest, response);
             m_processor->setRequestProgress({});
         } catch (const processor::ProcessorError &error) {
             m_processor->setRequestProgress({});
@@ -528,6 +609,7 @@ QString ExchangeSession::sendText(QString body,
         }
         if (!m_state.keepImportTexts)
             keptRequest = QString();
+        latin1Request = QByteArray();
         response.finish();
         logFailure = response.logFailure();
     }

@@ -115,6 +115,11 @@ common::Result<QString> loggedResponse(Channel channel);
 // attributes only (no CDATA sections or comments, where a reference would not be read as one).
 QString latin1CharacterReferences(const QString &text);
 
+// The text sent, as Latin-1 bytes: latin1CharacterReferences(declareLatin1Encoding(text)) in
+// ISO-8859-1, made in one pass without either text (a large job's request runs to tens of
+// megabytes).
+QByteArray latin1RequestBytes(const QString &requestText);
+
 // One exchange on the query channel, as every look at what the company holds makes it: the kept
 // query texts emptied, a session opened, the document built by `build` and sent, the session
 // closed again (also when building or sending fails). The document's request ids go on from the

@@ -53,6 +53,8 @@ private slots:
     void sessionsShareACompany();
     void progressCountsTheRequestsCarriedOut_data();
     void progressCountsTheRequestsCarriedOut();
+    void latin1BytesReadAsTheirCharacters_data();
+    void latin1BytesReadAsTheirCharacters();
     void backendChoice_data();
     void backendChoice();
 };
@@ -250,6 +252,51 @@ void tst_SandboxSession::progressCountsTheRequestsCarriedOut()
     sandbox.setRequestProgress({});
     sandbox.processRequest(ticket, document(vendorAdd(QStringLiteral("D")), onError));
     QCOMPARE(told.size(), 3);
+    sandbox.endSession(ticket);
+    sandbox.closeConnection();
+}
+
+void tst_SandboxSession::latin1BytesReadAsTheirCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<quint32>("failure");
+    const QString vendor = vendorAdd(QString::fromUtf8("Caf\u00e9 \u00bd\u00ff &#8211;"));
+    // The plain road, the stream road (a comment), and a document read whole and refused.
+    QTest::newRow("as the import writes it")
+        << document(vendor, QStringLiteral("continueOnError")) << 0u;
+    QTest::newRow("with a comment")
+        << document(QStringLiteral("<!-- \u00e9 -->") + vendor, QStringLiteral("continueOnError"))
+        << 0u;
+    QTest::newRow("refused as a whole")
+        << document(vendor, QStringLiteral("rollbackOnError")) << 0x80040413u;
+}
+
+void tst_SandboxSession::latin1BytesReadAsTheirCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(quint32, failure);
+    ProgramFolder home;
+    SandboxProcessor sandbox;
+    sandbox.openConnection(QStringLiteral("330"), QStringLiteral("Corvix"));
+    const QString ticket = sandbox.beginSession(QString(), FileMode::DoNotCare);
+    // Joins the pieces; a restart starts over.
+    struct Joined : processor::ResponseReceiver
+    {
+        void receive(QStringView piece) override { text += piece; }
+        void restart() override { text.clear(); }
+        QString text;
+    } joined;
+    const QByteArray bytes = text.toLatin1();
+    QCOMPARE(QString::fromLatin1(bytes), text); // every character is Latin-1
+    QCOMPARE(failureOf([&] { sandbox.processLatin1RequestInPieces(ticket, bytes, joined); }).first,
+             failure);
+    if (failure == 0) {
+        QCOMPARE(responses(joined.text).first().statusCode(), 0);
+        const auto seen = responses(
+            sandbox.processRequest(ticket, document(QStringLiteral("<VendorQueryRq/>"))));
+        QCOMPARE(seen.first().retText(QStringLiteral("Name")),
+                 QString::fromUtf8("Caf\u00e9 \u00bd\u00ff \u2013"));
+    }
     sandbox.endSession(ticket);
     sandbox.closeConnection();
 }

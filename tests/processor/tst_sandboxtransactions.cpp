@@ -212,6 +212,7 @@ private slots:
     void customFields_data();
     void customFields();
     void estimatesAndOrders();
+    void includeRetElementCutsTheEstimateRet();
     void markupCountsInEstimateTotals();
     void transactionModification();
     void heldRecordsAreInUse();
@@ -723,6 +724,42 @@ void tst_SandboxTransactions::estimatesAndOrders()
     QCOMPARE(more.at(0).retText(QStringLiteral("RefNumber")), QStringLiteral("E-0099"));
     QCOMPARE(more.at(1).retText(QStringLiteral("RefNumber")), QStringLiteral("E-0100"));
     QCOMPARE(more.at(2).retText(QStringLiteral("RefNumber")), QStringLiteral("2"));
+}
+
+void tst_SandboxTransactions::includeRetElementCutsTheEstimateRet()
+{
+    Exchange exchange;
+    QVERIFY(setUp(exchange, basics + itemsWithTax()));
+    const QString lines = estimateLine(QStringLiteral("Acme Supply:Stud"),
+                                       QStringLiteral("48"),
+                                       QStringLiteral("4.15"));
+    const auto including = [&lines](const QStringList &names) {
+        QString request = estimateAdd(QStringLiteral("Smith:Kitchen"), lines);
+        QString includes;
+        for (const QString &name : names)
+            includes += QStringLiteral("<IncludeRetElement>%1</IncludeRetElement>").arg(name);
+        return request.replace(QLatin1String("</EstimateAdd>"),
+                               QLatin1String("</EstimateAdd>") + includes);
+    };
+    const QString response
+        = exchange.sendText(document(including({QStringLiteral("TxnID"),
+                                                QStringLiteral("EstimateLineRet"),
+                                                QStringLiteral("RefNumber")})
+                                     + including({QStringLiteral("NoSuchElement")})));
+    QVERIFY(exchange.lastResponseValid());
+    const QList<Response> answers = responses(response);
+    QCOMPARE(answers.size(), 2);
+    // The children asked for, in the Ret's order, references completed with their names.
+    QCOMPARE(answers.at(0).statusCode(), 0);
+    QCOMPARE(childTags(answers.at(0).ret()),
+             QString::fromLatin1("TxnID RefNumber EstimateLineRet").split(QLatin1Char(' ')));
+    QCOMPARE(answers.at(0).retText(QStringLiteral("EstimateLineRet/ItemRef/FullName")),
+             QStringLiteral("Acme Supply:Stud"));
+    // None of them: the Ret is there, empty, on one line.
+    QCOMPARE(answers.at(1).statusCode(), 0);
+    QVERIFY(childTags(answers.at(1).ret()).isEmpty());
+    QVERIFY2(response.contains(QLatin1String("\n            <EstimateRet></EstimateRet>\n")),
+             qPrintable(response));
 }
 
 void tst_SandboxTransactions::markupCountsInEstimateTotals()

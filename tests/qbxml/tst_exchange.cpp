@@ -54,6 +54,8 @@ private slots:
     void responseInPiecesIsLoggedAndReadAsAWhole_data();
     void responseInPiecesIsLoggedAndReadAsAWhole();
     void failureAfterAFirstPieceLeavesNoAnswer();
+    void latin1BytesAreTheTextSent_data();
+    void latin1BytesAreTheTextSent();
     void queryTextsKeptAsTheStateSays_data();
     void queryTextsKeptAsTheStateSays();
 
@@ -360,6 +362,8 @@ struct PiecesOutcome
     QList<ResultRecord> results;
     QString estimateNumber;
     QString keptResponse;
+    QStringList requests; // as the backend was handed them
+    QString keptRequest;
 };
 
 PiecesOutcome importInPieces(const QString &answer, int pieceSize, const QString &falseStart)
@@ -384,7 +388,9 @@ PiecesOutcome importInPieces(const QString &answer, int pieceSize, const QString
     return {readLog(QStringLiteral("XMLres.log")),
             state.results,
             state.estimateNumber,
-            state.importResponse};
+            state.importResponse,
+            script.requests,
+            state.importRequest};
 }
 
 } // namespace
@@ -435,8 +441,14 @@ void tst_Exchange::responseInPiecesIsLoggedAndReadAsAWhole()
     QCOMPARE(pieces.log, whole.log);
     QCOMPARE(pieces.results, reference.results);
     QCOMPARE(pieces.estimateNumber, QStringLiteral("12"));
-    // The import's texts are in the logs only.
+    // The import's texts are in the logs only; a backend that reads only characters is handed
+    // the text sent as characters.
     QVERIFY(pieces.keptResponse.isEmpty());
+    QVERIFY(pieces.keptRequest.isEmpty());
+    QCOMPARE(pieces.requests.size(), 2);
+    QVERIFY(pieces.requests.last().startsWith(
+        QLatin1String("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>")));
+    QVERIFY(pieces.requests.last().contains(QLatin1String("<VendorAddRq")));
 }
 
 void tst_Exchange::failureAfterAFirstPieceLeavesNoAnswer()
@@ -495,4 +507,27 @@ void tst_Exchange::queryTextsKeptAsTheStateSays()
 }
 
 QTEST_GUILESS_MAIN(tst_Exchange)
+void tst_Exchange::latin1BytesAreTheTextSent_data()
+{
+    QTest::addColumn<QString>("text");
+    const QString declaration = QStringLiteral("<?xml version=\"1.0\"?>");
+    QTest::newRow("plain") << declaration + QStringLiteral("<A>Caf\u00e9 \u00ff</A>");
+    QTest::newRow("beyond Latin-1") << declaration + QStringLiteral("<A>\u20ac\u0100")
+            + QString::fromUcs4(U"\U0001F600") + QStringLiteral("</A>");
+    QTest::newRow("unpaired surrogates") << declaration + QStringLiteral("<A>") + QChar(0xD800)
+            + QStringLiteral("x") + QChar(0xDC00) + QStringLiteral("</A>") + QChar(0xD800);
+    QTest::newRow("declaration in a value, and at the very end") << declaration
+            + QStringLiteral("<A>&lt;?xml version=\"1.0\"?&gt;xml version=\"1.0")
+            + QStringLiteral("</A>xml version=\"1.0\"");
+    QTest::newRow("empty") << QString();
+}
+
+void tst_Exchange::latin1BytesAreTheTextSent()
+{
+    QFETCH(QString, text);
+    const QString sent = latin1CharacterReferences(declareLatin1Encoding(text));
+    QCOMPARE(latin1RequestBytes(text), sent.toLatin1());
+    QCOMPARE(QString::fromLatin1(latin1RequestBytes(text)), sent);
+}
+
 #include "tst_exchange.moc"

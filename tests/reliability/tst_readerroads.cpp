@@ -7,7 +7,8 @@
 // the stream alone and by the tree alone. Where the stream reads a text, its result must be the
 // tree's; where it gives up, the program takes the tree's road, so its answer is the tree's by
 // construction. Whether the stream reads the row is part of the table, so that a stream that gave
-// up on everything would fail too.
+// up on everything would fail too. The request readers read each row of Latin-1 characters also
+// from its Latin-1 bytes, as the import hands them over, and must read them as the characters.
 #include "processor/sandbox/requestreader.h"
 #include "qbxml/existingqueries.h"
 #include "qbxml/jobstate.h"
@@ -15,11 +16,13 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 using processor::sandbox::RequestDocument;
 using processor::sandbox::RequestRejected;
 using processor::sandbox::RequestStream;
+using processor::sandbox::RequestText;
 using processor::sandbox::XmlNode;
 using qbxml::ResponseReading;
 
@@ -88,7 +91,7 @@ const QStringList refusedOnThePlainRoad{QStringLiteral("refused")};
 // The stream road gives up where the sandbox would read the document whole: a document not of the
 // plain shape, or one it refuses. The plain road gives up where the stream road reads the
 // document instead (not of the plain form); a document it refuses is read whole.
-Reading streamRequests(const QString &text, RequestStream::Road road)
+Reading streamRequests(RequestText text, RequestStream::Road road)
 {
     RequestStream stream(text, road);
     RequestDocument header;
@@ -109,7 +112,7 @@ Reading streamRequests(const QString &text, RequestStream::Road road)
     return describe(header, requests);
 }
 
-Reading treeRequests(const QString &text)
+Reading treeRequests(RequestText text)
 {
     try {
         const RequestDocument document = processor::sandbox::readRequestDocument(text);
@@ -357,6 +360,13 @@ void tst_ReaderRoads::streamReadsAsTheTree_data()
                  "<NameFilter><MatchCriterion>StartsWith</MatchCriterion><Name>a&#13;b"
                  "</Name></NameFilter>"))),
              true);
+    plainRow("plain: Latin-1 characters as they stand",
+             request(customerQuery(QString::fromUtf8("<FullName>Café ½ ÿ\u0085 &#255;</FullName>"))
+                     + QString::fromUtf8("<CustomerQueryRq requestID=\"é\"/>")),
+             true);
+    plainRow("plain: element name with a Latin-1 letter",
+             request(customerQuery(QString::fromUtf8("<Fullé>x</Fullé>"))),
+             false);
     plainRow("plain: request id with references",
              request(QStringLiteral("<CustomerQueryRq requestID=\"&quot;4&amp;&#x41;\" />")),
              true);
@@ -486,6 +496,18 @@ void tst_ReaderRoads::streamReadsAsTheTree()
     const Reading stream = read(reader, text, ResponseReading::StreamOnly);
     QVERIFY(tree);
     QCOMPARE(stream.has_value(), streamed);
+    // The request readers read Latin-1 bytes as the characters they stand for, by each road.
+    const bool latin1 = std::all_of(text.cbegin(), text.cend(), [](QChar character) {
+        return character.unicode() < 0x100;
+    });
+    if ((reader == Reader::Requests || reader == Reader::PlainRequests) && latin1) {
+        const QByteArray bytes = text.toLatin1();
+        const RequestText fromBytes{QLatin1StringView(bytes)};
+        const auto road
+            = reader == Reader::Requests ? RequestStream::Road::Stream : RequestStream::Road::Plain;
+        QCOMPARE(streamRequests(fromBytes, road), stream);
+        QCOMPARE(treeRequests(fromBytes), tree);
+    }
     if (stream && *stream == refusedOnThePlainRoad) // the tree refuses it too
         QVERIFY2(tree->first().startsWith(QLatin1String("refused with")),
                  qPrintable(tree->join(QLatin1Char('\n'))));

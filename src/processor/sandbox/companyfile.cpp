@@ -25,7 +25,8 @@ QString errorText(sqlite3 *database)
 } // namespace
 
 // One prepared statement of the company's connection. Texts are bound as UTF-8, the database's
-// own encoding, from buffers the statement keeps until its next run.
+// own encoding, from buffers the statement keeps until its next run; a text given in UTF-8
+// already is bound as it stands.
 class CompanyFile::Statement
 {
 public:
@@ -49,6 +50,12 @@ public:
             int result = SQLITE_OK;
             if (value.m_null || (value.m_text && value.m_text->isNull())) {
                 result = sqlite3_bind_null(m_statement, index);
+            } else if (value.m_utf8) {
+                result = sqlite3_bind_text(m_statement,
+                                           index,
+                                           value.m_utf8->constData(),
+                                           int(value.m_utf8->size()),
+                                           SQLITE_STATIC);
             } else if (value.m_text) {
                 m_buffers.append(value.m_text->toUtf8());
                 const QByteArray &bytes = m_buffers.constLast();
@@ -496,10 +503,51 @@ void CompanyFile::resetCache(bool active)
     m_cache.active = active;
 }
 
+CompanyFile::CachedRecord CompanyFile::toCached(const ListRecord &record)
+{
+    CachedRecord cached{record, {}, false};
+    const QString &fields = record.fields;
+    if (std::all_of(fields.cbegin(), fields.cend(), [](QChar character) {
+            return character.unicode() < 0x100;
+        })) {
+        cached.latin1Fields = fields.toLatin1();
+        cached.fieldsInLatin1 = true;
+        cached.record.fields = QString();
+    }
+    return cached;
+}
+
+ListRecord CompanyFile::fromCached(const CachedRecord &cached)
+{
+    constexpr qsizetype keptFields = 256;
+    ListRecord record = cached.record;
+    if (!cached.fieldsInLatin1)
+        return record;
+    const auto known = m_cache.recentFields.constFind(record.listId);
+    if (known != m_cache.recentFields.constEnd()) {
+        record.fields = known.value();
+        return record;
+    }
+    record.fields = QString::fromLatin1(cached.latin1Fields);
+    if (m_cache.recentFields.size() >= keptFields)
+        m_cache.recentFields.clear();
+    m_cache.recentFields.insert(record.listId, record.fields);
+    return record;
+}
+
+void CompanyFile::cacheById(const QString &listId, const std::optional<ListRecord> &record)
+{
+    m_cache.recentFields.remove(listId);
+    if (record)
+        m_cache.recordsById.insert(listId, toCached(*record));
+    else
+        m_cache.recordsById.insert(listId, std::nullopt);
+}
+
 void CompanyFile::cacheRecord(const ListRecord &record)
 {
     if (m_cache.active)
-        m_cache.recordsById.insert(record.listId, record);
+        cacheById(record.listId, record);
 }
 
 QList<ListRecord> CompanyFile::recordsNamed(const QString &fullNameKey)
@@ -511,7 +559,7 @@ QList<ListRecord> CompanyFile::recordsNamed(const QString &fullNameKey)
             for (const QString &listId : known.value()) {
                 // Every record of a cached name is cached itself (insert, update and remove
                 // keep both in step).
-                records.append(*m_cache.recordsById.value(listId));
+                records.append(fromCached(*m_cache.recordsById.value(listId)));
             }
             return records;
         }
@@ -599,8 +647,11 @@ std::optional<ListRecord> CompanyFile::findById(const QString &listId)
 {
     if (m_cache.active) {
         const auto known = m_cache.recordsById.constFind(listId);
-        if (known != m_cache.recordsById.constEnd())
-            return known.value();
+        if (known != m_cache.recordsById.constEnd()) {
+            if (!known.value())
+                return std::nullopt;
+            return fromCached(*known.value());
+        }
     }
     Statement &query = run(recordColumns + QLatin1String(" WHERE list_id = ?"), {listId});
     std::optional<ListRecord> record;
@@ -608,7 +659,7 @@ std::optional<ListRecord> CompanyFile::findById(const QString &listId)
         record = readRecord(query);
     query.finish();
     if (m_cache.active)
-        m_cache.recordsById.insert(listId, record);
+        cacheById(listId, record);
     return record;
 }
 
@@ -689,7 +740,7 @@ void CompanyFile::update(const ListRecord &record)
         // The record keeps its place in the table; its old and new names are asked anew.
         const auto known = m_cache.recordsById.constFind(record.listId);
         if (known != m_cache.recordsById.constEnd() && known.value())
-            m_cache.idsByNameKey.remove(nameKey(known.value()->fullName));
+            m_cache.idsByNameKey.remove(nameKey(known.value()->record.fullName));
         else
             m_cache.idsByNameKey.clear();
         m_cache.idsByNameKey.remove(nameKey(record.fullName));
@@ -720,7 +771,7 @@ void CompanyFile::remove(const ListRecord &record)
     m_cache.requestWrote = true;
     run(QStringLiteral("DELETE FROM list_record WHERE list_id = ?"), {record.listId});
     if (m_cache.active) {
-        m_cache.recordsById.insert(record.listId, std::nullopt);
+        cacheById(record.listId, std::nullopt);
         m_cache.idsByNameKey.clear();
     }
     removeDataExtValues(record.listId);
@@ -786,7 +837,9 @@ qint64 CompanyFile::takeNumber(const QString &key, qint64 firstValue)
     return number;
 }
 
-void CompanyFile::insertTxn(const TxnRecord &txn, const QStringList &itemIds)
+void CompanyFile::insertTxn(const TxnRecord &txn,
+                            const QByteArray &fieldsUtf8,
+                            const QStringList &itemIds)
 {
     m_cache.requestWrote = true;
     run(QStringLiteral("INSERT INTO txn (txn_id, txn_type, txn_number, ref_number, entity_id,"
@@ -801,7 +854,7 @@ void CompanyFile::insertTxn(const TxnRecord &txn, const QStringList &itemIds)
          txn.timeCreated,
          txn.timeModified,
          txn.editSequence,
-         txn.fields});
+         fieldsUtf8});
     for (const QString &itemId : itemIds)
         run(QStringLiteral("INSERT INTO txn_item (txn_id, item_id) VALUES (?, ?)"),
             {txn.txnId, itemId});
@@ -836,7 +889,9 @@ void CompanyFile::removeTxn(const TxnRecord &txn)
     removeDataExtValues(txn.txnId);
 }
 
-void CompanyFile::updateTxn(const TxnRecord &txn, const QStringList &itemIds)
+void CompanyFile::updateTxn(const TxnRecord &txn,
+                            const QByteArray &fieldsUtf8,
+                            const QStringList &itemIds)
 {
     m_cache.requestWrote = true;
     run(QStringLiteral("UPDATE txn SET ref_number = ?, entity_id = ?, txn_date = ?,"
@@ -846,7 +901,7 @@ void CompanyFile::updateTxn(const TxnRecord &txn, const QStringList &itemIds)
          stored(txn.txnDate),
          txn.timeModified,
          txn.editSequence,
-         txn.fields,
+         fieldsUtf8,
          txn.txnId});
     run(QStringLiteral("DELETE FROM txn_item WHERE txn_id = ?"), {txn.txnId});
     for (const QString &itemId : itemIds)

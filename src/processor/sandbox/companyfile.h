@@ -142,14 +142,16 @@ public:
     // The counter's current value (firstValue when it was never used), counted up by one.
     qint64 takeNumber(const QString &key, qint64 firstValue);
 
-    void insertTxn(const TxnRecord &txn, const QStringList &itemIds);
+    // The record's fields are given as UTF-8 (fieldsUtf8), the form the file keeps them in; its
+    // fields member is not read.
+    void insertTxn(const TxnRecord &txn, const QByteArray &fieldsUtf8, const QStringList &itemIds);
     std::optional<TxnRecord> findTxn(const QString &txnType, const QString &txnId);
     // The transactions of the type in the order they were entered.
     QList<TxnRecord> txns(const QString &txnType);
     void removeTxn(const TxnRecord &txn);
     // Rewrites the transaction with that TxnID (what a modification changed) and the items its
     // lines name.
-    void updateTxn(const TxnRecord &txn, const QStringList &itemIds);
+    void updateTxn(const TxnRecord &txn, const QByteArray &fieldsUtf8, const QStringList &itemIds);
     // True when a transaction names the item on one of its lines.
     bool itemInUse(const QString &listId);
     // True when a transaction names the record (as its customer or vendor, or on a line) or
@@ -204,6 +206,10 @@ private:
         Binding(const QString &text)
             : m_text(&text)
         {}
+        // A text already in UTF-8, bound as it stands.
+        Binding(const QByteArray &utf8)
+            : m_utf8(&utf8)
+        {}
         Binding(int number)
             : m_number(number)
         {}
@@ -220,6 +226,7 @@ private:
         }
 
         const QString *m_text = nullptr;
+        const QByteArray *m_utf8 = nullptr;
         qint64 m_number = 0;
         bool m_null = false;
     };
@@ -248,11 +255,28 @@ private:
     // only between begin() and commit() or rollback(), while the document's transaction keeps
     // every other connection from writing, and is emptied when a request that wrote something is
     // rolled back.
+    // A record as the cache keeps it: fields of Latin-1 characters only (nearly all) as their
+    // Latin-1 bytes, in half the room (a large document writes thousands of records, each
+    // kept), the record's fields member then empty.
+    struct CachedRecord
+    {
+        ListRecord record;
+        QByteArray latin1Fields;
+        bool fieldsInLatin1 = false;
+    };
+    static CachedRecord toCached(const ListRecord &record);
+    // The record handed out; the fields of the records handed out last are kept as characters,
+    // so that a record asked for again and again (an account, a parent) is not made anew.
+    ListRecord fromCached(const CachedRecord &cached);
+    // Caches the record under its ListID (nothing: known not to exist).
+    void cacheById(const QString &listId, const std::optional<ListRecord> &record);
     struct Cache
     {
         bool active = false;
         bool requestWrote = false;
-        QHash<QString, std::optional<ListRecord>> recordsById;
+        QHash<QString, std::optional<CachedRecord>> recordsById;
+        // The fields, as characters, of the records handed out last, by ListID.
+        QHash<QString, QString> recentFields;
         QHash<QString, QStringList> idsByNameKey;
         // Once read (allNameKeysRead), every full-name key of the table and of the records
         // written since; removed records may stay in it, so a key missing is a name not in use.

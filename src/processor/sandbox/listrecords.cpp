@@ -3,6 +3,7 @@
 
 #include "qbxmlrules.h"
 #include "requestreader.h"
+#include "xmlwriter.h"
 
 #include <QHash>
 
@@ -156,6 +157,24 @@ XmlNode completed(CompanyFile &company, const XmlNode &node)
             result.children.append(textNode(QStringLiteral("FullName"), target->fullName));
     }
     return result;
+}
+
+void writeCompleted(XmlWriter &writer, CompanyFile &company, const XmlNode &node)
+{
+    if (node.children.isEmpty()) {
+        writer.element(node.name, node.text);
+        return;
+    }
+    writer.start(node.name, node.attributes);
+    for (const XmlNode &child : node.children)
+        writeCompleted(writer, company, child);
+    if (isBareReference(node)) {
+        const std::optional<ListRecord> target
+            = company.findById(node.childText(QStringLiteral("ListID")));
+        if (target)
+            writer.element(QStringLiteral("FullName"), target->fullName);
+    }
+    writer.end();
 }
 
 const ListKind &listKind(const QString &listType)

@@ -11,6 +11,8 @@
 
 namespace processor::sandbox {
 
+class XmlWriter;
+
 // How one of the company's lists is kept and answered.
 struct ListKind
 {
@@ -70,6 +72,9 @@ QString invalidReferenceMessage(const QString &listType,
 
 // A stored field with every reference (ListID only) completed by the FullName it has now.
 XmlNode completed(CompanyFile &company, const XmlNode &node);
+// Writes the field as XmlWriter::node writes completed(company, node), without making the
+// completed tree.
+void writeCompleted(XmlWriter &writer, CompanyFile &company, const XmlNode &node);
 
 // A field QuickBooks returns for every record of the list even when the record was added without
 // it, with the value QuickBooks gives it (a customer's JobStatus "None", a vendor's

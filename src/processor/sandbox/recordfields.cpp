@@ -100,6 +100,28 @@ QString fieldsText(const XmlNode &fields)
     return writer.takeText();
 }
 
+QByteArray fieldsUtf8(const XmlNode &fields)
+{
+    // A transaction's fields run to megabytes: they are written a field at a time and turned
+    // into UTF-8 as they go. A field is whole when it is turned, so no surrogate pair is split.
+    constexpr qsizetype pieceSize = 16 * 1024;
+    if (fields.children.isEmpty())
+        return fieldsText(fields).toUtf8();
+    XmlWriter writer;
+    QByteArray bytes;
+    writer.start(fields.name, fields.attributes);
+    for (const XmlNode &field : fields.children) {
+        writer.node(field);
+        if (writer.text().size() >= pieceSize) {
+            bytes += writer.text().toUtf8();
+            writer.clearText();
+        }
+    }
+    writer.end();
+    bytes += writer.text().toUtf8();
+    return bytes;
+}
+
 QString priceText(const QString &text)
 {
     static const QRegularExpression decimal(QStringLiteral(R"(^([+-]?)0*([0-9]*)(?:\.([0-9]*))?$)"));

@@ -44,6 +44,8 @@ XmlNode referenceNode(const QString &name, const QString &listId);
 
 // The stored form of a field tree (<Fields>...</Fields>).
 QString fieldsText(const XmlNode &fields);
+// The same in UTF-8, as the company file keeps it, made without the whole text as characters.
+QByteArray fieldsUtf8(const XmlNode &fields);
 
 // A price or rate as QuickBooks writes it back: at least two decimals, no trailing zeros beyond
 // them, no leading zeros or plus sign ("12" -> "12.00", "10.333" stays, "+7.50000" -> "7.50"). A

@@ -65,13 +65,17 @@ RequestOutcome runRequest(RequestContext &context)
 // A writer's text beyond this many characters is let go once it is handed on, not kept for
 // reuse.
 constexpr qsizetype largeText = 256 * 1024;
+// A *Ret handed over as it is written goes in pieces of about this many characters.
+constexpr qsizetype handOverSize = 64 * 1024;
 
-void writeResponse(XmlWriter &out,
-                   const XmlNode &request,
-                   const RequestOutcome &outcome,
-                   const XmlWriter &ret)
+// The response element's name and attributes for the request's outcome.
+QString responseName(const XmlNode &request)
 {
-    const QString name = request.name.chopped(2) + QLatin1String("Rs");
+    return request.name.chopped(2) + QLatin1String("Rs");
+}
+
+XmlAttributes responseAttributes(const XmlNode &request, const RequestOutcome &outcome)
+{
     XmlAttributes attributes;
     if (request.hasAttribute(QStringLiteral("requestID")))
         attributes.append(
@@ -80,27 +84,57 @@ void writeResponse(XmlWriter &out,
     attributes.append({QStringLiteral("statusSeverity"), outcome.severity});
     attributes.append({QStringLiteral("statusMessage"), outcome.message});
     attributes += outcome.extraAttributes;
+    return attributes;
+}
+
+// Writes the response of one request to out. Where a receiver is given and the *Ret is large,
+// the text so far and the *Ret go to the receiver as they stand, so that the *Ret is not copied
+// into out. Where the *Ret was handed over as it was written (retHandedOver), the response's
+// start tag is written already and only the rest of the *Ret and the end tag are left.
+void writeResponse(XmlWriter &out,
+                   const XmlNode &request,
+                   const RequestOutcome &outcome,
+                   const XmlWriter &ret,
+                   ResponseReceiver *receiver,
+                   bool retHandedOver)
+{
+    if (retHandedOver) {
+        if (!ret.text().isEmpty())
+            receiver->receive(ret.text());
+        out.end();
+        return;
+    }
+    const QString name = responseName(request);
+    const XmlAttributes attributes = responseAttributes(request, outcome);
     if (!outcome.retWritten) {
         out.empty(name, attributes);
         return;
     }
     out.start(name, attributes);
-    out.raw(ret.text());
+    if (receiver && ret.text().size() > largeText) {
+        receiver->receive(out.text());
+        out.clearText();
+        receiver->receive(ret.text());
+    } else {
+        out.raw(ret.text());
+    }
     out.end();
 }
 
 // Runs one request of a document on the company (inside the document's transaction) and writes
-// its response.
+// its response (see writeResponse for the receiver).
 void applyRequest(CompanyFile &company,
                   const XmlNode &request,
                   const RequestDocument &document,
                   const QDateTime &now,
                   bool &stopped,
                   XmlWriter &out,
-                  XmlWriter &ret)
+                  XmlWriter &ret,
+                  ResponseReceiver *receiver = nullptr)
 {
     ret.clearText();
     RequestOutcome outcome;
+    bool retHandedOver = false;
     if (stopped) {
         outcome
             = RequestOutcome::error(3231, QStringLiteral("The request has not been processed."));
@@ -110,14 +144,30 @@ void applyRequest(CompanyFile &company,
                                ret,
                                document.versionValue,
                                now,
-                               document.includeResponseData};
+                               document.includeResponseData,
+                               {}};
+        if (receiver) {
+            context.handOverRet = [&] {
+                out.start(responseName(request), responseAttributes(request, RequestOutcome()));
+                receiver->receive(out.text());
+                out.clearText();
+                ret.handOverTo(receiver, handOverSize);
+                retHandedOver = true;
+            };
+        }
         company.beginRequest();
         outcome = runRequest(context);
+        ret.handOverTo(nullptr, 0);
+        // The start tag written says "Status OK": a handler that handed its *Ret over must
+        // answer so.
+        Q_ASSERT(!retHandedOver
+                 || (outcome.statusCode == 0 && !outcome.isError() && outcome.retWritten
+                     && outcome.extraAttributes.isEmpty()));
         // A failed request leaves nothing of itself in the company.
         company.endRequest(!outcome.isError());
         stopped = outcome.isError() && document.onError == OnError::StopOnError;
     }
-    writeResponse(out, request, outcome, ret);
+    writeResponse(out, request, outcome, ret, receiver, retHandedOver);
     // A large *Ret (a transaction of thousands of lines) does not keep its room for the rest of
     // the document.
     if (ret.text().capacity() > largeText)
@@ -138,7 +188,7 @@ enum class Streamed {
 // with a request's response; when the document then goes another way after all, the receiver
 // is told to start again.
 Streamed processStreamed(CompanyFile &company,
-                         const QString &requestText,
+                         RequestText requestText,
                          RequestStream::Road road,
                          ResponseReceiver &receiver,
                          QString *detail,
@@ -157,10 +207,27 @@ Streamed processStreamed(CompanyFile &company,
     } catch (const RequestRejected &) {
         return Streamed::Refused;
     }
-    bool handedOver = false;
-    auto giveUp = [&receiver, &handedOver](Streamed how) {
-        if (handedOver)
-            receiver.restart();
+    // Hands the pieces on and notes that some were.
+    class Handing : public ResponseReceiver
+    {
+    public:
+        explicit Handing(ResponseReceiver &receiver)
+            : m_receiver(receiver)
+        {}
+        void receive(QStringView piece) override
+        {
+            handedOver = true;
+            m_receiver.receive(piece);
+        }
+        void restart() override { m_receiver.restart(); }
+        bool handedOver = false;
+
+    private:
+        ResponseReceiver &m_receiver;
+    } handing(receiver);
+    auto giveUp = [&handing](Streamed how) {
+        if (handing.handedOver)
+            handing.restart();
         return how;
     };
 
@@ -177,13 +244,12 @@ Streamed processStreamed(CompanyFile &company,
         while (std::optional<XmlNode> request = stream.next()) {
             if (!requestHandlers().contains(request->name))
                 throw RequestRejected(ParseError, QString());
-            applyRequest(company, *request, header, now, stopped, out, ret);
+            applyRequest(company, *request, header, now, stopped, out, ret, &handing);
             if (out.text().size() >= pieceSize) {
-                receiver.receive(out.text());
+                handing.receive(out.text());
                 out.clearText();
                 if (out.text().capacity() > largeText)
                     out.releaseText();
-                handedOver = true;
             }
             if (progress)
                 progress(++done);
@@ -215,7 +281,7 @@ Streamed processStreamed(CompanyFile &company,
     }
     out.end();
     out.end();
-    receiver.receive(out.text());
+    handing.receive(out.text());
     return Streamed::Done;
 }
 
@@ -236,7 +302,7 @@ const HandlerTable &requestHandlers()
 }
 
 QString processDocument(CompanyFile &company,
-                        const QString &requestText,
+                        RequestText requestText,
                         QString *detail,
                         const std::function<void(qint64)> &progress)
 {
@@ -254,7 +320,7 @@ QString processDocument(CompanyFile &company,
 }
 
 void processDocument(CompanyFile &company,
-                     const QString &requestText,
+                     RequestText requestText,
                      ResponseReceiver &receiver,
                      QString *detail,
                      const std::function<void(qint64)> &progress)

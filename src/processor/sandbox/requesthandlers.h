@@ -2,6 +2,7 @@
 #pragma once
 
 #include "processor/requestprocessor.h"
+#include "requestreader.h"
 #include "xmlnode.h"
 #include "xmlwriter.h"
 
@@ -47,6 +48,11 @@ struct RequestContext
     int version = 0;
     QDateTime now;
     bool includeRetData = true;
+    // Where the response is handed over as it is written, a handler whose answer is certain to
+    // be "Status OK" with no attributes beyond the status may call this before it writes a large
+    // *Ret: the response's start tag is written and the *Ret goes to the receiver as it is
+    // written, instead of being held whole. Empty where the response is not handed over so.
+    std::function<void()> handOverRet;
     // Indentation depth of the *Ret elements in the response.
     static constexpr int retDepth = 3;
 };
@@ -71,14 +77,14 @@ const HandlerTable &requestHandlers();
 // given, receives a description of the fault for a person to read; the progress, when given, is
 // told after each request carried out how many have been.
 QString processDocument(CompanyFile &company,
-                        const QString &requestText,
+                        RequestText requestText,
                         QString *detail,
                         const std::function<void(qint64)> &progress = {});
 // The same, with the response handed to the receiver in pieces as the requests are carried out
 // (a large job's response runs to tens of megabytes). When it throws, what was handed over is no
 // answer.
 void processDocument(CompanyFile &company,
-                     const QString &requestText,
+                     RequestText requestText,
                      ResponseReceiver &receiver,
                      QString *detail,
                      const std::function<void(qint64)> &progress = {});

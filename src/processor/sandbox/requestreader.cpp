@@ -6,9 +6,11 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 #include <QXmlStreamReader>
 
 #include <optional>
+#include <variant>
 
 namespace processor::sandbox {
 
@@ -32,11 +34,13 @@ bool isBlank(const QString &text)
 // A reader given its text in pieces as it asks for them, which reads exactly as the whole text
 // given at once. Given a whole text, the reader keeps a UTF-8 copy (three bytes reserved a
 // character) and decodes it again: for a large job's request several times the text's own size.
+// Each piece is given as characters, so that Latin-1 bytes are read as the characters they are,
+// whatever encoding the text's declaration names.
 class PieceReader : public QXmlStreamReader
 {
 public:
     // The text must outlive the reader.
-    explicit PieceReader(const QString &text)
+    explicit PieceReader(RequestText text)
         : m_text(text)
     {
         feed();
@@ -60,14 +64,14 @@ private:
         if (m_fed >= m_text.size())
             return false;
         qsizetype end = qMin(m_fed + pieceSize, m_text.size());
-        if (end < m_text.size() && m_text.at(end - 1).isHighSurrogate())
+        if (end < m_text.size() && m_text.isHighSurrogateAt(end - 1))
             ++end; // a surrogate pair stays in one piece
         addData(m_text.mid(m_fed, end - m_fed));
         m_fed = end;
         return true;
     }
 
-    const QString &m_text;
+    const RequestText m_text;
     qsizetype m_fed = 0;
 };
 
@@ -93,6 +97,14 @@ QString elementName(QStringView name)
     if (names.size() < 4096) // a document of made-up names does not grow it without end
         names.insert(QStringView(text), text);
     return text;
+}
+
+QString elementName(QLatin1StringView name)
+{
+    QVarLengthArray<char16_t, 128> characters(name.size());
+    for (qsizetype index = 0; index < name.size(); ++index)
+        characters[index] = char16_t(uchar(name.data()[index]));
+    return elementName(QStringView(characters.data(), characters.size()));
 }
 
 // Reads the element the reader stands on, with everything inside it; depth counts the elements
@@ -403,7 +415,7 @@ std::optional<XmlNode> startTag(const QXmlStreamReader &reader)
 
 } // namespace
 
-RequestDocument readRequestDocument(const QString &text)
+RequestDocument readRequestDocument(RequestText text)
 {
     PieceReader reader(text);
     RequestDocument document;
@@ -477,26 +489,58 @@ namespace {
 // Anything else (comments, CDATA, namespaces, characters XML does not allow, carriage returns in
 // content, a fault) makes it give up, and the stream reader reads the text instead, with its own
 // rules and refusals: where this reader reads a text, it reads it as the stream reader does.
+//
+// It reads characters (Char QChar) or Latin-1 bytes (Char char), each byte the character of its
+// code.
+inline char16_t codeOf(QChar character)
+{
+    return character.unicode();
+}
+inline char16_t codeOf(char character)
+{
+    return char16_t(uchar(character));
+}
+inline QStringView viewOf(const QChar *start, qsizetype size)
+{
+    return QStringView(start, size);
+}
+inline QLatin1StringView viewOf(const char *start, qsizetype size)
+{
+    return QLatin1StringView(start, size);
+}
+inline QString textOf(QStringView view)
+{
+    return view.toString();
+}
+inline QString textOf(QLatin1StringView view)
+{
+    return QString(view);
+}
+
+template<typename Char>
 class PlainReader
 {
 public:
-    PlainReader(const QChar *begin, const QChar *end)
+    // With compact, each element's lists are kept without the room their growth left: a large
+    // request's tree is held while it is carried out (a stored record's small tree is not worth
+    // the reallocations).
+    PlainReader(const Char *begin, const Char *end, bool compact = false)
         : m_end(end)
         , m_at(begin)
+        , m_compact(compact)
     {}
 
     bool atEnd() const { return m_at == m_end; }
     bool startsWith(QLatin1StringView text) const
     {
-        return m_end - m_at >= text.size() && QStringView(m_at, text.size()) == text;
+        return m_end - m_at >= text.size() && viewOf(m_at, text.size()) == text;
     }
     void skip(qsizetype count) { m_at += count; }
 
     void skipSpace()
     {
         while (m_at != m_end
-               && (*m_at == QLatin1Char(' ') || *m_at == QLatin1Char('\t')
-                   || *m_at == QLatin1Char('\n')))
+               && (codeOf(*m_at) == u' ' || codeOf(*m_at) == u'\t' || codeOf(*m_at) == u'\n'))
             ++m_at;
     }
     // White space where a reader keeps none (the prolog, after the document element), carriage
@@ -504,19 +548,19 @@ public:
     void skipSpaceAndReturns()
     {
         while (m_at != m_end
-               && (*m_at == QLatin1Char(' ') || *m_at == QLatin1Char('\t')
-                   || *m_at == QLatin1Char('\n') || *m_at == QLatin1Char('\r')))
+               && (codeOf(*m_at) == u' ' || codeOf(*m_at) == u'\t' || codeOf(*m_at) == u'\n'
+                   || codeOf(*m_at) == u'\r'))
             ++m_at;
     }
 
     bool name(QString &out)
     {
-        const QChar *start = m_at;
-        if (m_at == m_end || !isNameStart(*m_at))
+        const Char *start = m_at;
+        if (m_at == m_end || !isNameStart(codeOf(*m_at)))
             return false;
-        while (m_at != m_end && isNameCharacter(*m_at))
+        while (m_at != m_end && isNameCharacter(codeOf(*m_at)))
             ++m_at;
-        out = elementName(QStringView(start, m_at - start));
+        out = elementName(viewOf(start, m_at - start));
         return true;
     }
 
@@ -530,13 +574,15 @@ public:
         if (selfClosed)
             return true;
         for (;;) {
-            if (!characters(node.text, QLatin1Char('<')))
+            if (!characters(node.text, u'<'))
                 return false;
             ++m_at; // '<'
             if (m_at == m_end)
                 return false;
-            if (*m_at == QLatin1Char('/')) {
+            if (codeOf(*m_at) == u'/') {
                 --m_at;
+                if (m_compact && node.children.capacity() > node.children.size())
+                    node.children.squeeze();
                 return endTag(node.name);
             }
             --m_at;
@@ -551,25 +597,25 @@ public:
     // element written <Name/>.
     bool startTag(XmlNode &node, int depth, bool &selfClosed)
     {
-        if (depth > maximumDepth || m_at == m_end || *m_at != QLatin1Char('<'))
+        if (depth > maximumDepth || m_at == m_end || codeOf(*m_at) != u'<')
             return false;
         ++m_at; // '<'
         if (!name(node.name))
             return false;
         for (;;) {
-            const QChar *beforeSpace = m_at;
+            const Char *beforeSpace = m_at;
             skipSpace();
             if (m_at == m_end)
                 return false;
-            if (*m_at == QLatin1Char('/')) {
+            if (codeOf(*m_at) == u'/') {
                 ++m_at;
-                if (m_at == m_end || *m_at != QLatin1Char('>'))
+                if (m_at == m_end || codeOf(*m_at) != u'>')
                     return false;
                 ++m_at;
                 selfClosed = true;
                 return true;
             }
-            if (*m_at == QLatin1Char('>')) {
+            if (codeOf(*m_at) == u'>') {
                 ++m_at;
                 selfClosed = false;
                 return true;
@@ -584,15 +630,15 @@ public:
                     return false;
             }
             skipSpace();
-            if (m_at == m_end || *m_at != QLatin1Char('='))
+            if (m_at == m_end || codeOf(*m_at) != u'=')
                 return false;
             ++m_at;
             skipSpace();
-            if (m_at == m_end || *m_at != QLatin1Char('"'))
+            if (m_at == m_end || codeOf(*m_at) != u'"')
                 return false;
             ++m_at;
             QString value;
-            if (!characters(value, QLatin1Char('"')))
+            if (!characters(value, u'"'))
                 return false;
             ++m_at; // the closing quote
             node.attributes.append({attributeName, value});
@@ -605,13 +651,13 @@ public:
         if (!startsWith(QLatin1StringView("</")))
             return false;
         m_at += 2;
-        const QChar *start = m_at;
-        while (m_at != m_end && isNameCharacter(*m_at))
+        const Char *start = m_at;
+        while (m_at != m_end && isNameCharacter(codeOf(*m_at)))
             ++m_at;
-        if (QStringView(start, m_at - start) != elementName)
+        if (viewOf(start, m_at - start) != elementName)
             return false;
         skipSpace();
-        if (m_at == m_end || *m_at != QLatin1Char('>'))
+        if (m_at == m_end || codeOf(*m_at) != u'>')
             return false;
         ++m_at;
         return true;
@@ -621,7 +667,7 @@ public:
     bool blanksToTag()
     {
         skipSpace();
-        return m_at != m_end && *m_at == QLatin1Char('<');
+        return m_at != m_end && codeOf(*m_at) == u'<';
     }
 
     // A processing instruction <?target data?> the reader stands on: its target and data; only
@@ -633,63 +679,59 @@ public:
         m_at += 2;
         if (!name(target))
             return false;
-        if (m_at == m_end || *m_at != QLatin1Char(' '))
+        if (m_at == m_end || codeOf(*m_at) != u' ')
             return false;
         skipSpace();
-        const QChar *start = m_at;
+        const Char *start = m_at;
         while (m_at != m_end && !startsWith(QLatin1StringView("?>"))) {
-            if (!isPlain(*m_at))
+            if (!isPlain(codeOf(*m_at)))
                 return false;
             ++m_at;
         }
         if (m_at == m_end)
             return false;
-        data = QStringView(start, m_at - start).toString();
+        data = textOf(viewOf(start, m_at - start));
         m_at += 2;
         return true;
     }
 
 private:
-    static bool isNameStart(QChar character)
+    static bool isNameStart(char16_t code)
     {
-        const char16_t code = character.unicode();
         return (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z') || code == '_';
     }
-    static bool isNameCharacter(QChar character)
+    static bool isNameCharacter(char16_t code)
     {
-        const char16_t code = character.unicode();
-        return isNameStart(character) || (code >= '0' && code <= '9') || code == '-' || code == '.';
+        return isNameStart(code) || (code >= '0' && code <= '9') || code == '-' || code == '.';
     }
     // A character the stream reader takes as it stands in text or an attribute value.
-    static bool isPlain(QChar character)
+    static bool isPlain(char16_t code)
     {
-        const char16_t code = character.unicode();
         return (code >= 0x20 && code < 0xD800) || (code >= 0xE000 && code < 0xFFFE) || code == '\t'
             || code == '\n';
     }
 
     // Text up to the next '<' (or the closing quote of an attribute value), entities replaced.
     // Runs of characters that stand as they are go into the text at once.
-    bool characters(QString &out, QChar stop)
+    bool characters(QString &out, char16_t stop)
     {
-        const bool inAttribute = stop == QLatin1Char('"');
-        while (m_at != m_end && *m_at != stop) {
-            const QChar *run = m_at;
-            while (m_at != m_end && *m_at != stop && *m_at != QLatin1Char('&')) {
-                const QChar character = *m_at;
+        const bool inAttribute = stop == u'"';
+        while (m_at != m_end && codeOf(*m_at) != stop) {
+            const Char *run = m_at;
+            while (m_at != m_end && codeOf(*m_at) != stop && codeOf(*m_at) != u'&') {
+                const char16_t character = codeOf(*m_at);
                 // Raw '>' could close a CDATA end marker; tabs and line feeds in an attribute
                 // value are normalized by a reader: neither is written so, so both go the long
                 // way.
-                if (!isPlain(character) || character == QLatin1Char('>')
+                if (!isPlain(character) || character == u'>'
                     || (inAttribute
-                        && (character == QLatin1Char('<') || character == QLatin1Char('\t')
-                            || character == QLatin1Char('\n'))))
+                        && (character == u'<' || character == u'\t' || character == u'\n')))
                     return false;
                 ++m_at;
             }
             if (m_at != run)
-                out.append(run, m_at - run);
-            if (m_at != m_end && *m_at == QLatin1Char('&') && !reference(out))
+                out.append(viewOf(run, m_at - run));
+            if (m_at != m_end && codeOf(*m_at) == u'&' && !reference(out))
                 return false;
         }
         return m_at != m_end;
@@ -697,12 +739,12 @@ private:
 
     bool reference(QString &out)
     {
-        const QChar *start = ++m_at;
-        while (m_at != m_end && *m_at != QLatin1Char(';') && m_at - start < 10)
+        const Char *start = ++m_at;
+        while (m_at != m_end && codeOf(*m_at) != u';' && m_at - start < 10)
             ++m_at;
-        if (m_at == m_end || *m_at != QLatin1Char(';'))
+        if (m_at == m_end || codeOf(*m_at) != u';')
             return false;
-        const QStringView entity(start, m_at - start);
+        const auto entity = viewOf(start, m_at - start);
         ++m_at;
         static const struct
         {
@@ -715,28 +757,30 @@ private:
                 return true;
             }
         }
-        if (entity.size() < 2 || entity.front() != QLatin1Char('#'))
+        if (entity.size() < 2 || codeOf(start[0]) != u'#')
             return false;
         bool ok = false;
-        const uint code = entity.size() > 2 && entity.at(1) == QLatin1Char('x')
-            ? entity.mid(2).toUInt(&ok, 16)
-            : entity.mid(1).toUInt(&ok, 10);
+        const QString number = textOf(entity);
+        const uint code = number.size() > 2 && number.at(1) == QLatin1Char('x')
+            ? QStringView(number).mid(2).toUInt(&ok, 16)
+            : QStringView(number).mid(1).toUInt(&ok, 10);
         // Only characters of the basic plane that XML allows, and carriage returns.
-        if (!ok || code > 0xFFFF || !(isPlain(QChar(char16_t(code))) || code == '\r'))
+        if (!ok || code > 0xFFFF || !(isPlain(char16_t(code)) || code == '\r'))
             return false;
         out += QChar(char16_t(code));
         return true;
     }
 
-    const QChar *m_end;
-    const QChar *m_at;
+    const Char *m_end;
+    const Char *m_at;
+    bool m_compact;
 };
 
 } // namespace
 
 std::optional<XmlNode> readPlainFragment(const QString &text)
 {
-    PlainReader reader(text.constData(), text.constData() + text.size());
+    PlainReader<QChar> reader(text.constData(), text.constData() + text.size());
     reader.skipSpace();
     XmlNode root;
     if (!reader.element(root, 1))
@@ -781,22 +825,37 @@ XmlNode readStoredFragment(const QString &text)
     return tree;
 }
 
+namespace {
+
+// The plain reader of a text of either kind, reading it as it stands.
+using AnyPlainReader = std::variant<PlainReader<QChar>, PlainReader<char>>;
+
+AnyPlainReader plainReaderOf(RequestText text)
+{
+    return text.visit([](auto view) -> AnyPlainReader {
+        using Char = std::remove_cv_t<std::remove_pointer_t<decltype(view.data())>>;
+        return PlainReader<Char>(view.data(), view.data() + view.size(), true);
+    });
+}
+
+} // namespace
+
 struct RequestStream::State
 {
-    State(const QString &text, Road chosen)
+    State(RequestText text, Road chosen)
         : road(chosen)
-        , plain(text.constData(), text.constData() + text.size())
+        , plain(plainReaderOf(text))
     {
         if (chosen == Road::Stream)
             reader.emplace(text);
     }
     Road road;
-    PlainReader plain;
+    AnyPlainReader plain;
     std::optional<PieceReader> reader;
     int versionValue = 0;
 };
 
-RequestStream::RequestStream(const QString &text, Road road)
+RequestStream::RequestStream(RequestText text, Road road)
     : m_state(std::make_unique<State>(text, road))
 {}
 
@@ -806,10 +865,12 @@ namespace {
 
 // The prolog and the start of the message set on the plain road: the XML declaration of version
 // 1.0 as the import writes it (without an encoding, or naming the ISO-8859-1 its bytes go out in;
-// the text here is characters already, and the stream reader, given characters, decodes nothing
-// by the declaration), blanks, the qbxml processing instruction, blanks, QBXML without attributes,
-// blanks, the QBXMLMsgsRq start tag. False for anything else.
-bool startPlain(PlainReader &plain, RequestDocument &header)
+// the text here is characters already, or Latin-1 bytes read as the characters of their codes,
+// and the stream reader, given characters, decodes nothing by the declaration), blanks, the qbxml
+// processing instruction, blanks, QBXML without attributes, blanks, the QBXMLMsgsRq start tag.
+// False for anything else.
+template<typename Char>
+bool startPlain(PlainReader<Char> &plain, RequestDocument &header)
 {
     bool declared = false;
     for (const char *declaration : {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
@@ -852,7 +913,8 @@ bool startPlain(PlainReader &plain, RequestDocument &header)
 bool RequestStream::start(RequestDocument &header)
 {
     if (m_state->road == Road::Plain) {
-        if (!startPlain(m_state->plain, header))
+        if (!std::visit([&header](auto &plain) { return startPlain(plain, header); },
+                        m_state->plain))
             return false;
         m_state->versionValue = header.versionValue;
         return true;
@@ -922,21 +984,24 @@ bool RequestStream::start(RequestDocument &header)
 std::optional<XmlNode> RequestStream::next()
 {
     if (m_state->road == Road::Plain) {
-        // Blanks between the requests; raw carriage returns go the stream road.
-        PlainReader &plain = m_state->plain;
-        if (!plain.blanksToTag())
-            throw NotPlain();
-        if (plain.startsWith(QLatin1StringView("</"))) {
-            if (!plain.endTag(QStringLiteral("QBXMLMsgsRq")))
-                throw NotPlain();
-            return std::nullopt;
-        }
-        // Requests stand in QBXMLMsgsRq in QBXML: the third level.
-        XmlNode request;
-        if (!plain.element(request, 3))
-            throw NotPlain();
-        checkRequest(request, m_state->versionValue);
-        return request;
+        return std::visit(
+            [this](auto &plain) -> std::optional<XmlNode> {
+                // Blanks between the requests; raw carriage returns go the stream road.
+                if (!plain.blanksToTag())
+                    throw NotPlain();
+                if (plain.startsWith(QLatin1StringView("</"))) {
+                    if (!plain.endTag(QStringLiteral("QBXMLMsgsRq")))
+                        throw NotPlain();
+                    return std::nullopt;
+                }
+                // Requests stand in QBXMLMsgsRq in QBXML: the third level.
+                XmlNode request;
+                if (!plain.element(request, 3))
+                    throw NotPlain();
+                checkRequest(request, m_state->versionValue);
+                return request;
+            },
+            m_state->plain);
     }
     PieceReader &reader = *m_state->reader;
     for (;;) {
@@ -967,12 +1032,15 @@ void RequestStream::finish()
 {
     if (m_state->road == Road::Plain) {
         // The end of QBXML after blanks, then nothing but white space.
-        PlainReader &plain = m_state->plain;
-        if (!plain.blanksToTag() || !plain.endTag(QStringLiteral("QBXML")))
-            throw NotPlain();
-        plain.skipSpaceAndReturns();
-        if (!plain.atEnd())
-            throw NotPlain();
+        std::visit(
+            [](auto &plain) {
+                if (!plain.blanksToTag() || !plain.endTag(QStringLiteral("QBXML")))
+                    throw NotPlain();
+                plain.skipSpaceAndReturns();
+                if (!plain.atEnd())
+                    throw NotPlain();
+            },
+            m_state->plain);
         return;
     }
     PieceReader &reader = *m_state->reader;

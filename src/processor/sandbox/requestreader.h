@@ -3,8 +3,10 @@
 
 #include "xmlnode.h"
 
+#include <QLatin1StringView>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <memory>
 #include <optional>
@@ -44,6 +46,45 @@ private:
     QString m_detail;
 };
 
+// A request text as the sandbox is handed it: characters (a QString), or Latin-1 bytes, one byte
+// a character (a request whose every character is below U+0100 travels so in half the room). It
+// views the text, which must outlive it; the readers read either without a copy of the other kind.
+class RequestText
+{
+public:
+    RequestText(const QString &text)
+        : m_characters(text)
+    {}
+    explicit RequestText(QLatin1StringView latin1)
+        : m_latin1(latin1)
+        , m_isLatin1(true)
+    {}
+
+    qsizetype size() const { return m_isLatin1 ? m_latin1.size() : m_characters.size(); }
+    // The characters from..from + count, as characters.
+    QString mid(qsizetype from, qsizetype count) const
+    {
+        return m_isLatin1 ? QString(m_latin1.mid(from, count))
+                          : m_characters.mid(from, count).toString();
+    }
+    // Whether the character at the index is the first half of a surrogate pair.
+    bool isHighSurrogateAt(qsizetype index) const
+    {
+        return !m_isLatin1 && m_characters.at(index).isHighSurrogate();
+    }
+    // Calls the visitor with the text's view: a QStringView or a QLatin1StringView.
+    template<typename Visitor>
+    decltype(auto) visit(Visitor &&visitor) const
+    {
+        return m_isLatin1 ? visitor(m_latin1) : visitor(m_characters);
+    }
+
+private:
+    QStringView m_characters;
+    QLatin1StringView m_latin1;
+    bool m_isLatin1 = false;
+};
+
 // Reads and checks a request text. Throws RequestRejected with the parse-error code
 // (0x80040400) when the text is not well-formed, declares no version, carries a DOCTYPE other
 // than qbXML's own or any entity declaration, uses a request type the sandbox does not
@@ -51,7 +92,7 @@ private:
 // the declared version is unknown. A truth value, date, amount, price, quantity or percentage
 // that does not convert is not refused here: its request fails alone when it runs. External
 // entities are never resolved.
-RequestDocument readRequestDocument(const QString &text);
+RequestDocument readRequestDocument(RequestText text);
 
 // Reads a request document one request at a time, so that the requests of a large document are
 // never all held at once. It takes documents of the plain shape the import sends: the prolog,
@@ -83,7 +124,7 @@ public:
     {};
 
     // The text must outlive the stream.
-    explicit RequestStream(const QString &text, Road road = Road::Stream);
+    explicit RequestStream(RequestText text, Road road = Road::Stream);
     ~RequestStream();
     RequestStream(const RequestStream &) = delete;
     RequestStream &operator=(const RequestStream &) = delete;

@@ -131,6 +131,17 @@ void SandboxProcessor::processRequestInPieces(const QString &ticket,
                [&] { processDocument(*m_company, request, receiver, &m_detail, m_progress); });
 }
 
+void SandboxProcessor::processLatin1RequestInPieces(const QString &ticket,
+                                                    const QByteArray &latin1Request,
+                                                    ResponseReceiver &receiver)
+{
+    m_detail.clear();
+    checkSession(ticket);
+    const RequestText request{QLatin1StringView(latin1Request)};
+    withDetail(m_detail,
+               [&] { processDocument(*m_company, request, receiver, &m_detail, m_progress); });
+}
+
 QString SandboxProcessor::currentCompanyFile() const
 {
     return m_company ? m_company->path() : QString();

@@ -24,6 +24,11 @@ public:
     void processRequestInPieces(const QString &ticket,
                                 const QString &request,
                                 ResponseReceiver &receiver) override;
+    // The same, reading the Latin-1 bytes as they stand, without a copy as characters.
+    void processLatin1RequestInPieces(const QString &ticket,
+                                      const QByteArray &latin1Request,
+                                      ResponseReceiver &receiver) override;
+    bool readsLatin1Requests() const override { return true; }
     void openConnection(const QString &applicationId, const QString &applicationName) override;
     void closeConnection() override;
     // An empty company file means the sandbox's open company (see sandboxhost.h); on first use

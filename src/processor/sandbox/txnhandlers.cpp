@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -241,6 +242,11 @@ XmlNode ordered(const QString &name, const QStringList &order, const QHash<QStri
 {
     XmlNode node;
     node.name = name;
+    // Sized exactly: a transaction keeps thousands of lines made so until it is stored.
+    qsizetype count = 0;
+    for (const QString &field : order)
+        count += values.contains(field) ? 1 : 0;
+    node.children.reserve(count);
     for (const QString &field : order) {
         const auto found = values.constFind(field);
         if (found != values.constEnd())
@@ -598,9 +604,8 @@ TxnRecord storeTransaction(RequestContext &context, TxnDraft &draft, XmlNode &fi
     txn.timeCreated = CompanyFile::timestamp(context.now);
     txn.timeModified = txn.timeCreated;
     txn.editSequence = QString::number(context.now.toSecsSinceEpoch());
-    txn.fields = fieldsText(fields);
     draft.itemIds.removeDuplicates();
-    company.insertTxn(txn, draft.itemIds);
+    company.insertTxn(txn, fieldsUtf8(fields), draft.itemIds);
     for (const auto &value : std::as_const(draft.lineValues))
         company.insertDataExtValue(value.first, draft.kind.txnType, value.second);
     return txn;
@@ -615,18 +620,40 @@ RequestOutcome transactionReply(RequestContext &context,
     RequestOutcome outcome;
     if (!context.includeRetData)
         return outcome;
+    // The answer is "Status OK" from here on: where the response is handed over as it is
+    // written, the *Ret (megabytes for thousands of lines) goes as it is written.
+    if (context.handOverRet)
+        context.handOverRet();
     XmlWriter &out = context.ret;
-    XmlNode ret;
-    ret.name = kind.retElement;
-    ret.children = {textNode(QStringLiteral("TxnID"), txn.txnId),
-                    textNode(QStringLiteral("TimeCreated"), txn.timeCreated),
-                    textNode(QStringLiteral("TimeModified"), txn.timeModified),
-                    textNode(QStringLiteral("EditSequence"), txn.editSequence),
-                    textNode(QStringLiteral("TxnNumber"), QString::number(txn.txnNumber))};
-    for (const XmlNode &field : fields.children)
-        ret.children.append(completed(context.company, field));
-    out.node(filterRetElements(ret, context.request));
-    outcome.retWritten = !out.text().isEmpty();
+    // Written straight from the stored fields, references completed as they are written: the
+    // Ret of a transaction of thousands of lines is not made as a tree first. It is what
+    // out.node(filterRetElements(ret, request)) writes for the tree of the Ret.
+    const QList<XmlNode> header
+        = {textNode(QStringLiteral("TxnID"), txn.txnId),
+           textNode(QStringLiteral("TimeCreated"), txn.timeCreated),
+           textNode(QStringLiteral("TimeModified"), txn.timeModified),
+           textNode(QStringLiteral("EditSequence"), txn.editSequence),
+           textNode(QStringLiteral("TxnNumber"), QString::number(txn.txnNumber))};
+    const QSet<QString> wanted = wantedRetElements(context.request);
+    const auto isWanted = [&wanted](const XmlNode &field) {
+        return wanted.isEmpty() || wanted.contains(field.name);
+    };
+    if (std::none_of(header.cbegin(), header.cend(), isWanted)
+        && std::none_of(fields.children.cbegin(), fields.children.cend(), isWanted)) {
+        out.element(kind.retElement, QString()); // a Ret left with no children
+    } else {
+        out.start(kind.retElement);
+        for (const XmlNode &field : header) {
+            if (isWanted(field))
+                out.node(field);
+        }
+        for (const XmlNode &field : fields.children) {
+            if (isWanted(field))
+                writeCompleted(out, context.company, field);
+        }
+        out.end();
+    }
+    outcome.retWritten = true;
     return outcome;
 }
 
@@ -850,9 +877,8 @@ RequestOutcome modifyTransaction(RequestContext &context, const TxnKind &kind)
     // Seconds, like QuickBooks; never the same twice, so that a stale sequence is noticed.
     txn.editSequence = QString::number(
         qMax(context.now.toSecsSinceEpoch(), stored->editSequence.toLongLong() + 1));
-    txn.fields = fieldsText(newFields);
     draft.itemIds.removeDuplicates();
-    company.updateTxn(txn, draft.itemIds);
+    company.updateTxn(txn, fieldsUtf8(newFields), draft.itemIds);
     for (const QString &lineId : std::as_const(droppedLineIds))
         company.removeDataExtValues(lineId);
     for (const auto &value : std::as_const(draft.lineValues))

@@ -99,6 +99,7 @@ void XmlWriter::empty(const QString &name, const XmlAttributes &attributes)
     m_text += QLatin1Char('<') + name;
     appendAttributes(attributes);
     m_text += QLatin1String(" />\n");
+    handOverWhenLarge();
 }
 
 void XmlWriter::end()
@@ -106,6 +107,7 @@ void XmlWriter::end()
     --m_depth;
     indent();
     m_text += QLatin1String("</") + m_open.takeLast() + QLatin1String(">\n");
+    handOverWhenLarge();
 }
 
 void XmlWriter::element(const QString &name, const QString &text)
@@ -118,6 +120,7 @@ void XmlWriter::element(const QString &name, const QString &text)
     m_text += QLatin1String("</");
     m_text += name;
     m_text += QLatin1String(">\n");
+    handOverWhenLarge();
 }
 
 void XmlWriter::appendAttributes(const XmlAttributes &attributes)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "processor/requestprocessor.h"
 #include "xmlnode.h"
 
 #include <QList>
@@ -33,6 +34,14 @@ public:
     void raw(const QString &text) { m_text += text; }
 
     const QString &text() const { return m_text; }
+    // From now on, whenever the text written reaches pieceSize characters at the end of an
+    // element, it is handed to the receiver and emptied, so that a large text is never held
+    // whole; none stops that.
+    void handOverTo(ResponseReceiver *receiver, qsizetype pieceSize)
+    {
+        m_receiver = receiver;
+        m_pieceSize = pieceSize;
+    }
     // Empties the text written so far (handed on elsewhere); the open elements stay open.
     void clearText() { m_text.resize(0); }
     // Empties the text written so far and lets its room go.
@@ -49,10 +58,19 @@ public:
 private:
     void indent();
     void appendAttributes(const XmlAttributes &attributes);
+    void handOverWhenLarge()
+    {
+        if (m_receiver && m_text.size() >= m_pieceSize) {
+            m_receiver->receive(m_text);
+            m_text.resize(0);
+        }
+    }
 
     QString m_text;
     QStringList m_open;
     int m_depth;
+    ResponseReceiver *m_receiver = nullptr;
+    qsizetype m_pieceSize = 0;
 };
 
 QString escapeXml(const QString &text, bool inAttribute = false);
