@@ -163,11 +163,12 @@ private:
     char16_t m_pendingHighSurrogate = 0;
 };
 
-void writeLog(const QString &fileName, const QString &text)
+void writeLog(const QString &fileName, QStringView text, QStringView more = {})
 {
     LogWriter log(fileName);
     log.open();
     log.write(text);
+    log.write(more);
     log.finish();
 }
 
@@ -256,14 +257,18 @@ QString latin1CharacterReferences(const QString &text)
 
 QByteArray latin1RequestBytes(const QString &requestText)
 {
+    return latin1RequestBytes(QStringView(requestText), QStringView());
+}
+
+QByteArray latin1RequestBytes(QStringView head, QStringView body)
+{
     static const QString undeclared = QStringLiteral("xml version=\"1.0\"");
     static const QByteArray declared
         = QByteArrayLiteral("xml version=\"1.0\" encoding=\"ISO-8859-1\"");
     // Calls the sinks with the bytes in order: a run of the text's own characters (all below
     // U+0100), or bytes to put in (the declaration, a character reference). The declaration is
     // ASCII, so adding it and writing references may be done in the same pass.
-    const auto scan = [&requestText](auto run, auto bytes) {
-        const QStringView text(requestText);
+    const auto scanPiece = [](QStringView text, auto run, auto bytes) {
         qsizetype start = 0;
         qsizetype index = 0;
         while (index < text.size()) {
@@ -293,6 +298,10 @@ QByteArray latin1RequestBytes(const QString &requestText)
             bytes(QByteArray("&#") + QByteArray::number(quint32(code)) + ';');
         }
         run(text.mid(start));
+    };
+    const auto scan = [&](auto run, auto bytes) {
+        scanPiece(head, run, bytes);
+        scanPiece(body, run, bytes);
     };
     // Sized exactly first: grown by doubling, a large job's text would be copied into a block
     // half as large again.
@@ -560,10 +569,10 @@ QString ExchangeSession::sendText(QString body,
     const bool keep = !import || m_state.keepImportTexts;
 
     const QString version = queryHostVersion(*m_processor, m_ticket);
-    keptRequest = buildRequestText(version, body, ui);
-    // The body is in the request text now; a large job's body need not stay through the exchange.
-    body = QString();
-    writeLog(requestLogName(m_channel), keptRequest);
+    // The request text is the head and the body; it is logged from the two as they stand.
+    const QString head = requestTextHead(version, ui);
+    keptRequest.clear();
+    writeLog(requestLogName(m_channel), head, body);
     // The previous run's answer must not stand beside the new request: the response log is
     // emptied now and, when no answer comes, tells why. Neither write may stop the exchange.
     writeLogQuietly(responseLogName(m_channel), QString());
@@ -571,13 +580,20 @@ QString ExchangeSession::sendText(QString body,
     // The text sent declares its encoding, and whatever that encoding cannot hold travels as a
     // character reference. Where the text is not kept after the exchange and the request
     // processor reads Latin-1 bytes as they stand, it goes over as those bytes, in half the
-    // room of the characters, made straight from the text logged.
+    // room of the characters, made straight from the head and body logged: the two are never
+    // joined (for a large job, tens of megabytes more).
     const bool asLatin1 = !m_state.keepImportTexts && m_processor->readsLatin1Requests();
     QByteArray latin1Request;
     if (asLatin1) {
-        latin1Request = latin1RequestBytes(keptRequest);
-        keptRequest = QString();
+        latin1Request = latin1RequestBytes(head, body);
+        body = QString();
     } else {
+        keptRequest.reserve(head.size() + body.size());
+        keptRequest += head;
+        keptRequest += body;
+        // The body is in the request text now; a large job's body need not stay through the
+        // exchange.
+        body = QString();
         keptRequest = latin1CharacterReferences(declareLatin1Encoding(keptRequest));
     }
     m_handedOver = true;

@@ -119,6 +119,9 @@ QString latin1CharacterReferences(const QString &text);
 // ISO-8859-1, made in one pass without either text (a large job's request runs to tens of
 // megabytes).
 QByteArray latin1RequestBytes(const QString &requestText);
+// The same for a text given as its head and body, without joining them (the declaration is looked
+// for in each: the head ends its instructions before the body begins).
+QByteArray latin1RequestBytes(QStringView head, QStringView body);
 
 // One exchange on the query channel, as every look at what the company holds makes it: the kept
 // query texts emptied, a session opened, the document built by `build` and sent, the session

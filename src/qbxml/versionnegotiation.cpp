@@ -70,6 +70,18 @@ QString queryHostVersion(processor::RequestProcessor &processor, const QString &
 
 QString buildRequestText(const QString &version, const QString &body, common::UserInterface &ui)
 {
+    // Sized exactly: appended to a text of the head's size, a large job's body would be copied
+    // into a block half as large again.
+    const QString head = requestTextHead(version, ui);
+    QString text;
+    text.reserve(head.size() + body.size());
+    text += head;
+    text += body;
+    return text;
+}
+
+QString requestTextHead(const QString &version, common::UserInterface &ui)
+{
     QString header;
     if (common::numericValue(version) < 2.0) {
         if (version != QLatin1String("1.1")) {
@@ -84,15 +96,7 @@ QString buildRequestText(const QString &version, const QString &body, common::Us
     } else {
         header = QStringLiteral("<?qbxml version=\"") + version + QStringLiteral("\"?>");
     }
-    // Sized exactly: appended to a text of the header's size, a large job's body would be copied
-    // into a block half as large again.
-    const QString declaration = QStringLiteral("<?xml version=\"1.0\"?>\r\n");
-    QString text;
-    text.reserve(declaration.size() + header.size() + body.size());
-    text += declaration;
-    text += header;
-    text += body;
-    return text;
+    return QStringLiteral("<?xml version=\"1.0\"?>\r\n") + header;
 }
 
 } // namespace qbxml

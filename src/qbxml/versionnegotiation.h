@@ -28,6 +28,9 @@ QString queryHostVersion(processor::RequestProcessor &processor, const QString &
 // version text, and every one of them except "1.1" first shows the warning that recommends
 // updating QuickBooks 2002 Release 1.
 QString buildRequestText(const QString &version, const QString &body, common::UserInterface &ui);
+// What buildRequestText puts before the body (the declaration, the line break and the version
+// header), for a caller that writes the body after it without joining the two.
+QString requestTextHead(const QString &version, common::UserInterface &ui);
 
 // The qbXML 1.x DOCTYPE declaration for the version text, e.g. for "1.0":
 // <!DOCTYPE QBXML PUBLIC '-//INTUIT//DTD QBXML QBD 1.0//EN' 'http://developer.intuit.com'>

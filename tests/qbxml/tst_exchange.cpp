@@ -528,6 +528,11 @@ void tst_Exchange::latin1BytesAreTheTextSent()
     const QString sent = latin1CharacterReferences(declareLatin1Encoding(text));
     QCOMPARE(latin1RequestBytes(text), sent.toLatin1());
     QCOMPARE(QString::fromLatin1(latin1RequestBytes(text)), sent);
+    // Given as the head the exchange writes before the body, and the body, not joined.
+    const qsizetype headSize = qMin(text.size(), qsizetype(21));
+    QCOMPARE(latin1RequestBytes(QStringView(text).first(headSize),
+                                QStringView(text).sliced(headSize)),
+             sent.toLatin1());
 }
 
 #include "tst_exchange.moc"
