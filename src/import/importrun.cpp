@@ -200,6 +200,15 @@ bool ImportRun::approveJob(const QString &path)
     return false;
 }
 
+void ImportRun::letQueryAnswerGo()
+{
+    // A look's answer has been read by now. The command line and the service keep no text that
+    // the logs hold: the answer would otherwise stay through the import (the item query's of a
+    // large job is tens of megabytes).
+    if (!m_state.keepImportTexts)
+        m_state.queryResponse = QString();
+}
+
 bool ImportRun::stageEnabled(const QString &switchKey) const
 {
     // On only when exactly "1"; a switch never written takes the import's default.
@@ -244,7 +253,10 @@ void ImportRun::buildAndSend()
     if (programSettings.newTax)
         qbxml::gatherSalesTax(records, programSettings);
 
-    if (m_journal && (!checkEarlierImports(inSession) || (m_update && !prepareUpdate(inSession)))) {
+    const bool goOn
+        = !m_journal || (checkEarlierImports(inSession) && (!m_update || prepareUpdate(inSession)));
+    letQueryAnswerGo();
+    if (!goOn) {
         m_declined = true;
         m_ui.closeStatusWindow();
         return;
@@ -270,6 +282,7 @@ void ImportRun::buildAndSend()
             if (m_journal)
                 m_valuesBefore
                     = journal::itemValuesBefore(m_state.records.items, m_state.queryResponse);
+            letQueryAnswerGo();
         };
     }
     // Values an earlier import of the job set are changed, removed where the job's is now empty

@@ -110,6 +110,7 @@ private:
     void recordBeforeSending();
     void recordInJournal();
     bool stageEnabled(const QString &switchKey) const;
+    void letQueryAnswerGo();
     void buildAndSend();
     void handleError(const QString &description);
     void reportEstimate();

@@ -269,6 +269,35 @@ private slots:
         QCOMPARE(document.count(QLatin1String("<ItemNonInventoryAddRq ")), 22);
     }
 
+    // The item query's answer stays for the results window only; where the texts are not kept
+    // (the command line, the service) the log holds it.
+    void itemQueryAnswerKeptOnlyForTheResultsWindow_data()
+    {
+        QTest::addColumn<bool>("keepTexts");
+        QTest::newRow("results window") << true;
+        QTest::newRow("command line") << false;
+    }
+
+    void itemQueryAnswerKeptOnlyForTheResultsWindow()
+    {
+        QFETCH(bool, keepTexts);
+        m_store->write(keys::programSettings, keys::modExistingItems, QStringLiteral("1"));
+        const QString version = testsupport::hostQueryResponse({QStringLiteral("13.0")});
+        const QString itemAnswer = response(status(QStringLiteral("ItemNonInventoryQueryRs"),
+                                                   1,
+                                                   QStringLiteral("Warn"),
+                                                   QStringLiteral("Not found"),
+                                                   {},
+                                                   500));
+        m_script.responses = {version, itemAnswer, version, response(estimateAdded)};
+        m_state.keepImportTexts = keepTexts;
+        QCOMPARE(start(), ImportOutcome::Completed);
+        QCOMPARE(m_state.queryResponse, keepTexts ? itemAnswer : QString());
+        QFile log(m_home.filePath(QStringLiteral("REQ_XMLres.log")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("ItemNonInventoryQueryRs"));
+    }
+
     // The check's look at what the company holds goes into the import's session where the caller
     // says so (the command line), and into one of its own otherwise (a preview waits for a
     // person); either way the document goes out on the session that asked last.
