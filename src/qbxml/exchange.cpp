@@ -588,9 +588,7 @@ QString ExchangeSession::sendText(QString body,
         latin1Request = latin1RequestBytes(head, body);
         body = QString();
     } else {
-        keptRequest.reserve(head.size() + body.size());
-        keptRequest += head;
-        keptRequest += body;
+        keptRequest = joinRequestText(head, body);
         // The body is in the request text now; a large job's body need not stay through the
         // exchange.
         body = QString();

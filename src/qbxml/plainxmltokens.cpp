@@ -269,16 +269,27 @@ PlainXmlTokens::Step PlainXmlTokens::readText(QStringView text, qsizetype &at, H
     return Step::Read;
 }
 
-PlainXmlTokens::Step PlainXmlTokens::readStartTag(QStringView text, qsizetype &at, Handler &handler)
+PlainXmlTokens::Step PlainXmlTokens::readName(QStringView text,
+                                              qsizetype &position,
+                                              QStringView &name)
 {
-    qsizetype position = at + 1;
     const qsizetype nameStop = nameEnd(text, position);
+    // A name that reaches the end of the text may go on in the next piece.
     if (nameStop >= text.size())
         return Step::Incomplete;
     if (nameStop == position)
         return Step::Unsure;
-    const QStringView name = text.sliced(position, nameStop - position);
+    name = text.sliced(position, nameStop - position);
     position = nameStop;
+    return Step::Read;
+}
+
+PlainXmlTokens::Step PlainXmlTokens::readStartTag(QStringView text, qsizetype &at, Handler &handler)
+{
+    qsizetype position = at + 1;
+    QStringView name;
+    if (const Step step = readName(text, position, name); step != Step::Read)
+        return step;
     m_attributes.clear();
     bool selfClosing = false;
     for (;;) {
@@ -300,13 +311,11 @@ PlainXmlTokens::Step PlainXmlTokens::readStartTag(QStringView text, qsizetype &a
             break;
         }
         // An attribute, after at least one blank.
-        const qsizetype attributeStop = nameEnd(text, position);
-        if (attributeStop >= text.size())
-            return Step::Incomplete;
-        if (blanksFrom == position || attributeStop == position)
+        QStringView attribute;
+        if (const Step step = readName(text, position, attribute); step != Step::Read)
+            return step;
+        if (blanksFrom == position - attribute.size())
             return Step::Unsure;
-        const QStringView attribute = text.sliced(position, attributeStop - position);
-        position = attributeStop;
         if (!skipBlanks(text, position))
             return Step::Incomplete;
         if (text.at(position) != QLatin1Char('='))
@@ -344,13 +353,11 @@ PlainXmlTokens::Step PlainXmlTokens::readStartTag(QStringView text, qsizetype &a
 PlainXmlTokens::Step PlainXmlTokens::readEndTag(QStringView text, qsizetype &at, Handler &handler)
 {
     qsizetype position = at + 2;
-    const qsizetype nameStop = nameEnd(text, position);
-    if (nameStop >= text.size())
-        return Step::Incomplete;
-    if (nameStop == position || m_open.isEmpty()
-        || text.sliced(position, nameStop - position) != m_open.last())
+    QStringView name;
+    if (const Step step = readName(text, position, name); step != Step::Read)
+        return step;
+    if (m_open.isEmpty() || name != m_open.last())
         return Step::Unsure;
-    position = nameStop;
     if (!skipBlanks(text, position))
         return Step::Incomplete;
     if (text.at(position) != QLatin1Char('>'))

@@ -58,6 +58,8 @@ private:
     Step readText(QStringView text, qsizetype &at, Handler &handler);
     Step readCharacters(QStringView text, qsizetype &at, QChar end, bool inAttribute);
     static Step readReference(QStringView text, qsizetype &at, QString &into);
+    // The name that begins at `position`, which moves past it.
+    static Step readName(QStringView text, qsizetype &position, QStringView &name);
 
     QString m_tail; // the start of a token the piece before ended in
     QString m_rest;

@@ -193,19 +193,26 @@ public:
         return m_entries.size() - 1;
     }
 
+    // A status's texts kept in the blocks, in the order they follow one another there.
+    template<typename Status>
+    static auto blockTexts(Status &status)
+    {
+        return std::array{&status.requestId,
+                          &status.recordId,
+                          &status.editSequence,
+                          &status.name,
+                          &status.party,
+                          &status.txnDate,
+                          &status.total};
+    }
+
     void set(qsizetype index, const ResponseStatus &status)
     {
         Entry &entry = m_entries[index];
         entry.severity = sharedIndex(status.severity);
         entry.code = sharedIndex(status.code);
         entry.message = sharedIndex(status.message);
-        const std::array<const QString *, FieldCount> texts{&status.requestId,
-                                                            &status.recordId,
-                                                            &status.editSequence,
-                                                            &status.name,
-                                                            &status.party,
-                                                            &status.txnDate,
-                                                            &status.total};
+        const auto texts = blockTexts(status);
         qsizetype length = 0;
         for (const QString *text : texts)
             length += text->size();
@@ -240,13 +247,7 @@ public:
         status.message = m_shared.at(entry.message);
         const QChar *text
             = m_blocks.isEmpty() ? nullptr : m_blocks.at(entry.block).constData() + entry.offset;
-        const std::array<QString *, FieldCount> texts{&status.requestId,
-                                                      &status.recordId,
-                                                      &status.editSequence,
-                                                      &status.name,
-                                                      &status.party,
-                                                      &status.txnDate,
-                                                      &status.total};
+        const auto texts = blockTexts(status);
         for (std::size_t field = 0; field < texts.size(); ++field) {
             if (entry.lengths[field] > 0)
                 *texts[field] = QString(text, entry.lengths[field]);

@@ -70,9 +70,13 @@ QString queryHostVersion(processor::RequestProcessor &processor, const QString &
 
 QString buildRequestText(const QString &version, const QString &body, common::UserInterface &ui)
 {
+    return joinRequestText(requestTextHead(version, ui), body);
+}
+
+QString joinRequestText(const QString &head, const QString &body)
+{
     // Sized exactly: appended to a text of the head's size, a large job's body would be copied
     // into a block half as large again.
-    const QString head = requestTextHead(version, ui);
     QString text;
     text.reserve(head.size() + body.size());
     text += head;

@@ -31,6 +31,8 @@ QString buildRequestText(const QString &version, const QString &body, common::Us
 // What buildRequestText puts before the body (the declaration, the line break and the version
 // header), for a caller that writes the body after it without joining the two.
 QString requestTextHead(const QString &version, common::UserInterface &ui);
+// The head and the body joined into the request text, made at its exact size.
+QString joinRequestText(const QString &head, const QString &body);
 
 // The qbXML 1.x DOCTYPE declaration for the version text, e.g. for "1.0":
 // <!DOCTYPE QBXML PUBLIC '-//INTUIT//DTD QBXML QBD 1.0//EN' 'http://developer.intuit.com'>
