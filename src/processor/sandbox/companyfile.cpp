@@ -83,6 +83,9 @@ public:
         return m_active && step();
     }
 
+    // The statement has rows left unread.
+    bool isActive() const { return m_active; }
+
     QString text(int column) const
     {
         const auto *bytes
@@ -424,8 +427,36 @@ CompanyFile::Statement &CompanyFile::run(const QString &sql, const QList<Binding
 
 void CompanyFile::finishStatements()
 {
-    for (const std::shared_ptr<Statement> &query : std::as_const(m_statements))
-        query->finish();
+    // A statement that ran to its end finished itself; only one whose rows were left unread
+    // still holds its run open.
+    for (const std::shared_ptr<Statement> &query : std::as_const(m_statements)) {
+        if (query->isActive())
+            query->finish();
+    }
+}
+
+QString CompanyFile::nameKey(const QString &name)
+{
+    // Names are mostly ASCII, whose case folding is lowering A to Z: that is done here without
+    // Unicode's tables, and a name with no capital is its own key, shared rather than copied.
+    const auto *const begin = reinterpret_cast<const char16_t *>(name.utf16());
+    const char16_t *const end = begin + name.size();
+    const char16_t *capital = nullptr;
+    for (const char16_t *at = begin; at != end; ++at) {
+        if (*at >= 0x80)
+            return name.toCaseFolded();
+        if (!capital && *at >= u'A' && *at <= u'Z')
+            capital = at;
+    }
+    if (!capital)
+        return name;
+    QString key = name;
+    char16_t *const out = reinterpret_cast<char16_t *>(key.data());
+    for (qsizetype index = capital - begin; index < key.size(); ++index) {
+        if (out[index] >= u'A' && out[index] <= u'Z')
+            out[index] = char16_t(out[index] + (u'a' - u'A'));
+    }
+    return key;
 }
 
 bool CompanyFile::isApplicationRefused(const QString &applicationName)
@@ -559,7 +590,7 @@ QList<ListRecord> CompanyFile::recordsNamed(const QString &fullNameKey)
             for (const QString &listId : known.value()) {
                 // Every record of a cached name is cached itself (insert, update and remove
                 // keep both in step).
-                records.append(fromCached(*m_cache.recordsById.value(listId)));
+                records.append(fromCached(*m_cache.recordsById.constFind(listId).value()));
             }
             return records;
         }
@@ -696,6 +727,7 @@ QList<ListRecord> CompanyFile::listRecords(const QStringList &listTypes)
 void CompanyFile::insert(const ListRecord &record)
 {
     m_cache.requestWrote = true;
+    const QString fullNameKey = nameKey(record.fullName);
     run(QStringLiteral("INSERT INTO list_record (list_id, list_type, name_space, name, full_name,"
                        " full_name_key, parent_id, sublevel, is_active, time_created,"
                        " time_modified, edit_sequence, fields)"
@@ -705,7 +737,7 @@ void CompanyFile::insert(const ListRecord &record)
          record.nameSpace,
          record.name,
          record.fullName,
-         nameKey(record.fullName),
+         fullNameKey,
          Binding::nullIfEmpty(record.parentId),
          record.sublevel,
          record.active ? 1 : 0,
@@ -715,9 +747,9 @@ void CompanyFile::insert(const ListRecord &record)
          record.fields});
     if (m_cache.active) {
         cacheRecord(record);
-        m_cache.nameKeys.insert(nameKey(record.fullName));
+        m_cache.nameKeys.insert(fullNameKey);
         // A new record comes last in the table, so it goes at the end of its name's list.
-        const auto known = m_cache.idsByNameKey.find(nameKey(record.fullName));
+        const auto known = m_cache.idsByNameKey.find(fullNameKey);
         if (known != m_cache.idsByNameKey.end())
             known.value().append(record.listId);
     }

@@ -183,7 +183,7 @@ public:
     class Statement;
 
     // The key under which names compare: QuickBooks' names are not case-sensitive.
-    static QString nameKey(const QString &name) { return name.toCaseFolded(); }
+    static QString nameKey(const QString &name);
     // QuickBooks' time stamp: local time with its offset, "2024-05-01T09:30:00-05:00". A time
     // given at a fixed offset (exchangeTime) is written at that offset.
     static QString timestamp(const QDateTime &time);

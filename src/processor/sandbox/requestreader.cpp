@@ -337,7 +337,9 @@ void checkElement(XmlNode &node, const Particle &rule, int version)
     }
     if (!node.children.isEmpty())
         reject(QStringLiteral("element %1 holds elements").arg(node.name));
-    bool valid = isValidValue(rule.type, node.text);
+    // A value of a type converted per request is judged by its request (runRequest), so it is
+    // not checked here.
+    bool valid = isConvertedPerRequest(rule.type) || isValidValue(rule.type, node.text);
     if (valid && rule.type == ValueType::Enumeration)
         valid = rule.enumeration.contains(node.text);
     if (valid && rule.type == ValueType::Integer) {
