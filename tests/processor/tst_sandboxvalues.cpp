@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "processor/sandbox/companyfile.h"
 #include "processor/sandbox/qbxmlrules.h"
+#include "processor/sandbox/recordfields.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -19,6 +20,8 @@ private slots:
     void nameKeysFoldAsUnicodeDoes();
     void decimalsReadAsTheSchemaPatterns_data();
     void decimalsReadAsTheSchemaPatterns();
+    void pricesKeptAsWrittenBack_data();
+    void pricesKeptAsWrittenBack();
 };
 
 void tst_SandboxValues::nameKeysFoldAsUnicodeDoes_data()
@@ -83,6 +86,33 @@ void tst_SandboxValues::decimalsReadAsTheSchemaPatterns()
     QCOMPARE(isValidValue(ValueType::Amount, text), amount.match(text).hasMatch());
     for (const ValueType type : {ValueType::Price, ValueType::Quantity, ValueType::Percent})
         QCOMPARE(isValidValue(type, text), price.match(text).hasMatch());
+}
+
+void tst_SandboxValues::pricesKeptAsWrittenBack_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("kept");
+    const struct
+    {
+        const char *text;
+        const char *kept;
+    } rows[] = {
+        {"12", "12.00"},      {"12.5", "12.50"}, {"0012.3400", "12.34"}, {"1.23456", "1.23456"},
+        {"1.230000", "1.23"}, {".5", "0.50"},    {"5.", "5.00"},         {"+5", "5.00"},
+        {"-1.10", "-1.10"},   {"0", "0.00"},     {"000", "0.00"},        {"-0", "0.00"},
+        {"-000.000", "0.00"}, {" 7 ", "7.00"},   {"-.", "-."},           {"", ""},
+        {"-", "-"},           {".", "."},        {"1e2", "1e2"},         {"1,250.00", "1,250.00"},
+        {"12.5.1", "12.5.1"},
+    };
+    for (const auto &row : rows)
+        QTest::newRow(row.text) << QString::fromLatin1(row.text) << QString::fromLatin1(row.kept);
+}
+
+void tst_SandboxValues::pricesKeptAsWrittenBack()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, kept);
+    QCOMPARE(processor::sandbox::priceText(text), kept);
 }
 
 QTEST_GUILESS_MAIN(tst_SandboxValues)

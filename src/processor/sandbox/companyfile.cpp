@@ -581,48 +581,47 @@ void CompanyFile::cacheRecord(const ListRecord &record)
         cacheById(record.listId, record);
 }
 
-QList<ListRecord> CompanyFile::recordsNamed(const QString &fullNameKey)
+QStringList CompanyFile::idsNamed(const QString &fullNameKey)
 {
-    QList<ListRecord> records;
-    if (m_cache.active) {
-        const auto known = m_cache.idsByNameKey.constFind(fullNameKey);
-        if (known != m_cache.idsByNameKey.constEnd()) {
-            for (const QString &listId : known.value()) {
-                // Every record of a cached name is cached itself (insert, update and remove
-                // keep both in step).
-                records.append(fromCached(*m_cache.recordsById.constFind(listId).value()));
-            }
-            return records;
-        }
-        // A large document adds thousands of records, each first asking whether its name is in
-        // use: after a few such questions, every name of the table is read once, so that a new
-        // name is known to be free without a statement.
-        if (!m_cache.allNameKeysRead && ++m_cache.namesAsked > 32) {
-            Statement &keys = run(QStringLiteral("SELECT full_name_key FROM list_record"));
-            while (keys.next())
-                m_cache.nameKeys.insert(keys.text(0));
-            keys.finish();
-            m_cache.allNameKeysRead = true;
-        }
-        if (m_cache.allNameKeysRead && !m_cache.nameKeys.contains(fullNameKey)) {
-            m_cache.idsByNameKey.insert(fullNameKey, {});
-            return records;
-        }
+    Q_ASSERT(m_cache.active);
+    const auto known = m_cache.idsByNameKey.constFind(fullNameKey);
+    if (known != m_cache.idsByNameKey.constEnd()) {
+        // Every record of a cached name is cached itself (insert, update and remove keep both in
+        // step).
+        return known.value();
+    }
+    // A large document adds thousands of records, each first asking whether its name is in
+    // use: after a few such questions, every name of the table is read once, so that a new name
+    // is known to be free without a statement.
+    if (!m_cache.allNameKeysRead && ++m_cache.namesAsked > 32) {
+        Statement &keys = run(QStringLiteral("SELECT full_name_key FROM list_record"));
+        while (keys.next())
+            m_cache.nameKeys.insert(keys.text(0));
+        keys.finish();
+        m_cache.allNameKeysRead = true;
+    }
+    if (m_cache.allNameKeysRead && !m_cache.nameKeys.contains(fullNameKey)) {
+        m_cache.idsByNameKey.insert(fullNameKey, {});
+        return {};
     }
     Statement &query = run(recordColumns + QLatin1String(" WHERE full_name_key = ? ORDER BY rowid"),
                            {fullNameKey});
+    QList<ListRecord> records;
     QStringList ids;
     while (query.next()) {
         records.append(readRecord(query));
         ids.append(records.last().listId);
     }
     query.finish();
-    if (m_cache.active) {
-        for (const ListRecord &record : std::as_const(records))
-            cacheRecord(record);
-        m_cache.idsByNameKey.insert(fullNameKey, ids);
-    }
-    return records;
+    for (const ListRecord &record : std::as_const(records))
+        cacheRecord(record);
+    m_cache.idsByNameKey.insert(fullNameKey, ids);
+    return ids;
+}
+
+const CompanyFile::CachedRecord &CompanyFile::cachedRecord(const QString &listId) const
+{
+    return *m_cache.recordsById.constFind(listId).value();
 }
 
 QString CompanyFile::newListId(const QDateTime &now)
@@ -657,9 +656,11 @@ std::optional<ListRecord> CompanyFile::findByFullName(const QStringList &listTyp
 {
     if (!m_cache.active)
         return findOne(QStringLiteral("full_name_key = ?"), listTypes, nameKey(fullName));
-    for (const ListRecord &record : recordsNamed(nameKey(fullName))) {
-        if (listTypes.contains(record.listType))
-            return record;
+    // The type is looked at in the cache, so that only the record handed out is made whole.
+    for (const QString &listId : idsNamed(nameKey(fullName))) {
+        const CachedRecord &cached = cachedRecord(listId);
+        if (listTypes.contains(cached.record.listType))
+            return fromCached(cached);
     }
     return std::nullopt;
 }
@@ -668,6 +669,12 @@ std::optional<ListRecord> CompanyFile::findById(const QStringList &listTypes, co
 {
     if (!m_cache.active)
         return findOne(QStringLiteral("list_id = ?"), listTypes, listId);
+    const auto known = m_cache.recordsById.constFind(listId);
+    if (known != m_cache.recordsById.constEnd()) {
+        if (!known.value() || !listTypes.contains(known.value()->record.listType))
+            return std::nullopt;
+        return fromCached(*known.value());
+    }
     std::optional<ListRecord> record = findById(listId);
     if (record && !listTypes.contains(record->listType))
         return std::nullopt;
@@ -694,12 +701,28 @@ std::optional<ListRecord> CompanyFile::findById(const QString &listId)
     return record;
 }
 
+std::optional<QString> CompanyFile::fullNameOf(const QString &listId)
+{
+    if (m_cache.active) {
+        const auto known = m_cache.recordsById.constFind(listId);
+        if (known != m_cache.recordsById.constEnd()) {
+            if (!known.value())
+                return std::nullopt;
+            return known.value()->record.fullName;
+        }
+    }
+    const std::optional<ListRecord> record = findById(listId);
+    if (!record)
+        return std::nullopt;
+    return record->fullName;
+}
+
 bool CompanyFile::fullNameInUse(const QString &nameSpace, const QString &fullName)
 {
     if (m_cache.active) {
-        const QList<ListRecord> records = recordsNamed(nameKey(fullName));
-        return std::any_of(records.cbegin(), records.cend(), [&nameSpace](const ListRecord &record) {
-            return record.nameSpace == nameSpace;
+        const QStringList ids = idsNamed(nameKey(fullName));
+        return std::any_of(ids.cbegin(), ids.cend(), [this, &nameSpace](const QString &listId) {
+            return cachedRecord(listId).record.nameSpace == nameSpace;
         });
     }
     Statement &query = run(QStringLiteral("SELECT 1 FROM list_record WHERE name_space = ? AND "

@@ -122,6 +122,8 @@ public:
     std::optional<ListRecord> findByFullName(const QStringList &listTypes, const QString &fullName);
     std::optional<ListRecord> findById(const QStringList &listTypes, const QString &listId);
     std::optional<ListRecord> findById(const QString &listId);
+    // The full name of the record with that ListID, without the rest of it.
+    std::optional<QString> fullNameOf(const QString &listId);
     bool fullNameInUse(const QString &nameSpace, const QString &fullName);
     QList<ListRecord> listRecords(const QStringList &listTypes);
     // The records whose parent is the given one, in the order they were added.
@@ -292,8 +294,11 @@ private:
     // Writes the values set during the document.
     void writeValues();
     void cacheRecord(const ListRecord &record);
-    // The records whose full name has the key, in the order of the table.
-    QList<ListRecord> recordsNamed(const QString &fullNameKey);
+    // The ListIDs of the records whose full name has the key, in the order of the table, with
+    // the records cached (the cache must be active).
+    QStringList idsNamed(const QString &fullNameKey);
+    // A record of the cache, known to be there and to exist.
+    const CachedRecord &cachedRecord(const QString &listId) const;
 
     QString m_path;
     sqlite3 *m_database = nullptr;
