@@ -701,6 +701,44 @@ std::optional<ListRecord> CompanyFile::findById(const QString &listId)
     return record;
 }
 
+namespace {
+
+std::optional<ListRecord> withoutFields(std::optional<ListRecord> record)
+{
+    if (record)
+        record->fields = QString();
+    return record;
+}
+
+} // namespace
+
+std::optional<ListRecord> CompanyFile::findEntryByFullName(const QStringList &listTypes,
+                                                           const QString &fullName)
+{
+    if (!m_cache.active)
+        return withoutFields(findByFullName(listTypes, fullName));
+    for (const QString &listId : idsNamed(nameKey(fullName))) {
+        const CachedRecord &cached = cachedRecord(listId);
+        if (listTypes.contains(cached.record.listType))
+            return withoutFields(cached.record);
+    }
+    return std::nullopt;
+}
+
+std::optional<ListRecord> CompanyFile::findEntryById(const QStringList &listTypes,
+                                                     const QString &listId)
+{
+    if (m_cache.active) {
+        const auto known = m_cache.recordsById.constFind(listId);
+        if (known != m_cache.recordsById.constEnd()) {
+            if (!known.value() || !listTypes.contains(known.value()->record.listType))
+                return std::nullopt;
+            return withoutFields(known.value()->record);
+        }
+    }
+    return withoutFields(findById(listTypes, listId));
+}
+
 std::optional<QString> CompanyFile::fullNameOf(const QString &listId)
 {
     if (m_cache.active) {

@@ -124,6 +124,11 @@ public:
     std::optional<ListRecord> findById(const QString &listId);
     // The full name of the record with that ListID, without the rest of it.
     std::optional<QString> fullNameOf(const QString &listId);
+    // As findByFullName and findById, the record without its fields (a reference wants the
+    // record's ListID, name and place only): a cached record's fields are not made again.
+    std::optional<ListRecord> findEntryByFullName(const QStringList &listTypes,
+                                                  const QString &fullName);
+    std::optional<ListRecord> findEntryById(const QStringList &listTypes, const QString &listId);
     bool fullNameInUse(const QString &nameSpace, const QString &fullName);
     QList<ListRecord> listRecords(const QStringList &listTypes);
     // The records whose parent is the given one, in the order they were added.

@@ -221,10 +221,10 @@ ReferenceLookup lookUpReference(CompanyFile &company, const XmlNode &reference)
     const QStringList types = referenceListTypes(reference.rule->referenceList);
     if (!listId.isEmpty()) {
         lookup.shown = listId;
-        lookup.record = company.findById(types, listId);
+        lookup.record = company.findEntryById(types, listId);
     } else {
         lookup.shown = fullName;
-        lookup.record = company.findByFullName(types, fullName);
+        lookup.record = company.findEntryByFullName(types, fullName);
     }
     return lookup;
 }
