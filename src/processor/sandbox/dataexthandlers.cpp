@@ -163,9 +163,10 @@ RequestOutcome storeValue(RequestContext &context, ValueChange change)
         const QString listId = reference.childText(QStringLiteral("ListID"));
         const QString fullName = reference.childText(QStringLiteral("FullName"));
         const QStringList types = objectListTypes(objectType);
+        // The record's ListID and full name are all a value wants of it.
         const std::optional<ListRecord> record = listId.isEmpty()
-            ? company.findByFullName(types, fullName)
-            : company.findById(types, listId);
+            ? company.findEntryByFullName(types, fullName)
+            : company.findEntryById(types, listId);
         if (!record)
             return RequestOutcome::error(3140,
                                          invalidReferenceMessage(objectType,
