@@ -34,7 +34,10 @@ std::optional<RequestOutcome> valueFault(const XmlNode &node)
         const ConversionFailure failure = conversionFailure(node.rule->type, node.text, node.name);
         return RequestOutcome::error(failure.code, failure.message);
     }
+    // A text has no more characters than UTF-16 units: only one of more units than the limit is
+    // counted.
     if (node.rule && node.rule->type == ValueType::String && node.rule->maxLength > 0
+        && node.text.size() > node.rule->maxLength
         && characterCount(node.text) > node.rule->maxLength)
         return RequestOutcome::error(3070,
                                      QStringLiteral("The string \"%1\" in the field \"%2\" is too "
