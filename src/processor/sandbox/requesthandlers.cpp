@@ -74,12 +74,20 @@ constexpr qsizetype handOverSize = 64 * 1024;
 // The response element's name and attributes for the request's outcome.
 QString responseName(const XmlNode &request)
 {
-    return request.name.chopped(2) + QLatin1String("Rs");
+    // A document asks a few kinds of request thousands of times: each kind's name is made once.
+    thread_local QHash<QString, QString> names;
+    const auto known = names.constFind(request.name);
+    if (known != names.constEnd())
+        return known.value();
+    const QString name = request.name.chopped(2) + QLatin1String("Rs");
+    names.insert(request.name, name); // only request names the handlers know come here
+    return name;
 }
 
 XmlAttributes responseAttributes(const XmlNode &request, const RequestOutcome &outcome)
 {
     XmlAttributes attributes;
+    attributes.reserve(4 + outcome.extraAttributes.size());
     if (request.hasAttribute(QStringLiteral("requestID")))
         attributes.append(
             {QStringLiteral("requestID"), request.attribute(QStringLiteral("requestID"))});
