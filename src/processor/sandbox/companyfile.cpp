@@ -631,10 +631,13 @@ const CompanyFile::CachedRecord &CompanyFile::cachedRecord(const QString &listId
 QString CompanyFile::newListId(const QDateTime &now)
 {
     const qint64 number = takeNumber(QStringLiteral("nextListNumber"), firstListNumber);
-    return QStringLiteral("%1-%2")
-        .arg(number, 8, 16, QLatin1Char('0'))
-        .toUpper()
-        .arg(now.toSecsSinceEpoch());
+    // Written by hand: a document of thousands of records makes as many ids.
+    QString id = QString::number(number, 16).toUpper();
+    if (id.size() < 8)
+        id.prepend(QString(8 - id.size(), QLatin1Char('0')));
+    id += QLatin1Char('-');
+    id += QString::number(now.toSecsSinceEpoch());
+    return id;
 }
 
 std::optional<ListRecord> CompanyFile::findOne(const QString &condition,
@@ -812,11 +815,15 @@ void CompanyFile::insert(const ListRecord &record)
          record.fields});
     if (m_cache.active) {
         cacheRecord(record);
+        // A name no record had yet is the new record's alone; a new record comes last in the
+        // table, so it goes at the end of its name's list.
+        const bool newName = m_cache.allNameKeysRead && !m_cache.nameKeys.contains(fullNameKey);
         m_cache.nameKeys.insert(fullNameKey);
-        // A new record comes last in the table, so it goes at the end of its name's list.
         const auto known = m_cache.idsByNameKey.find(fullNameKey);
         if (known != m_cache.idsByNameKey.end())
             known.value().append(record.listId);
+        else if (newName)
+            m_cache.idsByNameKey.insert(fullNameKey, {record.listId});
     }
 }
 

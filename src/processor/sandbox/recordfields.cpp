@@ -94,10 +94,17 @@ XmlNode referenceNode(const QString &name, const QString &listId)
 
 QString fieldsText(const XmlNode &fields)
 {
-    XmlWriter writer;
+    // Written in a writer of the thread's that keeps its room, and copied out at the text's
+    // size (the document's record cache keeps the fields of every record written): a writer of
+    // its own would grow its text several times for every record.
+    thread_local XmlWriter writer;
+    writer.clearText();
     writer.node(fields);
-    // Without spare room: the document's record cache keeps the fields of every record written.
-    return writer.takeText();
+    const QString &text = writer.text();
+    QString copy(text.constData(), text.size());
+    if (text.capacity() > 64 * 1024)
+        writer.releaseText(); // a rare large record does not keep its room
+    return copy;
 }
 
 QByteArray fieldsUtf8(const XmlNode &fields)
