@@ -2,6 +2,7 @@
 #include "processor/sandbox/companyfile.h"
 #include "processor/sandbox/qbxmlrules.h"
 #include "processor/sandbox/recordfields.h"
+#include "processor/sandbox/xmlwriter.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -22,6 +23,8 @@ private slots:
     void decimalsReadAsTheSchemaPatterns();
     void pricesKeptAsWrittenBack_data();
     void pricesKeptAsWrittenBack();
+    void textsEscapedAsWritten_data();
+    void textsEscapedAsWritten();
 };
 
 void tst_SandboxValues::nameKeysFoldAsUnicodeDoes_data()
@@ -113,6 +116,41 @@ void tst_SandboxValues::pricesKeptAsWrittenBack()
     QFETCH(QString, text);
     QFETCH(QString, kept);
     QCOMPARE(processor::sandbox::priceText(text), kept);
+}
+
+void tst_SandboxValues::textsEscapedAsWritten_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("inText");
+    QTest::addColumn<QString>("inAttribute");
+    QTest::newRow("plain") << QStringLiteral("Tile 2x4 @ $3.50?")
+                           << QStringLiteral("Tile 2x4 @ $3.50?")
+                           << QStringLiteral("Tile 2x4 @ $3.50?");
+    QTest::newRow("markup") << QStringLiteral("a&b<c>d") << QStringLiteral("a&amp;b&lt;c&gt;d")
+                            << QStringLiteral("a&amp;b&lt;c&gt;d");
+    QTest::newRow("quote and blanks")
+        << QStringLiteral("\"x\"\t\r\n") << QStringLiteral("\"x\"\t&#13;\n")
+        << QStringLiteral("&quot;x&quot;&#9;&#13;&#10;");
+    // The characters 64 and 256 places after the escaped ones stand as they are.
+    QTest::newRow("look-alikes") << QString::fromUtf8("f|~MbJI Ħ") << QString::fromUtf8("f|~MbJI Ħ")
+                                 << QString::fromUtf8("f|~MbJI Ħ");
+    QTest::newRow("escape last") << QStringLiteral("x&") << QStringLiteral("x&amp;")
+                                 << QStringLiteral("x&amp;");
+}
+
+void tst_SandboxValues::textsEscapedAsWritten()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, inText);
+    QFETCH(QString, inAttribute);
+    QCOMPARE(processor::sandbox::escapeXml(text), inText);
+    QCOMPARE(processor::sandbox::escapeXml(text, true), inAttribute);
+
+    processor::sandbox::XmlWriter writer;
+    writer.element(QStringLiteral("Name"), text);
+    writer.empty(QStringLiteral("Empty"), {{QStringLiteral("a"), text}});
+    QCOMPARE(writer.text(),
+             QStringLiteral("<Name>%1</Name>\n<Empty a=\"%2\" />\n").arg(inText, inAttribute));
 }
 
 QTEST_GUILESS_MAIN(tst_SandboxValues)

@@ -7,29 +7,31 @@ namespace processor::sandbox {
 
 namespace {
 
+// The characters that are escaped all come before '@' in the code table: a bit of a mask each,
+// in text and in attribute values.
+constexpr quint64 bit(char character)
+{
+    return quint64(1) << character;
+}
+constexpr quint64 escapedInText = bit('&') | bit('<') | bit('>') | bit('\r');
+constexpr quint64 escapedInAttribute = escapedInText | bit('"') | bit('\n') | bit('\t');
+
 bool needsEscape(QChar character, bool inAttribute)
 {
-    switch (character.unicode()) {
-    case '&':
-    case '<':
-    case '>':
-    case '\r':
-        return true;
-    case '"':
-    case '\n':
-    case '\t':
-        return inAttribute;
-    default:
-        return false;
-    }
+    const char16_t code = character.unicode();
+    return code < 64 && (((inAttribute ? escapedInAttribute : escapedInText) >> code) & 1);
 }
 
-// The number of characters the text takes once escaped.
+// The number of characters the text takes once escaped. Most texts hold nothing to escape: the
+// first character that is escaped is looked for, and the growth counted from there.
 qsizetype escapedLength(QStringView text, bool inAttribute)
 {
+    const QChar *at = std::find_if(text.begin(), text.end(), [inAttribute](QChar character) {
+        return needsEscape(character, inAttribute);
+    });
     qsizetype length = text.size();
-    for (const QChar character : text) {
-        switch (character.unicode()) {
+    for (; at != text.end(); ++at) {
+        switch (at->unicode()) {
         case '&':
         case '\r':
             length += 4; // &amp; &#13;
@@ -104,6 +106,12 @@ QChar *putEscaped(QChar *out, QStringView text, bool inAttribute)
         }
     }
     return put(out, QStringView(run, end - run));
+}
+
+// Writes the text at out, escaped where escapedLength (its length once escaped) says it must be.
+QChar *putText(QChar *out, QStringView text, qsizetype escapedLength, bool inAttribute)
+{
+    return escapedLength == text.size() ? put(out, text) : putEscaped(out, text, inAttribute);
 }
 
 QChar *putIndent(QChar *out, int depth)
@@ -194,12 +202,13 @@ void XmlWriter::end()
 
 void XmlWriter::element(const QString &name, const QString &text)
 {
-    QChar *out = grow(m_depth * 4 + 2 * name.size() + 6 + escapedLength(text, false));
+    const qsizetype textLength = escapedLength(text, false);
+    QChar *out = grow(m_depth * 4 + 2 * name.size() + 6 + textLength);
     out = putIndent(out, m_depth);
     *out++ = QLatin1Char('<');
     out = put(out, name);
     *out++ = QLatin1Char('>');
-    out = putEscaped(out, text, false);
+    out = putText(out, text, textLength, false);
     out = put(out, QLatin1StringView("</"));
     out = put(out, name);
     out = put(out, QLatin1StringView(">\n"));
