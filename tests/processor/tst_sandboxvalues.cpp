@@ -41,6 +41,13 @@ void tst_SandboxValues::nameKeysFoldAsUnicodeDoes_data()
     QTest::newRow("title-case digraph") << QString::fromUtf8("ǅemal");
     QTest::newRow("Greek final sigma") << QString::fromUtf8("ΟΔΟΣ");
     QTest::newRow("outside the basic plane") << QString::fromUtf8("Tile \U00010400");
+    QString latin1;
+    for (char16_t code = 0x20; code <= 0xFF; ++code) {
+        if (code != 0xB5)
+            latin1 += QChar(code);
+    }
+    QTest::newRow("every Latin-1 character") << latin1;
+    QTest::newRow("micro sign") << QString::fromUtf8("5 µm Screen");
 }
 
 void tst_SandboxValues::nameKeysFoldAsUnicodeDoes()

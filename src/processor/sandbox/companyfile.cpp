@@ -439,27 +439,42 @@ void CompanyFile::finishStatements()
         m_running.constLast()->finish();
 }
 
+namespace {
+
+// The case folding of a Latin-1 character, or 0 for the one whose folding leaves Latin-1 (the
+// micro sign folds to the Greek letter mu). Capitals fold to their small letters; every other
+// Latin-1 character is its own folding.
+char16_t foldedLatin1(char16_t code)
+{
+    if ((code >= u'A' && code <= u'Z') || (code >= 0xC0 && code <= 0xDE && code != 0xD7))
+        return char16_t(code + 0x20);
+    return code == 0xB5 ? 0 : code;
+}
+
+} // namespace
+
 QString CompanyFile::nameKey(const QString &name)
 {
-    // Names are mostly ASCII, whose case folding is lowering A to Z: that is done here without
-    // Unicode's tables, and a name with no capital is its own key, shared rather than copied.
+    // Names are Latin-1 mostly, whose case folding is done here without Unicode's tables; a
+    // name with no capital is its own key, shared rather than copied.
     const auto *const begin = reinterpret_cast<const char16_t *>(name.utf16());
     const char16_t *const end = begin + name.size();
     const char16_t *capital = nullptr;
     for (const char16_t *at = begin; at != end; ++at) {
-        if (*at >= 0x80)
+        if (*at > 0xFF)
             return name.toCaseFolded();
-        if (!capital && *at >= u'A' && *at <= u'Z')
+        const char16_t folded = foldedLatin1(*at);
+        if (folded == 0)
+            return name.toCaseFolded();
+        if (!capital && folded != *at)
             capital = at;
     }
     if (!capital)
         return name;
     QString key = name;
     char16_t *const out = reinterpret_cast<char16_t *>(key.data());
-    for (qsizetype index = capital - begin; index < key.size(); ++index) {
-        if (out[index] >= u'A' && out[index] <= u'Z')
-            out[index] = char16_t(out[index] + (u'a' - u'A'));
-    }
+    for (qsizetype index = capital - begin; index < key.size(); ++index)
+        out[index] = foldedLatin1(out[index]);
     return key;
 }
 
