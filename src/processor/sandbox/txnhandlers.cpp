@@ -428,37 +428,22 @@ bool isTaxableCode(CompanyFile &company, TxnDraft &draft, const QString &codeId)
 }
 
 // Every reference of the request's element must name a record, the header's first, then each
-// line's. A reference given again in the same words (every purchase-order line names the same
-// customer) is looked up once.
+// line's.
 std::optional<RequestOutcome> resolveRequestReferences(CompanyFile &company, TxnDraft &draft)
 {
     const TxnKind &kind = draft.kind;
     const QString lineContext = kind.txnType + QStringLiteral(" line");
-    QHash<QString, QString> resolvedByWords;
     for (const XmlNode &child : draft.add.children) {
         const bool isLine = child.name.startsWith(kind.linePrefix);
         const QList<const XmlNode *> nodes = isLine
             ? collectReferences(child)
             : (child.rule && !child.rule->referenceList.isEmpty() ? QList<const XmlNode *>{&child}
                                                                   : collectReferences(child));
-        for (const XmlNode *node : nodes) {
-            const QString words = node->rule->referenceList + QChar(0)
-                + node->childText(QStringLiteral("ListID")) + QChar(0)
-                + node->childText(QStringLiteral("FullName"));
-            const auto known = resolvedByWords.constFind(words);
-            if (known != resolvedByWords.constEnd()) {
-                if (!known.value().isEmpty())
-                    draft.references.insert(node, known.value());
-                continue;
-            }
-            if (const auto failed = resolveReferences(company, {node}, draft.references))
-                return RequestOutcome::error(3140,
-                                             invalidReference(*failed->node,
-                                                              failed->lookup,
-                                                              isLine ? lineContext : kind.txnType));
-            // Empty for a reference that names nothing.
-            resolvedByWords.insert(words, draft.references.value(node));
-        }
+        if (const auto failed = resolveReferences(company, nodes, draft.references))
+            return RequestOutcome::error(3140,
+                                         invalidReference(*failed->node,
+                                                          failed->lookup,
+                                                          isLine ? lineContext : kind.txnType));
     }
     return std::nullopt;
 }
