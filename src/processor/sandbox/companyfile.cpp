@@ -83,6 +83,9 @@ public:
         return m_active && step();
     }
 
+    // The statement has rows left unread.
+    bool isActive() const { return m_active; }
+
     QString text(int column) const
     {
         const auto *bytes
@@ -424,8 +427,36 @@ CompanyFile::Statement &CompanyFile::run(const QString &sql, const QList<Binding
 
 void CompanyFile::finishStatements()
 {
-    for (const std::shared_ptr<Statement> &query : std::as_const(m_statements))
-        query->finish();
+    // A statement that ran to its end finished itself; only one whose rows were left unread
+    // still holds its run open.
+    for (const std::shared_ptr<Statement> &query : std::as_const(m_statements)) {
+        if (query->isActive())
+            query->finish();
+    }
+}
+
+QString CompanyFile::nameKey(const QString &name)
+{
+    // Names are mostly ASCII, whose case folding is lowering A to Z: that is done here without
+    // Unicode's tables, and a name with no capital is its own key, shared rather than copied.
+    const auto *const begin = reinterpret_cast<const char16_t *>(name.utf16());
+    const char16_t *const end = begin + name.size();
+    const char16_t *capital = nullptr;
+    for (const char16_t *at = begin; at != end; ++at) {
+        if (*at >= 0x80)
+            return name.toCaseFolded();
+        if (!capital && *at >= u'A' && *at <= u'Z')
+            capital = at;
+    }
+    if (!capital)
+        return name;
+    QString key = name;
+    char16_t *const out = reinterpret_cast<char16_t *>(key.data());
+    for (qsizetype index = capital - begin; index < key.size(); ++index) {
+        if (out[index] >= u'A' && out[index] <= u'Z')
+            out[index] = char16_t(out[index] + (u'a' - u'A'));
+    }
+    return key;
 }
 
 bool CompanyFile::isApplicationRefused(const QString &applicationName)
@@ -550,48 +581,47 @@ void CompanyFile::cacheRecord(const ListRecord &record)
         cacheById(record.listId, record);
 }
 
-QList<ListRecord> CompanyFile::recordsNamed(const QString &fullNameKey)
+QStringList CompanyFile::idsNamed(const QString &fullNameKey)
 {
-    QList<ListRecord> records;
-    if (m_cache.active) {
-        const auto known = m_cache.idsByNameKey.constFind(fullNameKey);
-        if (known != m_cache.idsByNameKey.constEnd()) {
-            for (const QString &listId : known.value()) {
-                // Every record of a cached name is cached itself (insert, update and remove
-                // keep both in step).
-                records.append(fromCached(*m_cache.recordsById.value(listId)));
-            }
-            return records;
-        }
-        // A large document adds thousands of records, each first asking whether its name is in
-        // use: after a few such questions, every name of the table is read once, so that a new
-        // name is known to be free without a statement.
-        if (!m_cache.allNameKeysRead && ++m_cache.namesAsked > 32) {
-            Statement &keys = run(QStringLiteral("SELECT full_name_key FROM list_record"));
-            while (keys.next())
-                m_cache.nameKeys.insert(keys.text(0));
-            keys.finish();
-            m_cache.allNameKeysRead = true;
-        }
-        if (m_cache.allNameKeysRead && !m_cache.nameKeys.contains(fullNameKey)) {
-            m_cache.idsByNameKey.insert(fullNameKey, {});
-            return records;
-        }
+    Q_ASSERT(m_cache.active);
+    const auto known = m_cache.idsByNameKey.constFind(fullNameKey);
+    if (known != m_cache.idsByNameKey.constEnd()) {
+        // Every record of a cached name is cached itself (insert, update and remove keep both in
+        // step).
+        return known.value();
+    }
+    // A large document adds thousands of records, each first asking whether its name is in
+    // use: after a few such questions, every name of the table is read once, so that a new name
+    // is known to be free without a statement.
+    if (!m_cache.allNameKeysRead && ++m_cache.namesAsked > 32) {
+        Statement &keys = run(QStringLiteral("SELECT full_name_key FROM list_record"));
+        while (keys.next())
+            m_cache.nameKeys.insert(keys.text(0));
+        keys.finish();
+        m_cache.allNameKeysRead = true;
+    }
+    if (m_cache.allNameKeysRead && !m_cache.nameKeys.contains(fullNameKey)) {
+        m_cache.idsByNameKey.insert(fullNameKey, {});
+        return {};
     }
     Statement &query = run(recordColumns + QLatin1String(" WHERE full_name_key = ? ORDER BY rowid"),
                            {fullNameKey});
+    QList<ListRecord> records;
     QStringList ids;
     while (query.next()) {
         records.append(readRecord(query));
         ids.append(records.last().listId);
     }
     query.finish();
-    if (m_cache.active) {
-        for (const ListRecord &record : std::as_const(records))
-            cacheRecord(record);
-        m_cache.idsByNameKey.insert(fullNameKey, ids);
-    }
-    return records;
+    for (const ListRecord &record : std::as_const(records))
+        cacheRecord(record);
+    m_cache.idsByNameKey.insert(fullNameKey, ids);
+    return ids;
+}
+
+const CompanyFile::CachedRecord &CompanyFile::cachedRecord(const QString &listId) const
+{
+    return *m_cache.recordsById.constFind(listId).value();
 }
 
 QString CompanyFile::newListId(const QDateTime &now)
@@ -626,9 +656,11 @@ std::optional<ListRecord> CompanyFile::findByFullName(const QStringList &listTyp
 {
     if (!m_cache.active)
         return findOne(QStringLiteral("full_name_key = ?"), listTypes, nameKey(fullName));
-    for (const ListRecord &record : recordsNamed(nameKey(fullName))) {
-        if (listTypes.contains(record.listType))
-            return record;
+    // The type is looked at in the cache, so that only the record handed out is made whole.
+    for (const QString &listId : idsNamed(nameKey(fullName))) {
+        const CachedRecord &cached = cachedRecord(listId);
+        if (listTypes.contains(cached.record.listType))
+            return fromCached(cached);
     }
     return std::nullopt;
 }
@@ -637,6 +669,12 @@ std::optional<ListRecord> CompanyFile::findById(const QStringList &listTypes, co
 {
     if (!m_cache.active)
         return findOne(QStringLiteral("list_id = ?"), listTypes, listId);
+    const auto known = m_cache.recordsById.constFind(listId);
+    if (known != m_cache.recordsById.constEnd()) {
+        if (!known.value() || !listTypes.contains(known.value()->record.listType))
+            return std::nullopt;
+        return fromCached(*known.value());
+    }
     std::optional<ListRecord> record = findById(listId);
     if (record && !listTypes.contains(record->listType))
         return std::nullopt;
@@ -663,12 +701,66 @@ std::optional<ListRecord> CompanyFile::findById(const QString &listId)
     return record;
 }
 
+namespace {
+
+std::optional<ListRecord> withoutFields(std::optional<ListRecord> record)
+{
+    if (record)
+        record->fields = QString();
+    return record;
+}
+
+} // namespace
+
+std::optional<ListRecord> CompanyFile::findEntryByFullName(const QStringList &listTypes,
+                                                           const QString &fullName)
+{
+    if (!m_cache.active)
+        return withoutFields(findByFullName(listTypes, fullName));
+    for (const QString &listId : idsNamed(nameKey(fullName))) {
+        const CachedRecord &cached = cachedRecord(listId);
+        if (listTypes.contains(cached.record.listType))
+            return withoutFields(cached.record);
+    }
+    return std::nullopt;
+}
+
+std::optional<ListRecord> CompanyFile::findEntryById(const QStringList &listTypes,
+                                                     const QString &listId)
+{
+    if (m_cache.active) {
+        const auto known = m_cache.recordsById.constFind(listId);
+        if (known != m_cache.recordsById.constEnd()) {
+            if (!known.value() || !listTypes.contains(known.value()->record.listType))
+                return std::nullopt;
+            return withoutFields(known.value()->record);
+        }
+    }
+    return withoutFields(findById(listTypes, listId));
+}
+
+std::optional<QString> CompanyFile::fullNameOf(const QString &listId)
+{
+    if (m_cache.active) {
+        const auto known = m_cache.recordsById.constFind(listId);
+        if (known != m_cache.recordsById.constEnd()) {
+            if (!known.value())
+                return std::nullopt;
+            return known.value()->record.fullName;
+        }
+    }
+    const std::optional<ListRecord> record = findById(listId);
+    if (!record)
+        return std::nullopt;
+    return record->fullName;
+}
+
 bool CompanyFile::fullNameInUse(const QString &nameSpace, const QString &fullName)
 {
     if (m_cache.active) {
-        const QList<ListRecord> records = recordsNamed(nameKey(fullName));
-        return std::any_of(records.cbegin(), records.cend(), [&nameSpace](const ListRecord &record) {
-            return record.nameSpace == nameSpace;
+        const QStringList ids = idsNamed(nameKey(fullName));
+        return std::any_of(ids.cbegin(), ids.cend(), [this, &nameSpace](const QString &listId) {
+            return cachedRecord(listId).record.nameSpace == nameSpace;
         });
     }
     Statement &query = run(QStringLiteral("SELECT 1 FROM list_record WHERE name_space = ? AND "
@@ -696,6 +788,7 @@ QList<ListRecord> CompanyFile::listRecords(const QStringList &listTypes)
 void CompanyFile::insert(const ListRecord &record)
 {
     m_cache.requestWrote = true;
+    const QString fullNameKey = nameKey(record.fullName);
     run(QStringLiteral("INSERT INTO list_record (list_id, list_type, name_space, name, full_name,"
                        " full_name_key, parent_id, sublevel, is_active, time_created,"
                        " time_modified, edit_sequence, fields)"
@@ -705,7 +798,7 @@ void CompanyFile::insert(const ListRecord &record)
          record.nameSpace,
          record.name,
          record.fullName,
-         nameKey(record.fullName),
+         fullNameKey,
          Binding::nullIfEmpty(record.parentId),
          record.sublevel,
          record.active ? 1 : 0,
@@ -715,9 +808,9 @@ void CompanyFile::insert(const ListRecord &record)
          record.fields});
     if (m_cache.active) {
         cacheRecord(record);
-        m_cache.nameKeys.insert(nameKey(record.fullName));
+        m_cache.nameKeys.insert(fullNameKey);
         // A new record comes last in the table, so it goes at the end of its name's list.
-        const auto known = m_cache.idsByNameKey.find(nameKey(record.fullName));
+        const auto known = m_cache.idsByNameKey.find(fullNameKey);
         if (known != m_cache.idsByNameKey.end())
             known.value().append(record.listId);
     }

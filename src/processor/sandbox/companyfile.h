@@ -122,6 +122,13 @@ public:
     std::optional<ListRecord> findByFullName(const QStringList &listTypes, const QString &fullName);
     std::optional<ListRecord> findById(const QStringList &listTypes, const QString &listId);
     std::optional<ListRecord> findById(const QString &listId);
+    // The full name of the record with that ListID, without the rest of it.
+    std::optional<QString> fullNameOf(const QString &listId);
+    // As findByFullName and findById, the record without its fields (a reference wants the
+    // record's ListID, name and place only): a cached record's fields are not made again.
+    std::optional<ListRecord> findEntryByFullName(const QStringList &listTypes,
+                                                  const QString &fullName);
+    std::optional<ListRecord> findEntryById(const QStringList &listTypes, const QString &listId);
     bool fullNameInUse(const QString &nameSpace, const QString &fullName);
     QList<ListRecord> listRecords(const QStringList &listTypes);
     // The records whose parent is the given one, in the order they were added.
@@ -183,7 +190,7 @@ public:
     class Statement;
 
     // The key under which names compare: QuickBooks' names are not case-sensitive.
-    static QString nameKey(const QString &name) { return name.toCaseFolded(); }
+    static QString nameKey(const QString &name);
     // QuickBooks' time stamp: local time with its offset, "2024-05-01T09:30:00-05:00". A time
     // given at a fixed offset (exchangeTime) is written at that offset.
     static QString timestamp(const QDateTime &time);
@@ -292,8 +299,11 @@ private:
     // Writes the values set during the document.
     void writeValues();
     void cacheRecord(const ListRecord &record);
-    // The records whose full name has the key, in the order of the table.
-    QList<ListRecord> recordsNamed(const QString &fullNameKey);
+    // The ListIDs of the records whose full name has the key, in the order of the table, with
+    // the records cached (the cache must be active).
+    QStringList idsNamed(const QString &fullNameKey);
+    // A record of the cache, known to be there and to exist.
+    const CachedRecord &cachedRecord(const QString &listId) const;
 
     QString m_path;
     sqlite3 *m_database = nullptr;

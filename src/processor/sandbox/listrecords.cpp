@@ -151,10 +151,9 @@ XmlNode completed(CompanyFile &company, const XmlNode &node)
             result.children[index] = completed(company, node.children.at(index));
     }
     if (isBareReference(node)) {
-        const std::optional<ListRecord> target
-            = company.findById(node.childText(QStringLiteral("ListID")));
-        if (target)
-            result.children.append(textNode(QStringLiteral("FullName"), target->fullName));
+        if (const std::optional<QString> fullName
+            = company.fullNameOf(node.childText(QStringLiteral("ListID"))))
+            result.children.append(textNode(QStringLiteral("FullName"), *fullName));
     }
     return result;
 }
@@ -169,10 +168,9 @@ void writeCompleted(XmlWriter &writer, CompanyFile &company, const XmlNode &node
     for (const XmlNode &child : node.children)
         writeCompleted(writer, company, child);
     if (isBareReference(node)) {
-        const std::optional<ListRecord> target
-            = company.findById(node.childText(QStringLiteral("ListID")));
-        if (target)
-            writer.element(QStringLiteral("FullName"), target->fullName);
+        if (const std::optional<QString> fullName
+            = company.fullNameOf(node.childText(QStringLiteral("ListID"))))
+            writer.element(QStringLiteral("FullName"), *fullName);
     }
     writer.end();
 }
@@ -223,10 +221,10 @@ ReferenceLookup lookUpReference(CompanyFile &company, const XmlNode &reference)
     const QStringList types = referenceListTypes(reference.rule->referenceList);
     if (!listId.isEmpty()) {
         lookup.shown = listId;
-        lookup.record = company.findById(types, listId);
+        lookup.record = company.findEntryById(types, listId);
     } else {
         lookup.shown = fullName;
-        lookup.record = company.findByFullName(types, fullName);
+        lookup.record = company.findEntryByFullName(types, fullName);
     }
     return lookup;
 }

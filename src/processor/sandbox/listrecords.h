@@ -51,8 +51,8 @@ QStringList itemListTypes();
 struct ReferenceLookup
 {
     bool named = false;
-    QString shown; // the value a message quotes
-    std::optional<ListRecord> record;
+    QString shown;                    // the value a message quotes
+    std::optional<ListRecord> record; // without its fields
 };
 ReferenceLookup lookUpReference(CompanyFile &company, const XmlNode &reference);
 

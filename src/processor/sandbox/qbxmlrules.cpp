@@ -1010,11 +1010,59 @@ QStringList ruledRequests()
     return rules().m_order;
 }
 
+namespace {
+
+// A decimal as the schema's patterns for amounts and prices have it: empty, or an optional sign,
+// one to wholeDigits digits and, optionally, a point and fractionMinimum to fractionMaximum
+// digits. Like the pattern's "$", one line feed may end it.
+bool isDecimal(QStringView text, int wholeDigits, int fractionMinimum, int fractionMaximum)
+{
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    if (text.isEmpty())
+        return true;
+    const auto isDigit = [](QChar character) {
+        return character >= QLatin1Char('0') && character <= QLatin1Char('9');
+    };
+    qsizetype at = 0;
+    if (text.at(0) == QLatin1Char('+') || text.at(0) == QLatin1Char('-'))
+        ++at;
+    const qsizetype wholeStart = at;
+    while (at < text.size() && isDigit(text.at(at)))
+        ++at;
+    const qsizetype whole = at - wholeStart;
+    if (whole < 1 || whole > wholeDigits)
+        return false;
+    if (at == text.size())
+        return true;
+    if (text.at(at) != QLatin1Char('.'))
+        return false;
+    const qsizetype fractionStart = ++at;
+    while (at < text.size() && isDigit(text.at(at)))
+        ++at;
+    const qsizetype fraction = at - fractionStart;
+    return at == text.size() && fraction >= fractionMinimum && fraction <= fractionMaximum;
+}
+
+} // namespace
+
 bool isValidValue(ValueType type, const QString &text)
 {
     // Strings (most values) take any text; nothing is collapsed for them.
     if (type == ValueType::Complex || type == ValueType::String || type == ValueType::Enumeration)
         return true;
+    // Amounts, prices, quantities and percentages (most of the rest) are plain strings that
+    // must match as they stand; they are read here without a pattern.
+    switch (type) {
+    case ValueType::Amount:
+        return isDecimal(text, 13, 2, 2);
+    case ValueType::Price:
+    case ValueType::Quantity:
+    case ValueType::Percent:
+        return isDecimal(text, 10, 1, 5);
+    default:
+        break;
+    }
     // Boolean, date, date-time and integer values are whitespace-collapsed by the schema; the
     // pattern types are plain strings and must match as they stand.
     const QString collapsed = text.simplified();
@@ -1050,18 +1098,11 @@ bool isValidValue(ValueType type, const QString &text)
             R"(^[0-9]{4}-[0-9]{1,2}-[0-9]{1,2}(T[0-9]{1,2}(:[0-9]{1,2}(:[0-9]{1,2}([+-][0-9]{1,2}:[0-9]{1,2})?)?)?)?$)"));
         return pattern.match(text).hasMatch();
     }
-    case ValueType::Amount: {
-        static const QRegularExpression pattern(
-            QStringLiteral(R"(^([+-]?[0-9]{1,13}(\.[0-9]{2})?)?$)"));
-        return pattern.match(text).hasMatch();
-    }
+    case ValueType::Amount:
     case ValueType::Price:
     case ValueType::Quantity:
-    case ValueType::Percent: {
-        static const QRegularExpression pattern(
-            QStringLiteral(R"(^([+-]?[0-9]{1,10}(\.[0-9]{1,5})?)?$)"));
-        return pattern.match(text).hasMatch();
-    }
+    case ValueType::Percent:
+        return true; // read above
     case ValueType::Integer: {
         static const QRegularExpression pattern(QStringLiteral(R"(^[+-]?[0-9]+$)"));
         return pattern.match(collapsed).hasMatch();

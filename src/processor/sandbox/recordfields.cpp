@@ -5,7 +5,7 @@
 #include "qbxmlrules.h"
 #include "xmlwriter.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace processor::sandbox {
 
@@ -124,23 +124,50 @@ QByteArray fieldsUtf8(const XmlNode &fields)
 
 QString priceText(const QString &text)
 {
-    static const QRegularExpression decimal(QStringLiteral(R"(^([+-]?)0*([0-9]*)(?:\.([0-9]*))?$)"));
-    const QRegularExpressionMatch match = decimal.match(text.trimmed());
-    if (!match.hasMatch()
-        || (match.captured(2).isEmpty() && match.captured(3).isEmpty()
-            && !text.trimmed().contains(QLatin1Char('0'))))
+    // A decimal, blanks around it aside: a sign, digits (leading zeros dropped) and a fraction.
+    // Anything else is kept as it stands; so is a text of no digit at all (a lone sign or point).
+    const QStringView value = QStringView(text).trimmed();
+    const auto isDigit = [](QChar character) {
+        return character >= QLatin1Char('0') && character <= QLatin1Char('9');
+    };
+    qsizetype at = 0;
+    const bool negative = at < value.size() && value.at(at) == QLatin1Char('-');
+    if (at < value.size() && (negative || value.at(at) == QLatin1Char('+')))
+        ++at;
+    const qsizetype signEnd = at;
+    while (at < value.size() && value.at(at) == QLatin1Char('0'))
+        ++at;
+    const qsizetype wholeStart = at;
+    while (at < value.size() && isDigit(value.at(at)))
+        ++at;
+    QStringView whole = value.sliced(wholeStart, at - wholeStart);
+    QStringView fraction;
+    if (at < value.size() && value.at(at) == QLatin1Char('.')) {
+        const qsizetype fractionStart = ++at;
+        while (at < value.size() && isDigit(value.at(at)))
+            ++at;
+        fraction = value.sliced(fractionStart, at - fractionStart);
+    }
+    const bool noDigit = wholeStart == signEnd && whole.isEmpty() && fraction.isEmpty();
+    if (at != value.size() || noDigit)
         return text;
-    const QString whole = match.captured(2).isEmpty() ? QStringLiteral("0") : match.captured(2);
-    QString fraction = match.captured(3);
+    if (whole.isEmpty())
+        whole = u"0";
     while (fraction.size() > 2 && fraction.endsWith(QLatin1Char('0')))
         fraction.chop(1);
-    while (fraction.size() < 2)
-        fraction += QLatin1Char('0');
-    const bool zero
-        = whole == QLatin1String("0") && fraction.count(QLatin1Char('0')) == fraction.size();
-    const QString sign
-        = match.captured(1) == QLatin1String("-") && !zero ? QStringLiteral("-") : QString();
-    return sign + whole + QLatin1Char('.') + fraction;
+    const bool zero = whole == QLatin1String("0")
+        && std::all_of(fraction.begin(), fraction.end(), [](QChar character) {
+                          return character == QLatin1Char('0');
+                      });
+    QString kept;
+    kept.reserve(1 + whole.size() + 1 + std::max<qsizetype>(fraction.size(), 2));
+    if (negative && !zero)
+        kept += QLatin1Char('-');
+    kept += whole;
+    kept += QLatin1Char('.');
+    kept += fraction;
+    kept.resize(kept.size() + std::max<qsizetype>(0, 2 - fraction.size()), QLatin1Char('0'));
+    return kept;
 }
 
 bool isFalseValue(const QString &text)

@@ -9,8 +9,10 @@
 #include <QVarLengthArray>
 #include <QXmlStreamReader>
 
+#include <array>
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace processor::sandbox {
 
@@ -337,7 +339,9 @@ void checkElement(XmlNode &node, const Particle &rule, int version)
     }
     if (!node.children.isEmpty())
         reject(QStringLiteral("element %1 holds elements").arg(node.name));
-    bool valid = isValidValue(rule.type, node.text);
+    // A value of a type converted per request is judged by its request (runRequest), so it is
+    // not checked here.
+    bool valid = isConvertedPerRequest(rule.type) || isValidValue(rule.type, node.text);
     if (valid && rule.type == ValueType::Enumeration)
         valid = rule.enumeration.contains(node.text);
     if (valid && rule.type == ValueType::Integer) {
@@ -573,6 +577,8 @@ public:
             return false;
         if (selfClosed)
             return true;
+        std::vector<XmlNode> &gathered = gatheredChildren(depth);
+        gathered.clear();
         for (;;) {
             if (!characters(node.text, u'<'))
                 return false;
@@ -581,6 +587,7 @@ public:
                 return false;
             if (codeOf(*m_at) == u'/') {
                 --m_at;
+                takeGathered(node, gathered);
                 if (m_compact && node.children.capacity() > node.children.size())
                     node.children.squeeze();
                 return endTag(node.name);
@@ -589,7 +596,12 @@ public:
             XmlNode child;
             if (!element(child, depth + 1))
                 return false;
-            node.children.append(std::move(child));
+            if (node.children.isEmpty() && qsizetype(gathered.size()) < gatheredAtMost) {
+                gathered.push_back(std::move(child));
+            } else {
+                takeGathered(node, gathered);
+                node.children.append(std::move(child));
+            }
         }
     }
 
@@ -696,6 +708,27 @@ public:
     }
 
 private:
+    // An element's children are gathered in a list of their depth and go into the element's
+    // own list once, at its exact size, instead of that list being made anew as it grows. An
+    // element of more children (an estimate of thousands of lines) takes the rest straight into
+    // its list. The lists serve every reader of the thread: a reader reads no other document
+    // while it reads one.
+    static constexpr qsizetype gatheredAtMost = 64;
+    static std::vector<XmlNode> &gatheredChildren(int depth)
+    {
+        thread_local std::array<std::vector<XmlNode>, maximumDepth + 1> lists;
+        return lists[depth];
+    }
+    static void takeGathered(XmlNode &node, std::vector<XmlNode> &gathered)
+    {
+        if (gathered.empty())
+            return;
+        node.children.reserve(node.children.size() + qsizetype(gathered.size()));
+        for (XmlNode &child : gathered)
+            node.children.append(std::move(child));
+        gathered.clear();
+    }
+
     static bool isNameStart(char16_t code)
     {
         return (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z') || code == '_';

@@ -56,8 +56,10 @@ public:
     }
 
 private:
-    void indent();
-    void appendAttributes(const XmlAttributes &attributes);
+    // Makes room for count more characters at the end of the text; returns where they go.
+    QChar *grow(qsizetype count);
+    static qsizetype attributesLength(const XmlAttributes &attributes);
+    static QChar *putAttributes(QChar *out, const XmlAttributes &attributes);
     void handOverWhenLarge()
     {
         if (m_receiver && m_text.size() >= m_pieceSize) {
