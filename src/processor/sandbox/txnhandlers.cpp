@@ -386,31 +386,10 @@ struct TxnDraft
     // Sums of the line totals (amount plus markup), all lines and the taxable ones.
     long double subtotal = 0;
     long double taxable = 0;
-    // What the request has learnt of the company's records, which stay as they are while it
-    // runs: the full names by ListID (nothing for a record the company does not hold), which the
-    // Ret writes beside every reference, and which sales-tax codes are taxable. Thousands of
-    // lines name the same few codes, the same customer, and each its item twice.
-    QHash<QString, std::optional<QString>> fullNames;
+    // Whether the sales-tax codes the lines name are taxable: thousands of lines name the same
+    // few codes, which stay as they are while the request runs.
     QHash<QString, bool> taxableCodes;
 };
-
-// The record by its ListID; its full name is kept for the Ret.
-std::optional<ListRecord> findRecord(CompanyFile &company, TxnDraft &draft, const QString &listId)
-{
-    std::optional<ListRecord> record = company.findById(listId);
-    draft.fullNames.insert(listId, record ? std::optional<QString>(record->fullName) : std::nullopt);
-    return record;
-}
-
-// The full name of the record with the ListID, nothing when the company holds none.
-std::optional<QString> fullNameOf(CompanyFile &company, TxnDraft &draft, const QString &listId)
-{
-    const auto known = draft.fullNames.constFind(listId);
-    if (known != draft.fullNames.constEnd())
-        return known.value();
-    const std::optional<ListRecord> record = findRecord(company, draft, listId);
-    return record ? std::optional<QString>(record->fullName) : std::nullopt;
-}
 
 bool isTaxableCode(CompanyFile &company, TxnDraft &draft, const QString &codeId)
 {
@@ -602,7 +581,7 @@ std::optional<RequestOutcome> addLine(RequestContext &context,
     std::optional<ListRecord> item;
     const auto readItem = [&]() -> const std::optional<ListRecord> & {
         if (!item && !itemId.isEmpty())
-            item = findRecord(company, draft, itemId);
+            item = company.findById(itemId);
         return item;
     };
 
@@ -738,33 +717,12 @@ TxnRecord storeTransaction(RequestContext &context, TxnDraft &draft, XmlNode &fi
     return txn;
 }
 
-// Writes a stored field as writeCompleted writes it: each bare reference (a ListID alone)
-// completed by the FullName of its record, which the request has most often looked up already.
-void writeCompletedField(XmlWriter &out, CompanyFile &company, TxnDraft &draft, const XmlNode &field)
-{
-    if (field.children.isEmpty()) {
-        out.element(field.name, field.text);
-        return;
-    }
-    out.start(field.name, field.attributes);
-    for (const XmlNode &child : field.children)
-        writeCompletedField(out, company, draft, child);
-    if (field.name.endsWith(QLatin1String("Ref")) && !field.child(QStringLiteral("FullName"))) {
-        if (const XmlNode *listId = field.child(QStringLiteral("ListID"))) {
-            if (const std::optional<QString> name = fullNameOf(company, draft, listId->text))
-                out.element(QStringLiteral("FullName"), *name);
-        }
-    }
-    out.end();
-}
-
 // The answer: the *Ret of the new transaction, unless the message set asked for none.
 RequestOutcome transactionReply(RequestContext &context,
-                                TxnDraft &draft,
+                                const TxnKind &kind,
                                 const TxnRecord &txn,
                                 const XmlNode &fields)
 {
-    const TxnKind &kind = draft.kind;
     RequestOutcome outcome;
     if (!context.includeRetData)
         return outcome;
@@ -797,7 +755,7 @@ RequestOutcome transactionReply(RequestContext &context,
         }
         for (const XmlNode &field : fields.children) {
             if (isWanted(field))
-                writeCompletedField(out, context.company, draft, field);
+                writeCompleted(out, context.company, field);
         }
         out.end();
     }
@@ -820,7 +778,7 @@ RequestOutcome addTransaction(RequestContext &context, const TxnKind &kind)
     addTotals(context.company, draft);
     XmlNode fields;
     const TxnRecord txn = storeTransaction(context, draft, fields);
-    return transactionReply(context, draft, txn, fields);
+    return transactionReply(context, kind, txn, fields);
 }
 
 // The total a stored line counts with: its amount, and on an estimate its markup (MarkupRate,
@@ -850,7 +808,7 @@ void keepLine(CompanyFile &company, TxnDraft &draft, LineFields &line)
     draft.subtotal += lineTotal;
     if (draft.estimate) {
         if (!line.contains(QStringLiteral("SalesTaxCodeRef")) && !itemId.isEmpty()) {
-            if (const std::optional<ListRecord> item = findRecord(company, draft, itemId)) {
+            if (const std::optional<ListRecord> item = company.findById(itemId)) {
                 if (std::optional<XmlNode> code
                     = recordNode(*item, QStringLiteral("SalesTaxCodeRef")))
                     line.set(std::move(*code));
@@ -1011,7 +969,7 @@ RequestOutcome modifyTransaction(RequestContext &context, const TxnKind &kind)
         company.removeDataExtValues(lineId);
     for (const auto &value : std::as_const(draft.lineValues))
         company.insertDataExtValue(value.first, kind.txnType, value.second);
-    return transactionReply(context, draft, txn, newFields);
+    return transactionReply(context, kind, txn, newFields);
 }
 
 // The first and last day of a date macro, seen from today (the company's fiscal year is the
