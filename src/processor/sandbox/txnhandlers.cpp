@@ -406,49 +406,23 @@ bool isTaxableCode(CompanyFile &company, TxnDraft &draft, const QString &codeId)
     return taxable;
 }
 
-// True when two references are given in the same words, so name the same record.
-bool sameReference(const XmlNode &reference, const XmlNode &other)
-{
-    return reference.name == other.name && reference.rule == other.rule
-        && reference.childText(QStringLiteral("ListID"))
-        == other.childText(QStringLiteral("ListID"))
-        && reference.childText(QStringLiteral("FullName"))
-        == other.childText(QStringLiteral("FullName"));
-}
-
 // Every reference of the request's element must name a record, the header's first, then each
-// line's. Lines name the same records again and again (every purchase-order line its customer):
-// a reference given in the same words as the one in its place on the line before names what that
-// one named, and is not looked up again.
+// line's.
 std::optional<RequestOutcome> resolveRequestReferences(CompanyFile &company, TxnDraft &draft)
 {
     const TxnKind &kind = draft.kind;
     const QString lineContext = kind.txnType + QStringLiteral(" line");
-    QList<const XmlNode *> lineBefore;
     for (const XmlNode &child : draft.add.children) {
         const bool isLine = child.name.startsWith(kind.linePrefix);
-        QList<const XmlNode *> nodes = isLine
+        const QList<const XmlNode *> nodes = isLine
             ? collectReferences(child)
             : (child.rule && !child.rule->referenceList.isEmpty() ? QList<const XmlNode *>{&child}
                                                                   : collectReferences(child));
-        QList<const XmlNode *> toLookUp;
-        for (qsizetype index = 0; index < nodes.size(); ++index) {
-            const XmlNode *node = nodes.at(index);
-            if (isLine && index < lineBefore.size() && sameReference(*node, *lineBefore.at(index))) {
-                const auto named = draft.references.constFind(lineBefore.at(index));
-                if (named != draft.references.constEnd())
-                    draft.references.insert(node, named.value());
-            } else {
-                toLookUp.append(node);
-            }
-        }
-        if (const auto failed = resolveReferences(company, toLookUp, draft.references))
+        if (const auto failed = resolveReferences(company, nodes, draft.references))
             return RequestOutcome::error(3140,
                                          invalidReference(*failed->node,
                                                           failed->lookup,
                                                           isLine ? lineContext : kind.txnType));
-        if (isLine)
-            lineBefore = std::move(nodes);
     }
     return std::nullopt;
 }
