@@ -44,6 +44,27 @@ quint32 refusal(Exchange &exchange, const QString &request, QString *text = null
     return 0;
 }
 
+// The text inside the first response element (*Rs) of a response text: its *Ret as written.
+QString firstResponseBody(const QString &text)
+{
+    const QList<Response> answer = responses(text);
+    if (answer.isEmpty())
+        return QString();
+    const QString &name = answer.first().name;
+    const qsizetype start
+        = text.indexOf(QLatin1Char('>'), text.indexOf(QLatin1Char('<') + name)) + 1;
+    return text.mid(start, text.indexOf(QStringLiteral("</%1>").arg(name), start) - start);
+}
+
+// The request with IncludeRetElement elements for the names, at the end of the request.
+QString withIncludes(const QString &request, const QStringList &includes)
+{
+    QString elements;
+    for (const QString &name : includes)
+        elements += QStringLiteral("<IncludeRetElement>%1</IncludeRetElement>").arg(name);
+    return QString(request).insert(request.lastIndexOf(QLatin1String("</")), elements);
+}
+
 } // namespace
 
 class tst_SandboxRequests : public QObject
@@ -58,6 +79,9 @@ private slots:
     void hostQuery();
     void addRequests_data();
     void addRequests();
+    void addAnswersAsQueryDoes_data();
+    void addAnswersAsQueryDoes();
+    void valueRemovalNamesTheRecord();
     void listRules_data();
     void listRules();
     void onError();
@@ -264,6 +288,140 @@ void tst_SandboxRequests::addRequests()
     }
     QCOMPARE(ret.firstChildElement(QStringLiteral("ListID")).text(),
              added.first().retText(QStringLiteral("ListID")));
+}
+
+void tst_SandboxRequests::addAnswersAsQueryDoes_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("query"); // the added record by its full name
+    QTest::addColumn<QStringList>("includes");
+
+    const QString items = accountAdd(QStringLiteral("Income"), QString(), QStringLiteral("Income"))
+        + accountAdd(QStringLiteral("Materials"), QString(), QStringLiteral("CostOfGoodsSold"))
+        + vendorAdd(QStringLiteral("Acme Supply"))
+        + QStringLiteral("<ItemNonInventoryAddRq><ItemNonInventoryAdd><Name>Acme Supply</Name>"
+                         "<SalesOrPurchase><Price>12</Price><AccountRef><FullName>Income</FullName>"
+                         "</AccountRef></SalesOrPurchase></ItemNonInventoryAdd>"
+                         "</ItemNonInventoryAddRq>");
+    const QString item = QStringLiteral(
+        "<ItemNonInventoryAddRq><ItemNonInventoryAdd><Name>Stud</Name><ParentRef><FullName>acme "
+        "supply</FullName></ParentRef><SalesTaxCodeRef><FullName>Tax</FullName></SalesTaxCodeRef>"
+        "<SalesAndPurchase><SalesDesc>2x4 stud &amp; nails</SalesDesc><SalesPrice>5.4"
+        "</SalesPrice><IncomeAccountRef><FullName>Income</FullName></IncomeAccountRef>"
+        "<PurchaseDesc>Stud</PurchaseDesc><PurchaseCost>4.150</PurchaseCost><ExpenseAccountRef>"
+        "<FullName>Materials</FullName></ExpenseAccountRef><PrefVendorRef><FullName>Acme Supply"
+        "</FullName></PrefVendorRef></SalesAndPurchase></ItemNonInventoryAdd>"
+        "</ItemNonInventoryAddRq>");
+    const QString itemQuery = QStringLiteral("<ItemNonInventoryQueryRq><FullName>Acme Supply:Stud"
+                                             "</FullName></ItemNonInventoryQueryRq>");
+
+    QTest::newRow("item with parent, references and prices")
+        << items << item << itemQuery << QStringList();
+    QTest::newRow("item, some elements asked for in another order")
+        << items << item << itemQuery
+        << QStringList{QStringLiteral("SalesAndPurchase"),
+                       QStringLiteral("ParentRef"),
+                       QStringLiteral("ListID")};
+    QTest::newRow("job with an opening balance, some elements")
+        << customerAdd(QStringLiteral("Acme"))
+        << customerAdd(QStringLiteral("Kitchen"),
+                       parentRef(QStringLiteral("ACME"))
+                           + QStringLiteral("<OpenBalance>10</OpenBalance>"))
+        << "<CustomerQueryRq><FullName>Acme:Kitchen</FullName></CustomerQueryRq>"
+        << QStringList{QStringLiteral("Balance"),
+                       QStringLiteral("JobStatus"),
+                       QStringLiteral("Sublevel"),
+                       QStringLiteral("ParentRef"),
+                       QStringLiteral("FullName")};
+    QTest::newRow("account, what QuickBooks always returns")
+        << QString() << accountAdd(QStringLiteral("Truck"), QString(), QStringLiteral("FixedAsset"))
+        << "<AccountQueryRq><FullName>Truck</FullName></AccountQueryRq>"
+        << QStringList{QStringLiteral("TaxLineInfoRet"),
+                       QStringLiteral("CashFlowClassification"),
+                       QStringLiteral("IsActive")};
+    QTest::newRow("inactive vendor, whole")
+        << QString()
+        << vendorAdd(QStringLiteral("State Board"),
+                     QStringLiteral("<IsActive>0</IsActive><VendorAddress><Addr1>PO Box 1"
+                                    "</Addr1></VendorAddress>"))
+        << "<VendorQueryRq><FullName>State Board</FullName></VendorQueryRq>" << QStringList();
+    QTest::newRow("vendor, nothing it has asked for")
+        << QString() << vendorAdd(QStringLiteral("State Board"))
+        << "<VendorQueryRq><FullName>State Board</FullName></VendorQueryRq>"
+        << QStringList{QStringLiteral("Notes")};
+    QTest::newRow("sales-tax item, whole")
+        << vendorAdd(QStringLiteral("State Board"))
+        << QStringLiteral("<ItemSalesTaxAddRq><ItemSalesTaxAdd><Name>State Tax</Name>"
+                          "<ItemDesc>Sales tax</ItemDesc><TaxRate>7.25</TaxRate><TaxVendorRef>"
+                          "<FullName>state board</FullName></TaxVendorRef></ItemSalesTaxAdd>"
+                          "</ItemSalesTaxAddRq>")
+        << "<ItemSalesTaxQueryRq><FullName>State Tax</FullName></ItemSalesTaxQueryRq>"
+        << QStringList();
+}
+
+// An add answers with the record's *Ret written as it goes; a query makes the same Ret from the
+// stored record. For the record just added the two agree to the character, with or without
+// IncludeRetElement.
+void tst_SandboxRequests::addAnswersAsQueryDoes()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, request);
+    QFETCH(QString, query);
+    QFETCH(QStringList, includes);
+
+    Exchange exchange;
+    if (!setup.isEmpty()) {
+        const auto answers = exchange.send(document(setup));
+        QVERIFY(!answers.isEmpty());
+        for (const Response &response : answers)
+            QCOMPARE(response.statusCode(), 0);
+    }
+    const QString added = exchange.sendText(document(withIncludes(request, includes)));
+    QVERIFY(exchange.lastResponseValid());
+    QCOMPARE(responses(added).value(0).statusCode(), 0);
+    const QString queried = exchange.sendText(document(withIncludes(query, includes)));
+    QVERIFY(exchange.lastResponseValid());
+    QCOMPARE(responses(queried).value(0).statusCode(), 0);
+    const QString ret = firstResponseBody(added);
+    QVERIFY(ret.contains(QLatin1String("Ret>")));
+    QCOMPARE(ret, firstResponseBody(queried));
+}
+
+// A removed value's answer names the record as the company holds it, whatever case the request
+// named it in.
+void tst_SandboxRequests::valueRemovalNamesTheRecord()
+{
+    Exchange exchange;
+    const auto setup = exchange.send(document(
+        QStringLiteral("<ItemNonInventoryAddRq><ItemNonInventoryAdd><Name>Acme Supply</Name>"
+                       "<SalesOrPurchase><Desc>Supplies</Desc></SalesOrPurchase>"
+                       "</ItemNonInventoryAdd></ItemNonInventoryAddRq>"
+                       "<DataExtDefAddRq><DataExtDefAdd><OwnerID>0</OwnerID><DataExtName>Cost "
+                       "Code</DataExtName><DataExtType>STR255TYPE</DataExtType><AssignToObject>"
+                       "Item</AssignToObject></DataExtDefAdd></DataExtDefAddRq>"
+                       "<DataExtAddRq><DataExtAdd><OwnerID>0</OwnerID><DataExtName>Cost Code"
+                       "</DataExtName><ListDataExtType>Item</ListDataExtType><ListObjRef>"
+                       "<FullName>Acme Supply</FullName></ListObjRef><DataExtValue>12-100"
+                       "</DataExtValue></DataExtAdd></DataExtAddRq>")));
+    QCOMPARE(setup.size(), 3);
+    for (const Response &response : setup)
+        QCOMPARE(response.statusCode(), 0);
+
+    const auto removed = exchange.send(
+        document(QStringLiteral("<DataExtDelRq><DataExtDel><OwnerID>0</OwnerID><DataExtName>cost "
+                                "code</DataExtName><ListDataExtType>Item</ListDataExtType>"
+                                "<ListObjRef><FullName>ACME SUPPLY</FullName></ListObjRef>"
+                                "</DataExtDel></DataExtDelRq>")));
+    QVERIFY(exchange.lastResponseValid());
+    QCOMPARE(removed.value(0).statusCode(), 0);
+    QCOMPARE(removed.first().retText(QStringLiteral("DataExtName")), QStringLiteral("Cost Code"));
+    QCOMPARE(removed.first().retText(QStringLiteral("ListDataExtType")), QStringLiteral("Item"));
+    QCOMPARE(removed.first().retText(QStringLiteral("ListObjRef/ListID")),
+             setup.first().retText(QStringLiteral("ListID")));
+    QCOMPARE(removed.first().retText(QStringLiteral("ListObjRef/FullName")),
+             QStringLiteral("Acme Supply"));
+    QVERIFY(!removed.first().retText(QStringLiteral("TimeDeleted")).isEmpty());
 }
 
 void tst_SandboxRequests::listRules_data()

@@ -30,9 +30,11 @@ QString errorText(sqlite3 *database)
 class CompanyFile::Statement
 {
 public:
-    Statement(sqlite3 *database, sqlite3_stmt *statement)
+    // running lists the file's statements whose rows are not all read.
+    Statement(sqlite3 *database, sqlite3_stmt *statement, QList<Statement *> &running)
         : m_database(database)
         , m_statement(statement)
+        , m_running(running)
     {}
     ~Statement() { sqlite3_finalize(m_statement); }
     Statement(const Statement &) = delete;
@@ -40,9 +42,9 @@ public:
 
     void start(const Binding *values, const Binding *end)
     {
-        sqlite3_reset(m_statement);
-        sqlite3_clear_bindings(m_statement);
-        m_buffers.clear();
+        if (!m_finished)
+            finish();
+        m_finished = false;
         int index = 0;
         for (; values != end; ++values) {
             const Binding &value = *values;
@@ -83,9 +85,6 @@ public:
         return m_active && step();
     }
 
-    // The statement has rows left unread.
-    bool isActive() const { return m_active; }
-
     QString text(int column) const
     {
         const auto *bytes
@@ -100,11 +99,14 @@ public:
     // to it go (a large transaction's fields are megabytes).
     void finish()
     {
+        if (m_active)
+            m_running.removeOne(this);
         sqlite3_reset(m_statement);
         sqlite3_clear_bindings(m_statement);
         m_buffers.clear();
         m_pending = false;
         m_active = false;
+        m_finished = true;
     }
 
 private:
@@ -112,6 +114,8 @@ private:
     {
         switch (sqlite3_step(m_statement)) {
         case SQLITE_ROW:
+            if (!m_active)
+                m_running.append(this);
             m_active = true;
             return true;
         case SQLITE_DONE:
@@ -127,9 +131,11 @@ private:
 
     sqlite3 *m_database;
     sqlite3_stmt *m_statement;
+    QList<Statement *> &m_running;
     QList<QByteArray> m_buffers;
     bool m_pending = false; // the first row, stepped to when the statement ran
     bool m_active = false;
+    bool m_finished = true; // reset, bound to nothing: ready to run again as it stands
 };
 
 namespace {
@@ -406,7 +412,7 @@ CompanyFile::Statement &CompanyFile::statement(const QString &sql)
             m_statements.remove(sql);
             throw CompanyFileError(errorText(m_database).toStdString());
         }
-        cached = std::make_shared<Statement>(m_database, prepared);
+        cached = std::make_shared<Statement>(m_database, prepared, m_running);
     }
     return *cached;
 }
@@ -429,10 +435,8 @@ void CompanyFile::finishStatements()
 {
     // A statement that ran to its end finished itself; only one whose rows were left unread
     // still holds its run open.
-    for (const std::shared_ptr<Statement> &query : std::as_const(m_statements)) {
-        if (query->isActive())
-            query->finish();
-    }
+    while (!m_running.isEmpty())
+        m_running.constLast()->finish();
 }
 
 QString CompanyFile::nameKey(const QString &name)

@@ -308,6 +308,7 @@ private:
     QString m_path;
     sqlite3 *m_database = nullptr;
     QHash<QString, std::shared_ptr<Statement>> m_statements;
+    QList<Statement *> m_running; // the statements whose rows are not all read
     Cache m_cache;
 };
 

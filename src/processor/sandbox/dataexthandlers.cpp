@@ -104,12 +104,15 @@ RequestOutcome addDefinition(RequestContext &context)
 // The list types a ListDataExtType names.
 QStringList objectListTypes(const QString &listDataExtType)
 {
+    // Made once: a large document stores thousands of values on items.
+    static const QStringList items = itemListTypes();
     if (listDataExtType == QLatin1String("Item"))
-        return itemListTypes();
+        return items;
     return {listDataExtType};
 }
 
-// The answer to a stored value: its DataExtRet, when the document asks for answers.
+// The answer to a stored value: its DataExtRet, when the document asks for answers. Written as
+// it goes, without a tree: a large document stores thousands of values.
 RequestOutcome valueOutcome(const RequestContext &context,
                             const QString &ownerId,
                             const DataExtDefinition &definition,
@@ -117,14 +120,13 @@ RequestOutcome valueOutcome(const RequestContext &context,
 {
     RequestOutcome outcome;
     if (context.includeRetData) {
-        XmlNode ret;
-        ret.name = QStringLiteral("DataExtRet");
-        ret.children = {textNode(QStringLiteral("OwnerID"), ownerId),
-                        textNode(QStringLiteral("DataExtName"), definition.name),
-                        textNode(QStringLiteral("DataExtType"), definition.type),
-                        textNode(QStringLiteral("DataExtValue"), value)};
         XmlWriter &out = context.ret;
-        out.node(ret);
+        out.start(QStringLiteral("DataExtRet"));
+        out.element(QStringLiteral("OwnerID"), ownerId);
+        out.element(QStringLiteral("DataExtName"), definition.name);
+        out.element(QStringLiteral("DataExtType"), definition.type);
+        out.element(QStringLiteral("DataExtValue"), value);
+        out.end();
         outcome.retWritten = !out.text().isEmpty();
     }
     return outcome;
@@ -152,7 +154,7 @@ RequestOutcome storeValue(RequestContext &context, ValueChange change)
 
     QString objectId;
     QString objectType;
-    XmlNode objectRef; // a list record's reference, for the answer to a deletion
+    QString objectFullName; // a list record's, for the answer to a deletion
     if (const XmlNode *listType = body.child(QStringLiteral("ListDataExtType"))) {
         objectType = listType->text;
         if (!definition->assignTo.isEmpty() && !definition->assignTo.contains(objectType))
@@ -161,9 +163,10 @@ RequestOutcome storeValue(RequestContext &context, ValueChange change)
         const QString listId = reference.childText(QStringLiteral("ListID"));
         const QString fullName = reference.childText(QStringLiteral("FullName"));
         const QStringList types = objectListTypes(objectType);
+        // The record's ListID and full name are all a value wants of it.
         const std::optional<ListRecord> record = listId.isEmpty()
-            ? company.findByFullName(types, fullName)
-            : company.findById(types, listId);
+            ? company.findEntryByFullName(types, fullName)
+            : company.findEntryById(types, listId);
         if (!record)
             return RequestOutcome::error(3140,
                                          invalidReferenceMessage(objectType,
@@ -171,11 +174,7 @@ RequestOutcome storeValue(RequestContext &context, ValueChange change)
                                                                                   : listId,
                                                                  QStringLiteral("DataExt")));
         objectId = record->listId;
-        objectRef = XmlNode{QStringLiteral("ListObjRef"),
-                            {},
-                            {},
-                            {textNode(QStringLiteral("ListID"), record->listId),
-                             textNode(QStringLiteral("FullName"), record->fullName)}};
+        objectFullName = record->fullName;
     } else if (const XmlNode *txnType = body.child(QStringLiteral("TxnDataExtType"))) {
         objectType = txnType->text;
         if (!definition->assignTo.isEmpty() && !definition->assignTo.contains(objectType))
@@ -213,7 +212,12 @@ RequestOutcome storeValue(RequestContext &context, ValueChange change)
             // The object as the request named it; a list record by its id and full name.
             for (const XmlNode &child : body.children) {
                 if (child.name == QLatin1String("ListObjRef"))
-                    ret.children.append(objectRef);
+                    ret.children.append(
+                        XmlNode{child.name,
+                                {},
+                                {},
+                                {textNode(QStringLiteral("ListID"), objectId),
+                                 textNode(QStringLiteral("FullName"), objectFullName)}});
                 else if (child.name != QLatin1String("OwnerID")
                          && child.name != QLatin1String("DataExtName"))
                     ret.children.append(textNode(child.name, child.text.trimmed()));

@@ -7,8 +7,10 @@
 #include "requestreader.h"
 #include "retfilter.h"
 #include "statusmessages.h"
+#include "xmlwriter.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace processor::sandbox {
 
@@ -51,6 +53,70 @@ void appendDataExtRets(CompanyFile &company,
 }
 
 namespace {
+
+// Writes the *Ret of a record just added, whose stored fields (record.fields) were written from
+// this tree: what out.node(filterRetElements(retElement(company, kind, record, fields), request))
+// writes, without making the tree of the Ret and a filtered copy of it first. A large document
+// adds thousands of records, each answered so.
+void writeAddedRet(XmlWriter &out,
+                   CompanyFile &company,
+                   const ListKind &kind,
+                   const ListRecord &record,
+                   const XmlNode &fields,
+                   const XmlNode &request)
+{
+    const QSet<QString> wanted = wantedRetElements(request);
+    // The Ret is opened before its first child written; true when the child is wanted.
+    bool opened = false;
+    const auto take = [&](const QString &name) {
+        if (!wanted.isEmpty() && !wanted.contains(name))
+            return false;
+        if (!opened) {
+            out.start(kind.retElement);
+            opened = true;
+        }
+        return true;
+    };
+    const auto text = [&](const QString &name, const QString &value) {
+        if (take(name))
+            out.element(name, value);
+    };
+    text(QStringLiteral("ListID"), record.listId);
+    text(QStringLiteral("TimeCreated"), record.timeCreated);
+    text(QStringLiteral("TimeModified"), record.timeModified);
+    text(QStringLiteral("EditSequence"), record.editSequence);
+    text(QStringLiteral("Name"), record.name);
+    if (kind.hasFullName)
+        text(QStringLiteral("FullName"), record.fullName);
+    for (const QString &name : kind.retOrder) {
+        if (name == QLatin1String("IsActive")) {
+            text(name, record.active ? QStringLiteral("true") : QStringLiteral("false"));
+        } else if (name == QLatin1String("ParentRef")) {
+            if (!record.parentId.isEmpty() && take(name))
+                writeCompleted(out, company, referenceNode(name, record.parentId));
+        } else if (name == QLatin1String("Sublevel")) {
+            text(name, QString::number(record.sublevel));
+        } else {
+            bool given = false;
+            for (const XmlNode &field : fields.children) {
+                if (field.name != name)
+                    continue;
+                given = true;
+                if (take(name))
+                    writeCompleted(out, company, field);
+            }
+            if (!given) {
+                const std::optional<XmlNode> field = alwaysReturnedField(kind, name, fields);
+                if (field && take(name))
+                    out.node(*field);
+            }
+        }
+    }
+    if (opened)
+        out.end();
+    else
+        out.element(kind.retElement, QString()); // every child left out
+}
 
 RequestOutcome addListRecord(RequestContext &context, const ListKind &kind)
 {
@@ -114,7 +180,7 @@ RequestOutcome addListRecord(RequestContext &context, const ListKind &kind)
             continue;
         }
         if (std::optional<XmlNode> stored = storedField(child, references))
-            fields.children.append(*stored);
+            fields.children.append(std::move(*stored));
     }
     // A new record's balance is its opening balance.
     for (const QString &balance : kind.balanceFields) {
@@ -134,7 +200,7 @@ RequestOutcome addListRecord(RequestContext &context, const ListKind &kind)
     RequestOutcome outcome;
     if (context.includeRetData) {
         XmlWriter &out = context.ret;
-        out.node(filterRetElements(retElement(company, kind, record, fields), context.request));
+        writeAddedRet(out, company, kind, record, fields, context.request);
         outcome.retWritten = !out.text().isEmpty();
     }
     return outcome;

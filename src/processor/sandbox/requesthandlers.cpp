@@ -34,7 +34,10 @@ std::optional<RequestOutcome> valueFault(const XmlNode &node)
         const ConversionFailure failure = conversionFailure(node.rule->type, node.text, node.name);
         return RequestOutcome::error(failure.code, failure.message);
     }
+    // A text has no more characters than UTF-16 units: only one of more units than the limit is
+    // counted.
     if (node.rule && node.rule->type == ValueType::String && node.rule->maxLength > 0
+        && node.text.size() > node.rule->maxLength
         && characterCount(node.text) > node.rule->maxLength)
         return RequestOutcome::error(3070,
                                      QStringLiteral("The string \"%1\" in the field \"%2\" is too "
@@ -71,12 +74,20 @@ constexpr qsizetype handOverSize = 64 * 1024;
 // The response element's name and attributes for the request's outcome.
 QString responseName(const XmlNode &request)
 {
-    return request.name.chopped(2) + QLatin1String("Rs");
+    // A document asks a few kinds of request thousands of times: each kind's name is made once.
+    thread_local QHash<QString, QString> names;
+    const auto known = names.constFind(request.name);
+    if (known != names.constEnd())
+        return known.value();
+    const QString name = request.name.chopped(2) + QLatin1String("Rs");
+    names.insert(request.name, name); // only request names the handlers know come here
+    return name;
 }
 
 XmlAttributes responseAttributes(const XmlNode &request, const RequestOutcome &outcome)
 {
     XmlAttributes attributes;
+    attributes.reserve(4 + outcome.extraAttributes.size());
     if (request.hasAttribute(QStringLiteral("requestID")))
         attributes.append(
             {QStringLiteral("requestID"), request.attribute(QStringLiteral("requestID"))});
