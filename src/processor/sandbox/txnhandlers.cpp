@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +41,10 @@ struct TxnKind
     // order.
     QStringList retOrder;
     QStringList lineOrder;
+    // A stored line's fields in order: its TxnLineID, then the rest.
+    QStringList lineFields = QStringList{QStringLiteral("TxnLineID")} + lineOrder;
+    // What the names of its line elements begin with ("EstimateLine").
+    QString linePrefix = txnType + QStringLiteral("Line");
 };
 
 const TxnKind &estimateKind()
@@ -107,10 +112,12 @@ QString amountText(long double value)
 {
     const long long cents = std::llroundl(value * 100.0L);
     const long long whole = std::llabs(cents);
-    return QStringLiteral("%1%2.%3")
-        .arg(cents < 0 ? QStringLiteral("-") : QString())
-        .arg(whole / 100)
-        .arg(whole % 100, 2, 10, QLatin1Char('0'));
+    QString text = cents < 0 ? QStringLiteral("-") : QString();
+    text += QString::number(whole / 100);
+    text += QLatin1Char('.');
+    text += QLatin1Char(char('0' + whole % 100 / 10));
+    text += QLatin1Char(char('0' + whole % 10));
+    return text;
 }
 
 // The next number after a reference number QuickBooks counts from: its trailing digits counted
@@ -215,13 +222,16 @@ QString defaultTemplateId(CompanyFile &company, const TxnKind &kind, const QDate
 }
 
 // Transaction and line ids: a running hex number per company and the time, as QuickBooks forms
-// them ("1A-1700000000").
-QString newTxnId(CompanyFile &company, const QDateTime &now)
+// them ("1A-1700000000"). The time's part ("-1700000000") is made once for a request's ids.
+QString txnIdSuffix(const QDateTime &now)
+{
+    return QLatin1Char('-') + QString::number(now.toSecsSinceEpoch());
+}
+
+QString newTxnId(CompanyFile &company, const QString &suffix)
 {
     const qint64 number = company.takeNumber(QStringLiteral("nextTxnId"), 1);
-    return QStringLiteral("%1-%2")
-        .arg(QString::number(number, 16).toUpper())
-        .arg(now.toSecsSinceEpoch());
+    return QString::number(number, 16).toUpper() + suffix;
 }
 
 // The fields of a request element that the Ret keeps under the same name, in the Ret's order.
@@ -242,11 +252,6 @@ XmlNode ordered(const QString &name, const QStringList &order, const QHash<QStri
 {
     XmlNode node;
     node.name = name;
-    // Sized exactly: a transaction keeps thousands of lines made so until it is stored.
-    qsizetype count = 0;
-    for (const QString &field : order)
-        count += values.contains(field) ? 1 : 0;
-    node.children.reserve(count);
     for (const QString &field : order) {
         const auto found = values.constFind(field);
         if (found != values.constEnd())
@@ -255,14 +260,92 @@ XmlNode ordered(const QString &name, const QStringList &order, const QHash<QStri
     return node;
 }
 
-bool isTaxableCode(CompanyFile &company, const QString &codeId)
+// The fields of one line, each in its place in the order of a stored line. A line has a handful
+// of the twenty-odd fields that order knows, and a transaction thousands of lines: a row of
+// places serves where a table by name would be made for each line.
+class LineFields
 {
-    if (codeId.isEmpty())
-        return false;
-    const std::optional<ListRecord> code
-        = company.findById({QStringLiteral("SalesTaxCode")}, codeId);
-    return code && recordField(*code, QStringLiteral("IsTaxable")) == QLatin1String("true");
-}
+public:
+    explicit LineFields(const TxnKind &kind)
+        : m_kind(kind)
+        , m_fields(kind.lineFields.size())
+    {}
+
+    // The fields of a stored line.
+    LineFields(const TxnKind &kind, const XmlNode &storedLine)
+        : LineFields(kind)
+    {
+        for (const XmlNode &field : storedLine.children)
+            set(field);
+    }
+
+    const XmlNode *field(const QString &name) const
+    {
+        const qsizetype place = m_kind.lineFields.indexOf(name);
+        return place >= 0 && !m_fields.at(place).name.isEmpty() ? &m_fields.at(place) : nullptr;
+    }
+    bool contains(const QString &name) const { return field(name) != nullptr; }
+    QString text(const QString &name) const
+    {
+        const XmlNode *found = field(name);
+        return found ? found->text : QString();
+    }
+    QString referenceId(const QString &name) const
+    {
+        const XmlNode *found = field(name);
+        return found ? found->childText(QStringLiteral("ListID")) : QString();
+    }
+
+    // Sets the field under its name, in its place; a field a stored line does not keep is left
+    // out.
+    void set(XmlNode value)
+    {
+        const qsizetype place = m_kind.lineFields.indexOf(value.name);
+        if (place >= 0)
+            m_fields[place] = std::move(value);
+    }
+    void remove(const QString &name)
+    {
+        const qsizetype place = m_kind.lineFields.indexOf(name);
+        if (place >= 0)
+            m_fields[place] = XmlNode();
+    }
+
+    // The fields a line element of a request gives that the line keeps, but its id and its
+    // amount: the sandbox gives the one and works out the other.
+    void copy(const XmlNode &source, const ResolvedReferences &references)
+    {
+        for (const XmlNode &child : source.children) {
+            if (child.name == QLatin1String("TxnLineID") || child.name == QLatin1String("Amount"))
+                continue;
+            const qsizetype place = m_kind.lineFields.indexOf(child.name);
+            if (place < 0)
+                continue;
+            if (std::optional<XmlNode> stored = storedField(child, references))
+                m_fields[place] = std::move(*stored);
+        }
+    }
+
+    // The line as it is stored: the *LineRet element with its fields in order, sized exactly (a
+    // transaction keeps thousands of lines until it is stored).
+    XmlNode take()
+    {
+        XmlNode line;
+        line.name = m_kind.lineRet;
+        line.children.reserve(std::count_if(m_fields.cbegin(), m_fields.cend(), isSet));
+        for (XmlNode &field : m_fields) {
+            if (isSet(field))
+                line.children.append(std::move(field));
+        }
+        return line;
+    }
+
+private:
+    static bool isSet(const XmlNode &field) { return !field.name.isEmpty(); }
+
+    const TxnKind &m_kind;
+    QVarLengthArray<XmlNode, 24> m_fields;
+};
 
 QString referenceId(const QHash<QString, XmlNode> &values, const QString &name)
 {
@@ -279,15 +362,17 @@ long double roundedToCents(long double value)
 // What a transaction request becomes, built up by the steps of addTransaction.
 struct TxnDraft
 {
-    TxnDraft(const TxnKind &txnKind, const XmlNode &addElement)
+    TxnDraft(const TxnKind &txnKind, const XmlNode &addElement, const QDateTime &now)
         : kind(txnKind)
         , add(addElement)
         , estimate(txnKind.txnType == QLatin1String("Estimate"))
+        , idSuffix(txnIdSuffix(now))
     {}
 
     const TxnKind &kind;
     const XmlNode &add;
     bool estimate = false;
+    QString idSuffix;
     ResolvedReferences references;
     std::optional<ListRecord> entity;
     // The Ret's fields by name (the lines aside), put in the Ret's order when stored.
@@ -301,7 +386,25 @@ struct TxnDraft
     // Sums of the line totals (amount plus markup), all lines and the taxable ones.
     long double subtotal = 0;
     long double taxable = 0;
+    // Whether the sales-tax codes the lines name are taxable: thousands of lines name the same
+    // few codes, which stay as they are while the request runs.
+    QHash<QString, bool> taxableCodes;
 };
+
+bool isTaxableCode(CompanyFile &company, TxnDraft &draft, const QString &codeId)
+{
+    if (codeId.isEmpty())
+        return false;
+    const auto known = draft.taxableCodes.constFind(codeId);
+    if (known != draft.taxableCodes.constEnd())
+        return known.value();
+    const std::optional<ListRecord> code
+        = company.findById({QStringLiteral("SalesTaxCode")}, codeId);
+    const bool taxable
+        = code && recordField(*code, QStringLiteral("IsTaxable")) == QLatin1String("true");
+    draft.taxableCodes.insert(codeId, taxable);
+    return taxable;
+}
 
 // Every reference of the request's element must name a record, the header's first, then each
 // line's.
@@ -310,7 +413,7 @@ std::optional<RequestOutcome> resolveRequestReferences(CompanyFile &company, Txn
     const TxnKind &kind = draft.kind;
     const QString lineContext = kind.txnType + QStringLiteral(" line");
     for (const XmlNode &child : draft.add.children) {
-        const bool isLine = child.name.startsWith(kind.txnType + QStringLiteral("Line"));
+        const bool isLine = child.name.startsWith(kind.linePrefix);
         const QList<const XmlNode *> nodes = isLine
             ? collectReferences(child)
             : (child.rule && !child.rule->referenceList.isEmpty() ? QList<const XmlNode *>{&child}
@@ -466,41 +569,47 @@ std::optional<RequestOutcome> addLine(RequestContext &context,
                                       const XmlNode &lineAdd)
 {
     CompanyFile &company = context.company;
-    const TxnKind &kind = draft.kind;
-    QHash<QString, XmlNode> line;
-    line.insert(QStringLiteral("TxnLineID"),
-                textNode(QStringLiteral("TxnLineID"), newTxnId(company, context.now)));
-    copyFields(lineAdd, kind.lineOrder, draft.references, line);
-    std::optional<ListRecord> item;
-    if (const QString itemId = referenceId(line, QStringLiteral("ItemRef")); !itemId.isEmpty()) {
+    LineFields line(draft.kind);
+    const QString lineId = newTxnId(company, draft.idSuffix);
+    line.set(textNode(QStringLiteral("TxnLineID"), lineId));
+    line.copy(lineAdd, draft.references);
+    const QString itemId = line.referenceId(QStringLiteral("ItemRef"));
+    if (!itemId.isEmpty())
         draft.itemIds.append(itemId);
-        item = company.findById(itemId);
-    }
+    // The item is read where the line needs more of it than its name: its price for a line
+    // without one, its tax code for an estimate line without one.
+    std::optional<ListRecord> item;
+    const auto readItem = [&]() -> const std::optional<ListRecord> & {
+        if (!item && !itemId.isEmpty())
+            item = company.findById(itemId);
+        return item;
+    };
 
     long double lineTotal = 0;
     if (!isDescriptionOnly(lineAdd)) {
         std::optional<long double> amount
             = numberValue(lineAdd.childText(QStringLiteral("Amount")));
-        std::optional<long double> rate = numberValue(lineAdd.childText(QStringLiteral("Rate")));
-        if (!rate && !amount && item) {
-            const QString price = draft.estimate
-                ? recordField(*item, QStringLiteral("SalesAndPurchase/SalesPrice"))
-                : recordField(*item, QStringLiteral("SalesAndPurchase/PurchaseCost"));
-            const QString fallback = recordField(*item, QStringLiteral("SalesOrPurchase/Price"));
-            const QString itemRate = price.isEmpty() ? fallback : price;
-            rate = numberValue(itemRate);
-            if (rate)
-                line.insert(QStringLiteral("Rate"),
-                            textNode(QStringLiteral("Rate"), priceText(itemRate)));
-        }
         if (!amount) {
+            std::optional<long double> rate
+                = numberValue(lineAdd.childText(QStringLiteral("Rate")));
+            if (!rate && readItem()) {
+                const QString price = draft.estimate
+                    ? recordField(*item, QStringLiteral("SalesAndPurchase/SalesPrice"))
+                    : recordField(*item, QStringLiteral("SalesAndPurchase/PurchaseCost"));
+                const QString fallback
+                    = recordField(*item, QStringLiteral("SalesOrPurchase/Price"));
+                const QString itemRate = price.isEmpty() ? fallback : price;
+                rate = numberValue(itemRate);
+                if (rate)
+                    line.set(textNode(QStringLiteral("Rate"), priceText(itemRate)));
+            }
             const std::optional<long double> quantity
                 = numberValue(lineAdd.childText(QStringLiteral("Quantity")));
             amount = rate ? *rate * quantity.value_or(1) : 0;
         }
-        const QString amountValue = amountText(*amount);
-        line.insert(QStringLiteral("Amount"), textNode(QStringLiteral("Amount"), amountValue));
-        lineTotal = std::strtold(amountValue.toLatin1().constData(), nullptr);
+        // The total counts the amount as written, to the cent.
+        lineTotal = roundedToCents(*amount);
+        line.set(textNode(QStringLiteral("Amount"), amountText(*amount)));
         if (draft.estimate) {
             if (const auto markup = numberValue(lineAdd.childText(QStringLiteral("MarkupRate"))))
                 lineTotal = roundedToCents(lineTotal + *markup);
@@ -511,17 +620,15 @@ std::optional<RequestOutcome> addLine(RequestContext &context,
     }
     draft.subtotal += lineTotal;
     if (draft.estimate) {
-        if (!line.contains(QStringLiteral("SalesTaxCodeRef")) && item) {
+        if (!line.contains(QStringLiteral("SalesTaxCodeRef")) && readItem()) {
             if (std::optional<XmlNode> code = recordNode(*item, QStringLiteral("SalesTaxCodeRef")))
-                line.insert(QStringLiteral("SalesTaxCodeRef"), *code);
+                line.set(std::move(*code));
         }
-        if (isTaxableCode(company, referenceId(line, QStringLiteral("SalesTaxCodeRef"))))
+        if (isTaxableCode(company, draft, line.referenceId(QStringLiteral("SalesTaxCodeRef"))))
             draft.taxable += lineTotal;
     } else {
-        line.insert(QStringLiteral("ReceivedQuantity"),
-                    textNode(QStringLiteral("ReceivedQuantity"), QStringLiteral("0")));
-        line.insert(QStringLiteral("IsManuallyClosed"),
-                    textNode(QStringLiteral("IsManuallyClosed"), QStringLiteral("false")));
+        line.set(textNode(QStringLiteral("ReceivedQuantity"), QStringLiteral("0")));
+        line.set(textNode(QStringLiteral("IsManuallyClosed"), QStringLiteral("false")));
     }
     // Custom fields of the line: each must be defined for the owner; the values are kept on the
     // line.
@@ -531,14 +638,13 @@ std::optional<RequestOutcome> addLine(RequestContext &context,
         const std::optional<DataExtDefinition> definition = company.findDataExtDef(owner, name);
         if (!definition)
             return RequestOutcome::error(3120, objectNotFoundMessage(name));
-        draft.lineValues.append({line.value(QStringLiteral("TxnLineID")).text,
+        draft.lineValues.append({lineId,
                                  {owner,
                                   definition->name,
                                   definition->type,
                                   dataExt->childText(QStringLiteral("DataExtValue"))}});
     }
-    draft.lines.append(
-        ordered(kind.lineRet, QStringList{QStringLiteral("TxnLineID")} + kind.lineOrder, line));
+    draft.lines.append(line.take());
     return std::nullopt;
 }
 
@@ -558,7 +664,7 @@ void addTotals(CompanyFile &company, TxnDraft &draft)
                 if (!rate.isEmpty())
                     percentage = rate;
                 const bool exempt = !draft.customerTaxCodeId.isEmpty()
-                    && !isTaxableCode(company, draft.customerTaxCodeId);
+                    && !isTaxableCode(company, draft, draft.customerTaxCodeId);
                 if (!exempt)
                     tax = roundedToCents(draft.taxable * numberValue(rate).value_or(0) / 100);
             }
@@ -577,14 +683,16 @@ void addTotals(CompanyFile &company, TxnDraft &draft)
 
 // The fields a transaction is kept with: the header in the Ret's order, the lines where that
 // order puts them (before the trailing DataExtRet).
-XmlNode storedFields(const TxnDraft &draft)
+XmlNode storedFields(TxnDraft &draft)
 {
     XmlNode fields = ordered(QStringLiteral("Fields"), draft.kind.retOrder, draft.values);
     qsizetype at = fields.children.size();
     while (at > 0 && fields.children.at(at - 1).name == QLatin1String("DataExtRet"))
         --at;
-    for (const XmlNode &line : std::as_const(draft.lines))
-        fields.children.insert(at++, line);
+    fields.children.reserve(fields.children.size() + draft.lines.size());
+    for (XmlNode &line : draft.lines)
+        fields.children.insert(at++, std::move(line));
+    draft.lines.clear();
     return fields;
 }
 
@@ -595,7 +703,7 @@ TxnRecord storeTransaction(RequestContext &context, TxnDraft &draft, XmlNode &fi
     fields = storedFields(draft);
 
     TxnRecord txn;
-    txn.txnId = newTxnId(company, context.now);
+    txn.txnId = newTxnId(company, draft.idSuffix);
     txn.txnType = draft.kind.txnType;
     txn.txnNumber = company.takeNumber(QStringLiteral("nextTxnNumber"), 1);
     txn.refNumber = draft.refNumber;
@@ -659,7 +767,7 @@ RequestOutcome transactionReply(RequestContext &context,
 
 RequestOutcome addTransaction(RequestContext &context, const TxnKind &kind)
 {
-    TxnDraft draft(kind, *context.request.child(kind.addElement));
+    TxnDraft draft(kind, *context.request.child(kind.addElement), context.now);
     if (std::optional<RequestOutcome> refused = resolveTxnReferences(context.company, draft))
         return *refused;
     fillHeader(context, draft);
@@ -677,56 +785,41 @@ RequestOutcome addTransaction(RequestContext &context, const TxnKind &kind)
 
 // The total a stored line counts with: its amount, and on an estimate its markup (MarkupRate,
 // or MarkupRatePercent of the amount), rounded to cents. A line with no amount counts for nothing.
-long double storedLineTotal(const TxnDraft &draft, const QHash<QString, XmlNode> &line)
+long double storedLineTotal(const TxnDraft &draft, const LineFields &line)
 {
-    const auto text = [&line](const char *name) {
-        const auto found = line.constFind(QLatin1String(name));
-        return found == line.constEnd() ? QString() : found->text;
-    };
-    const std::optional<long double> amount = numberValue(text("Amount"));
+    const std::optional<long double> amount = numberValue(line.text(QStringLiteral("Amount")));
     if (!amount)
         return 0;
     long double total = *amount;
     if (draft.estimate) {
-        if (const auto markup = numberValue(text("MarkupRate")))
+        if (const auto markup = numberValue(line.text(QStringLiteral("MarkupRate"))))
             total = roundedToCents(total + *markup);
-        else if (const auto percent = numberValue(text("MarkupRatePercent")))
+        else if (const auto percent = numberValue(line.text(QStringLiteral("MarkupRatePercent"))))
             total = roundedToCents(total + total * *percent / 100);
     }
     return total;
 }
 
-// The fields of a stored line by name.
-QHash<QString, XmlNode> lineFields(const XmlNode &storedLine)
-{
-    QHash<QString, XmlNode> fields;
-    for (const XmlNode &field : storedLine.children)
-        fields.insert(field.name, field);
-    return fields;
-}
-
 // Counts a line of a modified transaction in the totals and keeps it, in the Ret's order.
-void keepLine(CompanyFile &company, TxnDraft &draft, QHash<QString, XmlNode> &line)
+void keepLine(CompanyFile &company, TxnDraft &draft, LineFields &line)
 {
-    const QString itemId = referenceId(line, QStringLiteral("ItemRef"));
-    std::optional<ListRecord> item;
-    if (!itemId.isEmpty()) {
+    const QString itemId = line.referenceId(QStringLiteral("ItemRef"));
+    if (!itemId.isEmpty())
         draft.itemIds.append(itemId);
-        item = company.findById(itemId);
-    }
     const long double lineTotal = storedLineTotal(draft, line);
     draft.subtotal += lineTotal;
     if (draft.estimate) {
-        if (!line.contains(QStringLiteral("SalesTaxCodeRef")) && item) {
-            if (std::optional<XmlNode> code = recordNode(*item, QStringLiteral("SalesTaxCodeRef")))
-                line.insert(QStringLiteral("SalesTaxCodeRef"), *code);
+        if (!line.contains(QStringLiteral("SalesTaxCodeRef")) && !itemId.isEmpty()) {
+            if (const std::optional<ListRecord> item = company.findById(itemId)) {
+                if (std::optional<XmlNode> code
+                    = recordNode(*item, QStringLiteral("SalesTaxCodeRef")))
+                    line.set(std::move(*code));
+            }
         }
-        if (isTaxableCode(company, referenceId(line, QStringLiteral("SalesTaxCodeRef"))))
+        if (isTaxableCode(company, draft, line.referenceId(QStringLiteral("SalesTaxCodeRef"))))
             draft.taxable += lineTotal;
     }
-    draft.lines.append(ordered(draft.kind.lineRet,
-                               QStringList{QStringLiteral("TxnLineID")} + draft.kind.lineOrder,
-                               line));
+    draft.lines.append(line.take());
 }
 
 // A kept line changed by its line modification: every field the modification gives replaces
@@ -735,10 +828,11 @@ void keepLine(CompanyFile &company, TxnDraft &draft, QHash<QString, XmlNode> &li
 // stays.
 std::optional<RequestOutcome> modifyLine(CompanyFile &company,
                                          TxnDraft &draft,
-                                         QHash<QString, XmlNode> line,
+                                         const XmlNode &storedLine,
                                          const XmlNode &lineMod)
 {
     const TxnKind &kind = draft.kind;
+    LineFields line(kind, storedLine);
     bool recompute = false;
     for (const XmlNode &child : lineMod.children) {
         if (child.name == QLatin1String("TxnLineID") || !kind.lineOrder.contains(child.name))
@@ -747,21 +841,16 @@ std::optional<RequestOutcome> modifyLine(CompanyFile &company,
             || child.name == QLatin1String("ItemRef"))
             recompute = true;
         if (std::optional<XmlNode> stored = storedField(child, draft.references))
-            line.insert(child.name, *stored);
+            line.set(std::move(*stored));
         else
             line.remove(child.name);
     }
     if (!lineMod.child(QStringLiteral("Amount")) && recompute) {
-        const auto text = [&line](const char *name) {
-            const auto found = line.constFind(QLatin1String(name));
-            return found == line.constEnd() ? QString() : found->text;
-        };
-        const std::optional<long double> rate = numberValue(text("Rate"));
-        const std::optional<long double> quantity = numberValue(text("Quantity"));
+        const std::optional<long double> rate = numberValue(line.text(QStringLiteral("Rate")));
+        const std::optional<long double> quantity
+            = numberValue(line.text(QStringLiteral("Quantity")));
         if (rate)
-            line.insert(QStringLiteral("Amount"),
-                        textNode(QStringLiteral("Amount"),
-                                 amountText(*rate * quantity.value_or(1))));
+            line.set(textNode(QStringLiteral("Amount"), amountText(*rate * quantity.value_or(1))));
     }
     keepLine(company, draft, line);
     return std::nullopt;
@@ -786,7 +875,7 @@ RequestOutcome modifyTransaction(RequestContext &context, const TxnKind &kind)
     if (editSequence != stored->editSequence)
         return RequestOutcome::error(3200, editSequenceMessage(editSequence));
 
-    TxnDraft draft(kind, mod);
+    TxnDraft draft(kind, mod, context.now);
     const QString lineModName = kind.txnType + QStringLiteral("LineMod");
     if (std::optional<RequestOutcome> refused = resolveRequestReferences(company, draft))
         return *refused;
@@ -801,8 +890,7 @@ RequestOutcome modifyTransaction(RequestContext &context, const TxnKind &kind)
             draft.values.insert(field.name, field);
     }
     for (const XmlNode &child : mod.children) {
-        if (!kind.retOrder.contains(child.name)
-            || child.name.startsWith(kind.txnType + QStringLiteral("Line")))
+        if (!kind.retOrder.contains(child.name) || child.name.startsWith(kind.linePrefix))
             continue;
         if (std::optional<XmlNode> value = storedField(child, draft.references))
             draft.values.insert(child.name, *value);
@@ -837,7 +925,7 @@ RequestOutcome modifyTransaction(RequestContext &context, const TxnKind &kind)
     QStringList droppedLineIds;
     if (lineMods.isEmpty()) {
         for (const XmlNode &line : std::as_const(storedLines)) {
-            QHash<QString, XmlNode> kept = lineFields(line);
+            LineFields kept(kind, line);
             keepLine(company, draft, kept);
         }
     } else {
@@ -857,7 +945,7 @@ RequestOutcome modifyTransaction(RequestContext &context, const TxnKind &kind)
                 return RequestOutcome::error(3120, objectNotFoundMessage(lineId));
             named.insert(lineId);
             if (std::optional<RequestOutcome> refused
-                = modifyLine(company, draft, lineFields(found.value()), *lineMod))
+                = modifyLine(company, draft, found.value(), *lineMod))
                 return *refused;
         }
         for (auto line = byLineId.constBegin(); line != byLineId.constEnd(); ++line) {
