@@ -821,6 +821,15 @@ std::optional<XmlNode> readPlainFragment(const QString &text)
     return root;
 }
 
+std::optional<XmlNode> readPlainElement(QStringView text)
+{
+    PlainReader<QChar> reader(text.data(), text.data() + text.size());
+    XmlNode element;
+    if (!reader.element(element, 1))
+        return std::nullopt;
+    return element;
+}
+
 XmlNode readFragmentByStream(const QString &text)
 {
     PieceReader reader(text);

@@ -154,5 +154,8 @@ XmlNode readStoredFragment(const QString &text);
 // where it finds a fault. Where the plain reader reads a text, its tree is the stream reader's.
 std::optional<XmlNode> readPlainFragment(const QString &text);
 XmlNode readFragmentByStream(const QString &text);
+// The element at the start of the text, read by the plain reader, which stops at its end tag
+// (nothing where the element is not of the plain form).
+std::optional<XmlNode> readPlainElement(QStringView text);
 
 } // namespace processor::sandbox

@@ -145,13 +145,42 @@ QString followingNumber(const QString &refNumber)
     return refNumber.left(start) + digits;
 }
 
+// The field of that name at the top of a list record's stored fields, read whole. The sandbox
+// writes the fields one element a line, indented four spaces a level, with '<' escaped in every
+// text: a field at the top starts after a line feed and four spaces, so it is found and read
+// alone instead of with the whole text (an estimate line asks its item for the tax code). Fields
+// in any other form are read whole.
+std::optional<XmlNode> topField(const QString &fields, const QString &name)
+{
+    if (fields.startsWith(QLatin1String("<Fields>\n    <"))) {
+        const QString start = QStringLiteral("\n    <") + name;
+        qsizetype at = fields.indexOf(start);
+        while (at >= 0 && at + start.size() < fields.size()
+               && fields.at(at + start.size()) != QLatin1Char('>')
+               && fields.at(at + start.size()) != QLatin1Char(' ')
+               && fields.at(at + start.size()) != QLatin1Char('/'))
+            at = fields.indexOf(start, at + 1); // a longer name that begins alike
+        if (at < 0)
+            return std::nullopt;
+        if (std::optional<XmlNode> field = readPlainElement(QStringView(fields).sliced(at + 5)))
+            return field;
+    }
+    const XmlNode all = readStoredFragment(fields);
+    if (const XmlNode *node = all.child(name))
+        return *node;
+    return std::nullopt;
+}
+
 // The text of a stored field of a list record ("SalesAndPurchase/SalesPrice").
 QString recordField(const ListRecord &record, const QString &path)
 {
-    const XmlNode fields = readStoredFragment(record.fields);
-    const XmlNode *node = &fields;
-    for (const QString &part : path.split(QLatin1Char('/'))) {
-        node = node->child(part);
+    const QStringList parts = path.split(QLatin1Char('/'));
+    const std::optional<XmlNode> top = topField(record.fields, parts.first());
+    if (!top)
+        return QString();
+    const XmlNode *node = &*top;
+    for (qsizetype index = 1; index < parts.size(); ++index) {
+        node = node->child(parts.at(index));
         if (!node)
             return QString();
     }
@@ -160,10 +189,7 @@ QString recordField(const ListRecord &record, const QString &path)
 
 std::optional<XmlNode> recordNode(const ListRecord &record, const QString &name)
 {
-    const XmlNode fields = readStoredFragment(record.fields);
-    if (const XmlNode *node = fields.child(name))
-        return *node;
-    return std::nullopt;
+    return topField(record.fields, name);
 }
 
 // The printed form of an address: its lines, then "City, State PostalCode", then the country,
