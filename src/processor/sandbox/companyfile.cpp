@@ -285,6 +285,11 @@ bool CompanyFile::connect()
         return false;
     // Another session's document holds the company for as long as it takes; wait for it.
     sqlite3_busy_timeout(m_database, 5000);
+    // Each request's savepoint keeps what it changes in a statement journal, which SQLite moves
+    // to a temporary file once it grows; kept in memory, it costs no system call for every page
+    // a request changes in a large company (a seventh of the sandbox's time at 50,000 lines).
+    // Only the temporary store moves: the company's own rollback journal stays on disk.
+    sqlite3_exec(m_database, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     return true;
 }
 
