@@ -572,10 +572,14 @@ CompanyFile::CachedRecord CompanyFile::toCached(const ListRecord &record)
     return cached;
 }
 
-ListRecord CompanyFile::fromCached(const CachedRecord &cached)
+ListRecord CompanyFile::fromCached(const CachedRecord &cached, Fields fields)
 {
     constexpr qsizetype keptFields = 256;
     ListRecord record = cached.record;
+    if (fields == Fields::None) {
+        record.fields = QString();
+        return record;
+    }
     if (!cached.fieldsInLatin1)
         return record;
     const auto known = m_cache.recentFields.constFind(record.listId);
@@ -662,7 +666,8 @@ QString CompanyFile::newListId(const QDateTime &now)
 
 std::optional<ListRecord> CompanyFile::findOne(const QString &condition,
                                                const QStringList &listTypes,
-                                               const QString &value)
+                                               const QString &value,
+                                               Fields fields)
 {
     QList<Binding> values;
     for (const QString &type : listTypes)
@@ -673,50 +678,86 @@ std::optional<ListRecord> CompanyFile::findOne(const QString &condition,
                            values);
     if (!query.next())
         return std::nullopt;
-    const ListRecord record = readRecord(query);
+    ListRecord record = readRecord(query);
     query.finish();
+    if (fields == Fields::None)
+        record.fields = QString();
     return record;
 }
 
 std::optional<ListRecord> CompanyFile::findByFullName(const QStringList &listTypes,
                                                       const QString &fullName)
 {
-    if (!m_cache.active)
-        return findOne(QStringLiteral("full_name_key = ?"), listTypes, nameKey(fullName));
-    // The type is looked at in the cache, so that only the record handed out is made whole.
-    for (const QString &listId : idsNamed(nameKey(fullName))) {
-        const CachedRecord &cached = cachedRecord(listId);
-        if (listTypes.contains(cached.record.listType))
-            return fromCached(cached);
-    }
-    return std::nullopt;
+    return findNamed(listTypes, fullName, Fields::Whole);
+}
+
+std::optional<ListRecord> CompanyFile::findEntryByFullName(const QStringList &listTypes,
+                                                           const QString &fullName)
+{
+    return findNamed(listTypes, fullName, Fields::None);
 }
 
 std::optional<ListRecord> CompanyFile::findById(const QStringList &listTypes, const QString &listId)
 {
+    return findTyped(listTypes, listId, Fields::Whole);
+}
+
+std::optional<ListRecord> CompanyFile::findEntryById(const QStringList &listTypes,
+                                                     const QString &listId)
+{
+    return findTyped(listTypes, listId, Fields::None);
+}
+
+std::optional<ListRecord> CompanyFile::findNamed(const QStringList &listTypes,
+                                                 const QString &fullName,
+                                                 Fields fields)
+{
     if (!m_cache.active)
-        return findOne(QStringLiteral("list_id = ?"), listTypes, listId);
-    const auto known = m_cache.recordsById.constFind(listId);
-    if (known != m_cache.recordsById.constEnd()) {
-        if (!known.value() || !listTypes.contains(known.value()->record.listType))
+        return findOne(QStringLiteral("full_name_key = ?"), listTypes, nameKey(fullName), fields);
+    // The type is looked at in the cache, so that only the record handed out is made whole.
+    for (const QString &listId : idsNamed(nameKey(fullName))) {
+        const CachedRecord &cached = cachedRecord(listId);
+        if (listTypes.contains(cached.record.listType))
+            return fromCached(cached, fields);
+    }
+    return std::nullopt;
+}
+
+std::optional<ListRecord> CompanyFile::findTyped(const QStringList &listTypes,
+                                                 const QString &listId,
+                                                 Fields fields)
+{
+    if (!m_cache.active)
+        return findOne(QStringLiteral("list_id = ?"), listTypes, listId, fields);
+    if (const std::optional<const CachedRecord *> known = knownById(listId)) {
+        if (!*known || !listTypes.contains((*known)->record.listType))
             return std::nullopt;
-        return fromCached(*known.value());
+        return fromCached(**known, fields);
     }
     std::optional<ListRecord> record = findById(listId);
-    if (record && !listTypes.contains(record->listType))
+    if (!record || !listTypes.contains(record->listType))
         return std::nullopt;
+    if (fields == Fields::None)
+        record->fields = QString();
     return record;
+}
+
+std::optional<const CompanyFile::CachedRecord *> CompanyFile::knownById(const QString &listId) const
+{
+    if (!m_cache.active)
+        return std::nullopt;
+    const auto known = m_cache.recordsById.constFind(listId);
+    if (known == m_cache.recordsById.constEnd())
+        return std::nullopt;
+    return known.value() ? &*known.value() : nullptr;
 }
 
 std::optional<ListRecord> CompanyFile::findById(const QString &listId)
 {
-    if (m_cache.active) {
-        const auto known = m_cache.recordsById.constFind(listId);
-        if (known != m_cache.recordsById.constEnd()) {
-            if (!known.value())
-                return std::nullopt;
-            return fromCached(*known.value());
-        }
+    if (const std::optional<const CachedRecord *> known = knownById(listId)) {
+        if (!*known)
+            return std::nullopt;
+        return fromCached(**known);
     }
     Statement &query = run(recordColumns + QLatin1String(" WHERE list_id = ?"), {listId});
     std::optional<ListRecord> record;
@@ -728,53 +769,12 @@ std::optional<ListRecord> CompanyFile::findById(const QString &listId)
     return record;
 }
 
-namespace {
-
-std::optional<ListRecord> withoutFields(std::optional<ListRecord> record)
-{
-    if (record)
-        record->fields = QString();
-    return record;
-}
-
-} // namespace
-
-std::optional<ListRecord> CompanyFile::findEntryByFullName(const QStringList &listTypes,
-                                                           const QString &fullName)
-{
-    if (!m_cache.active)
-        return withoutFields(findByFullName(listTypes, fullName));
-    for (const QString &listId : idsNamed(nameKey(fullName))) {
-        const CachedRecord &cached = cachedRecord(listId);
-        if (listTypes.contains(cached.record.listType))
-            return withoutFields(cached.record);
-    }
-    return std::nullopt;
-}
-
-std::optional<ListRecord> CompanyFile::findEntryById(const QStringList &listTypes,
-                                                     const QString &listId)
-{
-    if (m_cache.active) {
-        const auto known = m_cache.recordsById.constFind(listId);
-        if (known != m_cache.recordsById.constEnd()) {
-            if (!known.value() || !listTypes.contains(known.value()->record.listType))
-                return std::nullopt;
-            return withoutFields(known.value()->record);
-        }
-    }
-    return withoutFields(findById(listTypes, listId));
-}
-
 std::optional<QString> CompanyFile::fullNameOf(const QString &listId)
 {
-    if (m_cache.active) {
-        const auto known = m_cache.recordsById.constFind(listId);
-        if (known != m_cache.recordsById.constEnd()) {
-            if (!known.value())
-                return std::nullopt;
-            return known.value()->record.fullName;
-        }
+    if (const std::optional<const CachedRecord *> known = knownById(listId)) {
+        if (!*known)
+            return std::nullopt;
+        return (*known)->record.fullName;
     }
     const std::optional<ListRecord> record = findById(listId);
     if (!record)

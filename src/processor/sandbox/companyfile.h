@@ -251,9 +251,12 @@ private:
     Statement &statement(const QString &sql);
     void finishStatements();
     std::optional<DataExtDefinition> readDataExtDef(const QString &ownerId, const QString &name);
+    // Whether a record is handed out with its fields (a reference wants none).
+    enum class Fields { Whole, None };
     std::optional<ListRecord> findOne(const QString &condition,
                                       const QStringList &listTypes,
-                                      const QString &value);
+                                      const QString &value,
+                                      Fields fields);
 
     // What the current document has read or written: list records by ListID (nothing: known not
     // to exist), the ListIDs of each full-name key in the order of the table, company values and
@@ -274,7 +277,16 @@ private:
     static CachedRecord toCached(const ListRecord &record);
     // The record handed out; the fields of the records handed out last are kept as characters,
     // so that a record asked for again and again (an account, a parent) is not made anew.
-    ListRecord fromCached(const CachedRecord &cached);
+    ListRecord fromCached(const CachedRecord &cached, Fields fields = Fields::Whole);
+    std::optional<ListRecord> findNamed(const QStringList &listTypes,
+                                        const QString &fullName,
+                                        Fields fields);
+    std::optional<ListRecord> findTyped(const QStringList &listTypes,
+                                        const QString &listId,
+                                        Fields fields);
+    // The cache's record of the ListID: nothing where the cache does not know it (inactive, or
+    // not asked yet), a null pointer where it knows there is no such record.
+    std::optional<const CachedRecord *> knownById(const QString &listId) const;
     // Caches the record under its ListID (nothing: known not to exist).
     void cacheById(const QString &listId, const std::optional<ListRecord> &record);
     struct Cache

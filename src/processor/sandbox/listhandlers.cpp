@@ -66,52 +66,16 @@ void writeAddedRet(XmlWriter &out,
                    const XmlNode &request)
 {
     const QSet<QString> wanted = wantedRetElements(request);
-    // The Ret is opened before its first child written; true when the child is wanted.
-    bool opened = false;
-    const auto take = [&](const QString &name) {
-        if (!wanted.isEmpty() && !wanted.contains(name))
-            return false;
+    bool opened = false; // the Ret is opened before its first child written
+    visitRetChildren(kind, record, fields, [&](const XmlNode &child) {
+        if (!wanted.isEmpty() && !wanted.contains(child.name))
+            return;
         if (!opened) {
             out.start(kind.retElement);
             opened = true;
         }
-        return true;
-    };
-    const auto text = [&](const QString &name, const QString &value) {
-        if (take(name))
-            out.element(name, value);
-    };
-    text(QStringLiteral("ListID"), record.listId);
-    text(QStringLiteral("TimeCreated"), record.timeCreated);
-    text(QStringLiteral("TimeModified"), record.timeModified);
-    text(QStringLiteral("EditSequence"), record.editSequence);
-    text(QStringLiteral("Name"), record.name);
-    if (kind.hasFullName)
-        text(QStringLiteral("FullName"), record.fullName);
-    for (const QString &name : kind.retOrder) {
-        if (name == QLatin1String("IsActive")) {
-            text(name, record.active ? QStringLiteral("true") : QStringLiteral("false"));
-        } else if (name == QLatin1String("ParentRef")) {
-            if (!record.parentId.isEmpty() && take(name))
-                writeCompleted(out, company, referenceNode(name, record.parentId));
-        } else if (name == QLatin1String("Sublevel")) {
-            text(name, QString::number(record.sublevel));
-        } else {
-            bool given = false;
-            for (const XmlNode &field : fields.children) {
-                if (field.name != name)
-                    continue;
-                given = true;
-                if (take(name))
-                    writeCompleted(out, company, field);
-            }
-            if (!given) {
-                const std::optional<XmlNode> field = alwaysReturnedField(kind, name, fields);
-                if (field && take(name))
-                    out.node(*field);
-            }
-        }
-    }
+        writeCompleted(out, company, child);
+    });
     if (opened)
         out.end();
     else

@@ -315,6 +315,46 @@ XmlNode retElement(CompanyFile &company, const ListKind &kind, const ListRecord 
     return retElement(company, kind, record, readStoredFragment(record.fields));
 }
 
+void visitRetChildren(const ListKind &kind,
+                      const ListRecord &record,
+                      const XmlNode &fields,
+                      const std::function<void(const XmlNode &)> &visit)
+{
+    visit(textNode(QStringLiteral("ListID"), record.listId));
+    visit(textNode(QStringLiteral("TimeCreated"), record.timeCreated));
+    visit(textNode(QStringLiteral("TimeModified"), record.timeModified));
+    visit(textNode(QStringLiteral("EditSequence"), record.editSequence));
+    visit(textNode(QStringLiteral("Name"), record.name));
+    if (kind.hasFullName)
+        visit(textNode(QStringLiteral("FullName"), record.fullName));
+    for (const QString &name : kind.retOrder) {
+        if (name == QLatin1String("IsActive")) {
+            visit(textNode(name, record.active ? QStringLiteral("true") : QStringLiteral("false")));
+        } else if (name == QLatin1String("ParentRef")) {
+            if (!record.parentId.isEmpty()) {
+                XmlNode parent;
+                parent.name = name;
+                parent.children.append(textNode(QStringLiteral("ListID"), record.parentId));
+                visit(parent);
+            }
+        } else if (name == QLatin1String("Sublevel")) {
+            visit(textNode(name, QString::number(record.sublevel)));
+        } else {
+            bool given = false;
+            for (const XmlNode &field : fields.children) {
+                if (field.name == name) {
+                    given = true;
+                    visit(field);
+                }
+            }
+            if (!given) {
+                if (const std::optional<XmlNode> field = alwaysReturnedField(kind, name, fields))
+                    visit(*field);
+            }
+        }
+    }
+}
+
 XmlNode retElement(CompanyFile &company,
                    const ListKind &kind,
                    const ListRecord &record,
@@ -322,36 +362,9 @@ XmlNode retElement(CompanyFile &company,
 {
     XmlNode ret;
     ret.name = kind.retElement;
-    ret.children.append(textNode(QStringLiteral("ListID"), record.listId));
-    ret.children.append(textNode(QStringLiteral("TimeCreated"), record.timeCreated));
-    ret.children.append(textNode(QStringLiteral("TimeModified"), record.timeModified));
-    ret.children.append(textNode(QStringLiteral("EditSequence"), record.editSequence));
-    ret.children.append(textNode(QStringLiteral("Name"), record.name));
-    if (kind.hasFullName)
-        ret.children.append(textNode(QStringLiteral("FullName"), record.fullName));
-    for (const QString &name : kind.retOrder) {
-        if (name == QLatin1String("IsActive")) {
-            ret.children.append(
-                textNode(name, record.active ? QStringLiteral("true") : QStringLiteral("false")));
-        } else if (name == QLatin1String("ParentRef")) {
-            if (!record.parentId.isEmpty()) {
-                XmlNode parent;
-                parent.name = name;
-                parent.children.append(textNode(QStringLiteral("ListID"), record.parentId));
-                ret.children.append(completed(company, parent));
-            }
-        } else if (name == QLatin1String("Sublevel")) {
-            ret.children.append(textNode(name, QString::number(record.sublevel)));
-        } else {
-            const QList<const XmlNode *> given = fields.childrenNamed(name);
-            for (const XmlNode *field : given)
-                ret.children.append(completed(company, *field));
-            if (given.isEmpty()) {
-                if (std::optional<XmlNode> field = alwaysReturnedField(kind, name, fields))
-                    ret.children.append(*field);
-            }
-        }
-    }
+    visitRetChildren(kind, record, fields, [&](const XmlNode &child) {
+        ret.children.append(completed(company, child));
+    });
     return ret;
 }
 

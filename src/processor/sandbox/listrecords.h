@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace processor::sandbox {
@@ -83,6 +84,13 @@ void writeCompleted(XmlWriter &writer, CompanyFile &company, const XmlNode &node
 std::optional<XmlNode> alwaysReturnedField(const ListKind &kind,
                                            const QString &name,
                                            const XmlNode &fields);
+
+// The children of the record's *Ret element in their order, each handed to visit as stored or
+// made, its references not yet completed; fields is the record's stored fields read as a tree.
+void visitRetChildren(const ListKind &kind,
+                      const ListRecord &record,
+                      const XmlNode &fields,
+                      const std::function<void(const XmlNode &)> &visit);
 
 // The record as its *Ret element, references completed with the FullName they have now.
 XmlNode retElement(CompanyFile &company, const ListKind &kind, const ListRecord &record);
